@@ -143,6 +143,7 @@ public:
     std::int32_t currentIndex() const { return currentIndex_; }
     const QString &path() const { return path_; }
     const QStringList &keys() const { return keys_; }             // enumeration order of entries
+    QString valueText(const QString &key) const { return values_.value(key); } // stored text; no default, no error
     const QStringList &childrenNames() const { return childrenNames_; }
     std::optional<bool> searchMark(const QString &key) const;      // no mark, false or true
 

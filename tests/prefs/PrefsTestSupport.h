@@ -7,8 +7,13 @@
 
 #include <plist/plist.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 inline QByteArray readBytes(const QString &path)
 {
