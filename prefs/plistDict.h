@@ -149,6 +149,9 @@ public:
 
 private:
     friend class plist;
+    class Reader;  // reads one node's entries from property-list text
+
+    void writeLines(QStringList &lines, int level, bool searchMarks) const;  // Write and Dump
 
     void store(const QString &key, const QString &tag, const QString &value);
     void storeTag(const QString &key, const QString &tag);

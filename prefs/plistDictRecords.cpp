@@ -1,6 +1,8 @@
 // Richer values kept as ordinary entries: colours, window records, control-state records, paths.
 #include "prefs/plistDict.h"
 
+#include "prefs/PlistTags.h"
+
 #include <algorithm>
 
 namespace {
@@ -37,9 +39,9 @@ int hexPair(const QString &pair)
 
 void plistDict::SetColor(const QString &key, const QColor &colour)
 {
-    if (CheckType(key, QStringLiteral("string")) == 0)
+    if (CheckType(key, PlistTags::String) == 0)
         return;
-    store(key, QStringLiteral("string"), colourText(colour));
+    store(key, PlistTags::String, colourText(colour));
     setSearched(key, false);
 }
 
@@ -62,7 +64,7 @@ QColor plistDict::GetColor(const QString &key) { return GetColor(key, QColor(0, 
 void plistDict::AppendColor(const QColor &colour)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("string"), colourText(colour));
+        store(appendKey(), PlistTags::String, colourText(colour));
 }
 
 // --- Window records --------------------------------------------------------------------------------
