@@ -162,12 +162,16 @@ void plistDict::readListRecord(ListControlRecord &control, bool select, bool col
             continue;
         }
         control.rows.append(QStringList(control.columnCount, QString()));
+        // Rows are addressed by the record's own numbers (a control that held rows already gets
+        // its first rows overwritten); stored columns beyond the list box's are skipped.
+        QStringList &row = control.rows[r];
+        while (row.size() < control.columnCount)
+            row.append(QString());
         plistDict *element = elements->index(r);
         const std::int32_t stored = element ? element->count() : 0;
-        // Rows are addressed by the record's own numbers; stored columns beyond the list box's are skipped.
-        for (std::int32_t c = 0; c < stored && c < control.columnCount && r < control.rows.size(); ++c)
-            control.rows[r][c] = element->GetString(QString::number(c));
-        if (select && r < control.rows.size() && control.rows[r].value(0).compare(selected, Qt::CaseInsensitive) == 0)
+        for (std::int32_t c = 0; c < stored && c < control.columnCount; ++c)
+            row[c] = element->GetString(QString::number(c));
+        if (select && row.value(0).compare(selected, Qt::CaseInsensitive) == 0)
             control.listIndex = r;
     }
 }

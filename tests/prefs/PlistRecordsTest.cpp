@@ -133,6 +133,15 @@ TEST_F(PlistRecords, ListBoxRecords)
     EXPECT_EQ(empty.rows, (QList<QStringList>{{"a", "b"}, {"c", "d"}}));
     EXPECT_EQ(empty.listIndex, 1);
 
+    ListControlRecord prefilled{"ListBox1", 0, "", 2, {{"old"}}, -1};  // a short row already there
+    root->GetListbox(prefilled, false);
+    EXPECT_EQ(prefilled.rows, (QList<QStringList>{{"a", "b"}, {"c", "d"}, {"", ""}}));
+
+    ListControlRecord mismatch{"ListBox1", 0, "", 1, {}, -1};  // one column: array elements give empty rows
+    root->GetListbox(mismatch, false);
+    EXPECT_EQ(mismatch.rows, (QList<QStringList>{{""}, {""}}));
+    EXPECT_EQ(doc->errorMessage(), "Key 1 does not exist");
+
     ListControlRecord single{"Single", 3, "", 1, {{"x"}, {"y"}}, -1};
     root->GetListbox(single, false);  // missing: the control's own state is stored
     EXPECT_EQ(root->child("Single.3")->child("elements")->valueText("1"), "y");
