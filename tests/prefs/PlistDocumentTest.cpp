@@ -250,3 +250,29 @@ TEST_F(PlistDocument, SavedFileIsReadByLibplist)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlistDocument, TruncatedFilesReadWithoutHarm)
+{
+    plist full(prefsFile(), fallbackFile());
+    full.root().SetString("text", "a & b\nc");
+    full.root().SetWindow("WindowMain", WindowRecord{"Main", 1, 2, 3, 4});
+    full.root().AddArray("list");
+    full.root().child("list")->AppendData("AAEC");
+    full.root().child("list")->AppendDict();
+    full.Save();
+    const QByteArray text = readBytes(prefsFile());
+    const QByteArray binary = libplistBinary(text);
+    ASSERT_FALSE(binary.isEmpty());
+    for (const QByteArray &whole : {text, binary}) {
+        for (qsizetype length = 0; length < whole.size(); ++length) {
+            const QString file = writeFile("cut/lumencrafter2.plist", whole.left(length));
+            plist cut(file);
+            cut.root().GetString("text", "x");
+            cut.Save();
+        }
+    }
+}
+
+} // namespace
