@@ -20,6 +20,7 @@ TEST_F(PreferenceKeysTest, DefaultsOfEachType)
     EXPECT_EQ(defaultInteger(CSizePixels), 640);
     EXPECT_EQ(defaultInteger(WatermarkPosition), 9);
     EXPECT_EQ(defaultString(SCrop), "No Cropping");
+    EXPECT_EQ(defaultString(SendTo), "xdg-email");
     EXPECT_EQ(defaultString(CPrefix), "tmb");
     EXPECT_EQ(defaultColor(WatermarkTextColor), QColor(220, 40, 20));
     EXPECT_EQ(find(WindowMain)->type, Type::WindowRecord);
