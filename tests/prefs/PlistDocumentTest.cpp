@@ -109,6 +109,8 @@ TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
     prefs.root().SetString("SendTo", "Other");
     {
         UnwritableFolder guard(configDir());
+        if (!guard.effective())
+            GTEST_SKIP() << "this process can write to any folder";
         prefs.Save();
     }
     EXPECT_TRUE(prefs.error());

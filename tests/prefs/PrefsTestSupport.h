@@ -73,6 +73,15 @@ public:
             (void)seteuid(0);
         chmod(folder_.constData(), 0755);
     }
+    // False when nothing could stop this process from writing there (root without seteuid).
+    bool effective() const
+    {
+        QFile probe(QString::fromLocal8Bit(folder_) + QStringLiteral("/.probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
     UnwritableFolder(const UnwritableFolder &) = delete;
     UnwritableFolder &operator=(const UnwritableFolder &) = delete;
 
