@@ -134,9 +134,8 @@ QString plistDict::MakeTwo(std::int32_t n)
     return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
 }
 
-namespace {
 // "2011-03-05T09:04:07Z", from the moment in universal time.
-QString dateText(const QDateTime &value)
+QString plistDict::dateText(const QDateTime &value)
 {
     const QDateTime utc = value.toUTC();
     const QDate d = utc.date();
@@ -145,7 +144,6 @@ QString dateText(const QDateTime &value)
         + plistDict::MakeTwo(d.day()) + QLatin1Char('T') + plistDict::MakeTwo(t.hour()) + QLatin1Char(':')
         + plistDict::MakeTwo(t.minute()) + QLatin1Char(':') + plistDict::MakeTwo(t.second()) + QLatin1Char('Z');
 }
-} // namespace
 
 void plistDict::SetDate(const QString &key, const QDateTime &value)
 {

@@ -161,6 +161,7 @@ private:
     plistDict *addNode(const QString &key, bool array);           // no checks
     plistDict *addContainer(const QString &key, bool array);      // AddChild / AddArray
     QString appendKey();
+    static QString dateText(const QDateTime &value);             // as SetDate stores it
     void setSearched(const QString &key, bool found) { searched_.insert(key, found); }
     void writeRecord(plistDict &record, const WindowRecord &window);
     void fillListRecord(plistDict &record, const ListControlRecord &control, bool columns);

@@ -50,12 +50,8 @@ void plistDict::AppendData(const QString &value)
 
 void plistDict::AppendDate(const QDateTime &value)
 {
-    if (!CheckArray())
-        return;
-    // The same text as SetDate writes: build it on a scratch node.
-    plistDict scratch;
-    scratch.SetDate(QStringLiteral("d"), value);
-    store(appendKey(), PlistTags::Date, scratch.values_.value(QStringLiteral("d")));
+    if (CheckArray())
+        store(appendKey(), PlistTags::Date, dateText(value));
 }
 
 void plistDict::AppendDict()
