@@ -1,0 +1,64 @@
+#include "ui/controls/Desktop.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTreeView>
+
+QStringList Desktop::chooseFilesAndFolders(QWidget *parent)
+{
+    // Qt's own dialog, so that files and folders can be chosen together.
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle(QObject::tr("Add Files and Folders"));
+    for (auto *view : dialog.findChildren<QAbstractItemView *>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString Desktop::chooseFolder(QWidget *parent, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
+}
+
+QString Desktop::chooseOpenFile(QWidget *parent, const QString &startFolder)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), startFolder);
+}
+
+QString Desktop::chooseSaveFile(QWidget *parent, const QString &folder, const QString &suggestedName)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), folder + QLatin1Char('/') + suggestedName);
+}
+
+std::optional<QColor> Desktop::chooseColor(QWidget *parent, const QColor &initial)
+{
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
+void Desktop::message(QWidget *parent, const QString &text)
+{
+    QMessageBox box(parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.exec();
+}
+
+bool Desktop::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool Desktop::startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The dialogs and desktop services the program asks the user or the system for. App holds one
+// instance; tests replace it with a fake that answers without showing anything.
+#include <QColor>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+class QWidget;
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Choose files and folders in one dialog; empty when cancelled.
+    virtual QStringList chooseFilesAndFolders(QWidget *parent);
+    // Choose a folder; empty when cancelled.
+    virtual QString chooseFolder(QWidget *parent, const QString &startFolder);
+    // Choose one file to open (any file); empty when cancelled.
+    virtual QString chooseOpenFile(QWidget *parent, const QString &startFolder);
+    // Choose where to save; empty when cancelled.
+    virtual QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &suggestedName);
+    // Pick a colour; none when cancelled.
+    virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial);
+    // A modal message with an OK button.
+    virtual void message(QWidget *parent, const QString &text);
+
+    // Opens a folder in the file manager, or a web or mail address in its default application.
+    virtual bool openUrl(const QUrl &url);
+    // Starts a program with arguments (no shell), detached; false when it could not start.
+    virtual bool startDetached(const QString &program, const QStringList &arguments);
+};
