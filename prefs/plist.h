@@ -1,0 +1,93 @@
+#pragma once
+// The preferences document: one property-list file held in memory as a tree of plistDict nodes
+// under root(), with the lines before the top dictionary kept verbatim. Reads XML property lists
+// line by line and binary ones through libplist (in memory), and writes the document back in the
+// form it was read, always by replacing the whole file (QSaveFile). Failures are recorded in
+// error() and errorMessage(), never thrown. Runs on the GUI thread only.
+//
+// The program's document:   plist prefs(plist::PreferencesFile(), plist::FallbackFile());
+// (or plist::OpenPreferences()), then prefs.Save() at once and again at quit.
+#include "prefs/plistDict.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class plist {
+public:
+    // Loads the document from `savePath`, or from `fallback` when `savePath` does not exist.
+    // Saves go to `savePath`, except for a binary fallback, which is written back where it was read.
+    plist(const QString &savePath, const QString &fallback);
+    // The same with one file for both.
+    explicit plist(const QString &file);
+    plist(const plist &) = delete;
+    plist &operator=(const plist &) = delete;
+    ~plist();
+
+    // "lumencrafter2.plist" in the Preferences folder, and the file of that name beside the program.
+    static QString PreferencesFile();
+    static QString FallbackFile();
+    static std::unique_ptr<plist> OpenPreferences();
+
+    plistDict &root() { return *root_; }
+    const plistDict &root() const { return *root_; }
+
+    void Load(const QString &first, const QString &fallback);  // run by the constructors
+    void Save();                                               // Save(false)
+    void Save(bool cleanup);
+    void Cleanup();                                            // nothing to clean: no temporary copies
+
+    // --- Outcome of the last recorded operation ------------------------------------------------
+    bool error() const { return error_; }
+    const QString &errorMessage() const { return errorMessage_; }
+    void SetError(bool failed, const QString &message);
+    bool debug = false;  // when set, recorded failures are also logged with qWarning
+
+    // --- Document fields ---------------------------------------------------------------------
+    const QString &savePath() const { return savePath_; }
+    const QStringList &headers() const { return headers_; }
+    bool isBinary() const { return isBinary_; }
+    const QString &org() const { return org_; }                // the binary file read, else empty
+    static QStringList DefaultHeaders();
+
+    // --- Search ----------------------------------------------------------------------------------
+    bool Find(const QString &text);
+    bool FindNext(const QString &text);
+    void ClearSearch(plistDict &node);
+    bool ReadStructure(plistDict &node, const QString &text, const QString &mode); // "valueSearch" / "keySearch"
+    plistDict *foundDict() const { return foundDict_; }
+    const QString &foundKey() const { return foundKey_; }
+    const QString &foundValue() const { return foundValue_; }
+    const QString &foundType() const { return foundType_; }
+    const QString &lastSearch() const { return lastSearch_; }
+
+    // --- Diagnostic dump ---------------------------------------------------------------------
+    // The whole document as Save writes it, with a search-mark line after each key line and a
+    // carriage return after every line.
+    QString DumpText() const;
+    // Hands DumpText() to `toClipboard`; the GUI passes a function that sets the clipboard.
+    void Dump(const std::function<void(const QString &)> &toClipboard) const;
+    // Puts DumpText() on the application clipboard (needs a QGuiApplication).
+    void Dump() const;
+
+private:
+    void startEmpty(bool defaultHeaders);
+    bool readText(const QString &text);
+    void keepBadFile(const QString &source, const QByteArray &content);
+    QStringList documentLines() const;
+
+    std::unique_ptr<plistDict> root_;
+    bool error_ = false;
+    QString errorMessage_;
+    QString savePath_;
+    QStringList headers_;
+    bool isBinary_ = false;
+    QString org_;
+    plistDict *foundDict_ = nullptr;
+    QString foundKey_;
+    QString foundValue_;
+    QString foundType_;
+    QString lastSearch_;
+};
