@@ -58,6 +58,11 @@ void WindowOptions::Layout()
     setMinimumSize(400, 400);
     setMaximumSize(400, 435);
     setFixedSize(400, 435); // not resizable: the design size within the limits
+    // The layout's control font: the toolkit's default face at the design's 11 pixels, so
+    // that every caption fits its design width.
+    QFont controls = font();
+    controls.setPixelSize(11);
+    setFont(controls);
     // Centred on the main screen; the window's Open moves it to its stored bounds.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect bounds(QPoint(0, 0), QSize(400, 435));
@@ -384,12 +389,14 @@ void WindowOptions::_CreateControls1()
     // 84 to 90: the Media page (its behaviour comes with the picture browser)
     ListBoxMedia = placed(new ListBox(5, TabPanel1->page(Media)), "ListBoxMedia", kTabPanelOrigin, {25, 70, 345, 190});
     ListBoxMedia->setHeaderLabels({QStringLiteral(" "), tr("name"), tr("type"), tr("date"), QString()});
+    ListBoxMedia->header()->setMinimumSectionSize(0); // the check box column is narrower than the default minimum
     ListBoxMedia->setColumnWidths(QStringLiteral("6%,40%,30%,24%"));
     ListBoxMedia->header()->setSectionResizeMode(QHeaderView::Fixed);
     ListBoxMedia->header()->setSortIndicator(1, Qt::AscendingOrder);
     ListBoxMedia->header()->setSortIndicatorShown(true);
     ListBoxMedia->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxMedia->setDragEnabled(false);
+    ListBoxMedia->setColumnHidden(4, true); // the item's path: kept in the row, never seen
     ListBoxMedia->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBoxMedia->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     PushButtonMediaAdd = make.button("PushButtonMediaAdd", Media, {60, 280, 130, 20}, tr("Add"), false);
