@@ -152,8 +152,10 @@ private:
     void store(const QString &key, const QString &tag, const QString &value);
     void storeTag(const QString &key, const QString &tag);
     void eraseEntry(const QString &key);
+    void removeKey(const QString &key);                           // Remove by key
     void dropChildren(const QString &key);
-    plistDict *addNode(const QString &key, bool array);
+    plistDict *addNode(const QString &key, bool array);           // no checks
+    plistDict *addContainer(const QString &key, bool array);      // AddChild / AddArray
     QString appendKey();
     void setSearched(const QString &key, bool found) { searched_.insert(key, found); }
     void writeRecord(plistDict &record, const WindowRecord &window);

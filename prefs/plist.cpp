@@ -1,0 +1,174 @@
+// The preferences document: finding, reading and saving the property-list file.
+#include "prefs/plist.h"
+
+#include "platform/SpecialFolders.h"
+#include "prefs/BinaryPlist.h"
+#include "prefs/PlistLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtDebug>
+
+namespace {
+
+const QString kFileName = QStringLiteral("lumencrafter2.plist");
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Replaces `path` with `bytes` only once the whole new content is written.
+bool writeWhole(const QString &path, const QByteArray &bytes, bool &opened)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
+        return false;
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+plist::plist(const QString &savePath, const QString &fallback) { Load(savePath, fallback); }
+
+plist::plist(const QString &file) : plist(file, file) {}
+
+plist::~plist() = default;
+
+QString plist::PreferencesFile() { return QDir(SpecialFolders::Preferences()).filePath(kFileName); }
+
+QString plist::FallbackFile() { return QDir(SpecialFolders::Application()).filePath(kFileName); }
+
+std::unique_ptr<plist> plist::OpenPreferences() { return std::make_unique<plist>(PreferencesFile(), FallbackFile()); }
+
+QStringList plist::DefaultHeaders()
+{
+    return {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+        QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"),
+        QStringLiteral("<plist version=\"1.0\">"),
+        QStringLiteral("<dict>"),
+    };
+}
+
+void plist::SetError(bool failed, const QString &message)
+{
+    error_ = failed;
+    errorMessage_ = message;
+    if (failed && debug)
+        qWarning().noquote() << "Preferences:" << message;
+}
+
+void plist::startEmpty(bool defaultHeaders)
+{
+    if (defaultHeaders)
+        headers_ += DefaultHeaders();
+    root_ = std::make_unique<plistDict>();
+    root_->Load(nullptr, QStringLiteral("root"), false, nullptr, this, false);
+}
+
+bool plist::readText(const QString &text)
+{
+    PlistLines lines = PlistLines::fromText(text);
+    QStringList header;
+    while (!lines.atEnd()) {
+        header.append(lines.ReadLine());
+        const QString &line = header.last();
+        if (line.compare(QLatin1String("<dict>"), Qt::CaseInsensitive) == 0) {
+            headers_ += header;
+            root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
+            return true;
+        }
+        if (line.compare(QLatin1String("<dict/>"), Qt::CaseInsensitive) == 0) {
+            // An empty top dictionary: the store is empty, and is written back with "<dict>".
+            header.last() = QStringLiteral("<dict>");
+            headers_ += header;
+            return true;
+        }
+    }
+    return false;
+}
+
+void plist::keepBadFile(const QString &source, const QByteArray &content)
+{
+    bool opened = false;
+    writeWhole(source + QStringLiteral(".bad"), content, opened);
+}
+
+void plist::Load(const QString &first, const QString &fallback)
+{
+    startEmpty(false);
+    savePath_ = first;
+    isBinary_ = false;
+    org_.clear();
+
+    const QString source = QFileInfo::exists(first) ? first : fallback;
+    if (!QFileInfo::exists(source)) {
+        SetError(true, QFileInfo(source).absoluteFilePath() + QStringLiteral(" does not exist"));
+        startEmpty(true);
+        return;
+    }
+
+    QFile file(source);
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    file.close();
+
+    bool ok = false;
+    if (bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0) {
+        if (const auto xml = BinaryPlist::toXml(bytes)) {
+            ok = readText(QString::fromUtf8(*xml));
+            isBinary_ = ok;
+            if (ok) {
+                org_ = source;
+                savePath_ = source;  // written back in binary form where it was read
+            }
+        }
+    } else if (readable) {
+        ok = readText(QString::fromUtf8(bytes));
+    }
+    if (ok)
+        return;
+
+    // No property list: start empty with the default header lines, so the next save writes a
+    // well-formed file. When that save would replace the file read, its content is kept first.
+    SetError(true, QStringLiteral("Not a plist file"));
+    startEmpty(true);
+    if (readable && sameFile(source, savePath_))
+        keepBadFile(source, bytes);
+}
+
+QStringList plist::documentLines() const
+{
+    QStringList lines = headers_;
+    root_->Write(lines, 1);
+    lines.append(QStringLiteral("</dict>"));
+    lines.append(QStringLiteral("</plist>"));
+    return lines;
+}
+
+void plist::Save() { Save(false); }
+
+void plist::Save(bool cleanup)
+{
+    QByteArray bytes = (documentLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (isBinary_) {
+        const auto binary = BinaryPlist::toBinary(bytes);
+        if (!binary) {
+            SetError(true, QStringLiteral("Could not convert the preferences to binary form"));
+            return;
+        }
+        bytes = *binary;
+    }
+    bool opened = false;
+    if (!writeWhole(savePath_, bytes, opened))
+        SetError(true, opened ? QStringLiteral("Could not save file") : QStringLiteral("Could not open file for saving"));
+    if (cleanup)
+        Cleanup();
+}
+
+void plist::Cleanup() {}

@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers for the preferences store tests: file contents, libplist conversions, and a
+// guard that makes a folder unwritable even when the tests run as root.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <plist/plist.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An XML property list made binary (or the reverse) by libplist, as another program would write it.
+inline QByteArray libplistBinary(const QByteArray &xml)
+{
+    plist_t node = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
+    char *out = nullptr;
+    uint32_t length = 0;
+    if (node)
+        plist_to_bin(node, &out, &length);
+    QByteArray result = out ? QByteArray(out, qsizetype(length)) : QByteArray();
+    plist_to_bin_free(out);
+    plist_free(node);
+    return result;
+}
+
+// The document node of a property-list file as libplist reads it (XML or binary); free with plist_free.
+inline plist_t libplistRead(const QByteArray &bytes)
+{
+    plist_t node = nullptr;
+    if (bytes.startsWith("bplist"))
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
+    else
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &node);
+    return node;
+}
+
+inline QString libplistString(plist_t node)
+{
+    char *text = nullptr;
+    if (node && plist_get_node_type(node) == PLIST_STRING)
+        plist_get_string_val(node, &text);
+    const QString result = text ? QString::fromUtf8(text) : QString();
+    free(text);
+    return result;
+}
+
+// Makes a folder unwritable for the duration of a scope. Root ignores permission bits, so when
+// the tests run as root the effective user is switched to "nobody" for that scope as well.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString &folder) : folder_(folder.toLocal8Bit())
+    {
+        chmod(folder_.constData(), 0555);
+        if (geteuid() == 0)
+            dropped_ = seteuid(65534) == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (dropped_)
+            (void)seteuid(0);
+        chmod(folder_.constData(), 0755);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+
+private:
+    QByteArray folder_;
+    bool dropped_ = false;
+};
