@@ -85,7 +85,7 @@ WindowMain &App::mainWindow()
 WindowOptions &App::optionsWindow()
 {
     if (!options_)
-        options_ = new WindowOptions(); // a window of its own; it deletes itself when closed
+        WindowOptions::create(options_); // a window of its own; it deletes itself when closed
     return *options_;
 }
 
