@@ -144,7 +144,7 @@ TEST_F(OptionsTest, SummaryLabelsShowTheValuesBehindTheChoices)
         EXPECT_EQ((w.*c.label)->text(), c.text);
         EXPECT_EQ(!(w.*c.label)->isHidden(), c.shown);
         closeWindow();
-        app_->prefs = std::make_unique<plist>(configDir() + "/fresh.plist"); // every case from the defaults
+        freshStore("fresh.plist"); // every case from the defaults
     }
 }
 
@@ -253,13 +253,12 @@ TEST_F(OptionsTest, StoredCaptionsInAnotherCaseSelectTheirRowAndAreRewritten)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
-        app_->prefs = std::make_unique<plist>(configDir() + "/case.plist");
+        freshStore("case.plist");
         root().SetString(c.key, c.stored);
         WindowOptions &w = open();
         EXPECT_EQ((w.*c.popup)->ListIndex(), c.row);
         EXPECT_EQ(root().GetString(c.key, ""), c.after);
         closeWindow();
-        QFile::remove(configDir() + "/case.plist");
     }
 }
 

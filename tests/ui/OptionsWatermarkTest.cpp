@@ -84,7 +84,7 @@ TEST_F(OptionsTest, WhichChangesAskForAPreview)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        app_->prefs = std::make_unique<plist>(configDir() + "/" + c.what + ".plist"); // from the defaults
+        freshStore(QString(c.what) + ".plist"); // from the defaults
         root().SetString("SWatermark", c.kind);
         WindowOptions &w = open();
         resetCounts();
