@@ -321,3 +321,14 @@ TEST_F(OptionsTest, ClickingTheCropSummaryTurnsTheRatioRoundWithOnePreview)
     EXPECT_EQ(w.StaticTextCrop->text(), "400 x 400");
     EXPECT_EQ(root().GetInteger("CCropRatio1", -1), 4);
 }
+
+TEST_F(OptionsTest, AContextMenuOfAFieldIsNoLeaving)
+{
+    WindowOptions &w = open();
+    w.EditFieldSizePixels->setText("5");
+    QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(w.EditFieldSizePixels, &out);
+    EXPECT_EQ(w.EditFieldSizePixels->text(), "5");
+    leave(w.EditFieldSizePixels);
+    EXPECT_EQ(w.EditFieldSizePixels->text(), "32");
+}

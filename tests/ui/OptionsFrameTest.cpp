@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QSlider>
 
@@ -378,4 +379,13 @@ TEST_F(OptionsTest, RestoredBoundsStayOnTheScreenAndWithinTheSizeLimits)
     EXPECT_EQ(w.size(), QSize(400, 435));
     const QScreen *screen = QGuiApplication::primaryScreen();
     EXPECT_TRUE(screen->availableGeometry().contains(w.geometry()));
+}
+
+TEST_F(OptionsTest, CtrlWInAFieldClosesTheWindowToo)
+{
+    WindowOptions &w = open();
+    QTest::keyClick(w.EditFieldPrefix, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_FALSE(app_->hasOptionsWindow());
 }
