@@ -56,7 +56,11 @@ void WindowOptions::RadioButtonPosition_Action(RadioButtonPosition *button)
     requestPreview();
 }
 
-void WindowOptions::EditFieldWatermarkText_Open() { EditFieldWatermarkText->setText(storedString(K::WatermarkText)); }
+void WindowOptions::EditFieldWatermarkText_Open()
+{
+    EditFieldWatermarkText->setText(storedString(K::WatermarkText));
+    EditFieldWatermarkText->setCursorPosition(0); // a long text shows its beginning
+}
 
 void WindowOptions::EditFieldWatermarkText_TextChange()
 {
