@@ -1,20 +1,50 @@
 #include "app/App.h"
 
-#include "ui/controls/Desktop.h"
-
-#if __has_include("prefs/plist.h")
+#include "BuildSettings.h"
+#include "app/Jobs.h"
+#include "app/NilObjectException.h"
+#include "app/ScanFolder.h"
+#include "app/Version.h"
+#include "engine/ExportFile.h"
+#include "platform/FolderClearing.h"
+#include "platform/Numbers.h"
+#include "platform/PictureFiles.h"
+#include "platform/SpecialFolders.h"
+#include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#else
-class plist {};
-#endif
+#include "ui/controls/Canvas.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/WindowMain.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+
+namespace Keys = PreferenceKeys;
 
 namespace {
 App *theApp = nullptr;
 }
 
+// The icon and other resources live in the static GUI library; the linker keeps them only when
+// they are asked for by name.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 App::App()
     : desktop_(std::make_unique<Desktop>())
+    , quit_([](int status) { QCoreApplication::exit(status); })
 {
+    initResources();
     theApp = this;
 }
 
@@ -22,11 +52,225 @@ App::~App()
 {
     if (theApp == this)
         theApp = nullptr;
+    deleteOptionsWindow();
+    delete main_.data();
 }
 
 App *App::instance() { return theApp; }
 
+plistDict &App::root() { return prefs->root(); }
+
 Desktop &App::desktop() { return *desktop_; }
 void App::setDesktop(std::unique_ptr<Desktop> desktop) { desktop_ = std::move(desktop); }
 
-// The rest of App is built with the main window.
+QString App::PreferencesFile() { return plist::PreferencesFile(); }
+
+QString App::DefaultOutputFolder()
+{
+    return QDir(SpecialFolders::Pictures()).filePath(QStringLiteral("LumenCrafter Pictures"));
+}
+
+// ---- Windows ------------------------------------------------------------------------------------
+
+WindowMain &App::mainWindow()
+{
+    if (!main_) {
+        main_ = new WindowMain(*this); // deleted with App
+        main_->Open();
+        main_->show();
+    }
+    return *main_;
+}
+
+WindowOptions &App::optionsWindow()
+{
+    if (!options_)
+        WindowOptions::create(options_); // a window of its own, invisible; it deletes itself when closed
+    return *options_;
+}
+
+bool App::hasOptionsWindow() const { return !options_.isNull(); }
+
+void App::deleteOptionsWindow() { delete options_.data(); }
+
+// ---- Start-up -------------------------------------------------------------------------------------
+
+void App::start(const QStringList &documents)
+{
+    Event_Open();
+    mainWindow(); // the default window
+    for (const QString &document : documents)
+        Event_OpenDocument(document);
+}
+
+void App::Event_Open()
+{
+    prefs = std::make_unique<plist>(plist::PreferencesFile(), plist::FallbackFile());
+    prefs->Save();
+
+    ShowThumb = true;
+
+    const QString output = DefaultOutputFolder();
+    QDir().mkpath(output);
+    if (root().GetBoolean(Keys::ClearAtStartup, true) && QFileInfo(output).isDir())
+        FolderClearing::clearDirectFiles(output);
+
+    // A destination folder that is gone falls back to the Desktop.
+    const QString desktop = SpecialFolders::Desktop();
+    if (!QFileInfo(root().GetString(Keys::Where, desktop)).isDir())
+        root().SetString(Keys::Where, desktop);
+
+    root().SetBoolean(Keys::Reset, false);
+
+    CurrentVersion = Version::current();
+
+    // The window's timer already repeats from its creation; this keeps it so.
+    if (root().GetBoolean(Keys::AutoUpdates, true) && main_)
+        main_->TimerCheck->start();
+}
+
+void App::Event_OpenDocument(const QString &path)
+{
+    ListBox &list = *mainWindow().ListBoxFiles;
+    if (list.ListCount() > 0)
+        list.setListIndex(-1);
+    addFile(path);
+    CheckItems();
+}
+
+// ---- Ending ---------------------------------------------------------------------------------------
+
+QString App::UnhandledErrorMessage()
+{
+    return QStringLiteral("An error occured. Please restart LumenCrafter 2.\n\n"
+                          "If you need further help drop us a note at:\n\n")
+        + QString::fromUtf8(BuildSettings::SupportAddress);
+}
+
+bool App::Event_UnhandledException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NilObjectException &) {
+        QFile::remove(PreferencesFile());
+        preferencesDeleted_ = true; // the close on the way out must not write it again
+        desktop().message(main_, UnhandledErrorMessage());
+        if (main_)
+            main_->close();
+        else
+            Quit(0);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void App::Quit(int status) { quit_(status); }
+void App::setQuitHandler(std::function<void(int)> handler) { quit_ = std::move(handler); }
+
+// ---- Adding pictures ---------------------------------------------------------------------------
+
+void App::addFile(const QString &path)
+{
+    ListBox &list = *mainWindow().ListBoxFiles;
+    if (path.isEmpty()) {
+        if (list.LastIndex() >= 0)
+            list.setListIndex(list.LastIndex());
+        return;
+    }
+    const QFileInfo info(path);
+    if (PictureFiles::IsPictureFile(path)) {
+        list.AddRow(info.fileName());
+        const int row = list.LastIndex();
+        list.setCell(row, 1, info.absoluteFilePath());
+        list.setCell(row, 2, QStringLiteral("-"));
+        list.setCell(row, 3, QStringLiteral("0"));
+        list.setCell(row, 4, QStringLiteral("0"));
+    }
+    if (info.isDir()) {
+        theFolder = info.absoluteFilePath();
+        fs = std::make_shared<ScanFolder>(theFolder);
+        fs->Run();
+    }
+}
+
+void App::CountItems()
+{
+    mainWindow().StaticTextItems->setText(QString::number(mainWindow().ListBoxFiles->ListCount()) + QStringLiteral(" items"));
+}
+
+bool App::_FileAddFilesandFolders_Action()
+{
+    // Files and folders are chosen in one dialog; each chosen item gets a turn of its own.
+    const QStringList chosen = desktop().chooseFilesAndFolders(main_);
+    [](QPointer<App> app, QStringList items) -> QCoro::Task<> {
+        try {
+            for (const QString &item : items) {
+                if (!app)
+                    co_return;
+                app->addFile(item);
+                co_await Jobs::turn();
+            }
+            if (app)
+                app->CheckItems();
+        } catch (...) {
+            Jobs::unhandled(std::current_exception());
+        }
+    }(this, chosen);
+    return false;
+}
+
+// ---- Jobs and interface state ----------------------------------------------------------------
+
+void App::ExportFile()
+{
+    exp = std::make_shared<::ExportFile>(WhatAction);
+    exp->Run();
+    optionsWindow().setVisible(false);
+}
+
+void App::ShowPreview()
+{
+    WhatAction = QStringLiteral("ShowPreview");
+    exp = std::make_shared<::ExportFile>(WhatAction);
+    exp->Run();
+}
+
+void App::CheckItems()
+{
+    WindowMain &main = mainWindow();
+    WindowOptions &options = optionsWindow();
+    const ListBox &list = *main.ListBoxFiles;
+    ShowThumb = false;
+    const int row = list.ListIndex();
+    const bool selected = row >= 0;
+    main.ToolbarItemSaveAs->setEnabled(selected);
+    main.ToolbarItemClipboard->setEnabled(selected);
+    options.SliderBrightness->setEnabled(selected);
+    options.SliderContrast->setEnabled(selected);
+    options.PushButtonReset->setEnabled(selected);
+    options.PopupMenuRotate->setEnabled(selected);
+    if (selected) {
+        // Setting a slider to another value raises its change, which requests a preview.
+        options.SliderBrightness->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 3))));
+        options.SliderContrast->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 4))));
+        options.ShowRowRotation(list.Cell(row, 2)); // the pop-up follows the row, raising no change
+    } else {
+        main.Canvas1->setBackdrop(QImage());
+        main.StaticTextInfo->setText(QString());
+    }
+    main.ScrollBarH->setEnabled(selected);
+    main.ScrollBarV->setEnabled(selected);
+    const bool hasRows = list.ListCount() >= 1;
+    main.ToolbarItemMail->setEnabled(hasRows);
+    main.ToolbarItemConvert->setEnabled(hasRows);
+    ShowThumb = true;
+    main.update();
+    main.Canvas1->update();
+}
+
+// Saving presets, revealing the output folder and the mail hand-off come with their commands.
+void App::ShowFinder() {}
+void App::SaveSettings() {}
+void App::SaveSettingsAs() {}
+void App::OpenWithMail() {}

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <memory>
 
 class plist;
@@ -49,6 +51,23 @@ public:
     void start(const QStringList &documents);   // Event_Open, the default window, open requests
     void Event_Open();
     void Event_OpenDocument(const QString &path);
+    // An error that no handler caught. A NilObjectException deletes the preferences file (which
+    // is then not saved again), shows the support message and quits; returns true for it.
+    // Any other error is left to the default handling: returns false.
+    bool Event_UnhandledException(std::exception_ptr error);
+
+    // Ends the run with an exit status; by default QCoreApplication::exit. Tests replace it.
+    void Quit(int status = 0);
+    void setQuitHandler(std::function<void(int)> handler);
+    bool preferencesDeleted() const { return preferencesDeleted_; }  // after a nil-object error
+
+    // ---- Names fixed by the program -----------------------------------------------------------
+    static QString PreferencesFile();      // "lumencrafter2.plist" in the Preferences folder
+    static QString DefaultOutputFolder();  // "LumenCrafter Pictures" in the Pictures folder
+    static QString UnhandledErrorMessage();
+
+    // ---- Menu commands built so far ----------------------------------------------------------
+    bool _FileAddFilesandFolders_Action();
 
     // ---- Services ---------------------------------------------------------------------------
     void addFile(const QString &path);     // empty path: select the row added last
@@ -62,7 +81,11 @@ public:
     void OpenWithMail();
 
 private:
+    void deleteOptionsWindow();
+
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
     std::unique_ptr<Desktop> desktop_;
+    std::function<void(int)> quit_;
+    bool preferencesDeleted_ = false;
 };

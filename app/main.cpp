@@ -1,13 +1,19 @@
-// LumenCrafter 2: program entry.
-#include <QApplication>
-#include <QWidget>
+// LumenCrafter 2: program entry. The files and folders named on the command line are the
+// documents the desktop asks the program to open.
+#include "app/App.h"
+#include "app/Application.h"
+
+#include <QIcon>
+#include <QStringList>
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
-    QWidget window;
-    window.resize(500, 540);
-    window.show();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));
+    QApplication::setQuitOnLastWindowClosed(false); // closing the main window quits, by itself
+
+    App app;
+    app.start(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

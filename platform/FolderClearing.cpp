@@ -1,0 +1,20 @@
+#include "platform/FolderClearing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace FolderClearing {
+
+void clearDirectFiles(const QString &folder)
+{
+    const QFileInfoList items = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (auto item = items.crbegin(); item != items.crend(); ++item) {
+        if (item->isSymLink() || item->isDir())
+            continue;
+        QFile::remove(item->absoluteFilePath());
+    }
+}
+
+} // namespace FolderClearing

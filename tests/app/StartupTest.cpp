@@ -1,0 +1,134 @@
+// Program start: the preferences file, the default output folder, the repairs and the version.
+#include "support/AppFixture.h"
+
+#include "app/FileTypes.h"
+#include "app/Version.h"
+#include "prefs/plist.h"
+#include "ui/main/WindowMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// Prepares the preferences file before a start.
+void storePreferences(const std::function<void(plistDict &)> &fill)
+{
+    plist document(App::PreferencesFile());
+    fill(document.root());
+    document.Save();
+}
+
+plist readPreferences() { return plist(App::PreferencesFile()); }
+} // namespace
+
+class StartupTest : public AppFixture {};
+
+TEST_F(StartupTest, FirstStartWritesTheStoreAtOnceAndTheDefaultsAtQuit)
+{
+    ASSERT_FALSE(QFile::exists(App::PreferencesFile()));
+    startApp();
+    EXPECT_TRUE(QFile::exists(App::PreferencesFile()));
+    EXPECT_EQ(App::PreferencesFile(), configDir() + "/lumencrafter2.plist");
+    EXPECT_TRUE(QFileInfo(picturesDir() + "/LumenCrafter Pictures").isDir());
+    EXPECT_TRUE(app->ShowThumb);
+
+    app->mainWindow().close();
+    ASSERT_EQ(quitStatus, 0);
+
+    plist stored = readPreferences();
+    plistDict &root = stored.root();
+    EXPECT_EQ(root.GetType("ClearAtStartup"), "boolean");
+    EXPECT_TRUE(root.GetBoolean("ClearAtStartup", false));
+    EXPECT_EQ(root.GetString("Where", "none"), desktopDir());
+    EXPECT_EQ(root.GetType("Reset"), "boolean");
+    EXPECT_FALSE(root.GetBoolean("Reset", true));
+    EXPECT_EQ(root.GetType("AutoUpdates"), "boolean");
+    EXPECT_TRUE(root.GetBoolean("AutoUpdates", false));
+    EXPECT_TRUE(root.Exists("WindowMain"));
+}
+
+TEST_F(StartupTest, ClearAtStartupEmptiesTheDefaultFolderOfFilesOnly)
+{
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "ClearAtStartup true" : "ClearAtStartup false");
+        const QString folder = picturesDir() + "/LumenCrafter Pictures";
+        QDir(folder).removeRecursively();
+        writeFile("Pictures/LumenCrafter Pictures/a.jpg", "a");
+        writeFile("Pictures/LumenCrafter Pictures/.hidden.png", "h");
+        writeFile("Pictures/LumenCrafter Pictures/sub/kept.jpg", "k");
+        const QString outside = writeFile("elsewhere/target.jpg", "t");
+        QFile::link(outside, folder + "/link.jpg");
+        QFile::link(home() + "/elsewhere", folder + "/folderlink");
+        storePreferences([clear](plistDict &root) { root.SetBoolean("ClearAtStartup", clear); });
+
+        startApp();
+
+        EXPECT_EQ(QFile::exists(folder + "/a.jpg"), !clear);
+        EXPECT_EQ(QFile::exists(folder + "/.hidden.png"), !clear);
+        EXPECT_TRUE(QFile::exists(folder + "/sub/kept.jpg"));
+        EXPECT_TRUE(QFileInfo(folder + "/link.jpg").isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + "/folderlink").isSymLink());
+        EXPECT_TRUE(QFile::exists(outside));
+        app.reset();
+    }
+}
+
+TEST_F(StartupTest, ResetReadsFalseAfterStart)
+{
+    storePreferences([](plistDict &root) { root.SetBoolean("Reset", true); });
+    startApp();
+    EXPECT_FALSE(app->root().GetBoolean("Reset", true));
+}
+
+TEST_F(StartupTest, WhereIsRepairedOnlyWhenItsFolderIsGone)
+{
+    QDir().mkpath(home() + "/Out");
+    const struct {
+        const char *name;
+        QString stored;
+        bool kept;
+    } cases[] = {
+        {"existing folder", home() + "/Out", true},
+        {"folder gone", home() + "/Gone/Output", false},
+        {"empty text", QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        storePreferences([&](plistDict &root) { root.SetString("Where", c.stored); });
+        startApp();
+        EXPECT_EQ(app->root().GetString("Where", "none"), c.kept ? c.stored : desktopDir());
+        app.reset();
+    }
+}
+
+TEST_F(StartupTest, VersionText)
+{
+    EXPECT_EQ(Version::text(2, 0, 1, 70827), "2.0.1 build 070827");
+    EXPECT_EQ(Version::text(10, 11, 12, 123456), "10.11.12 build 123456");
+    EXPECT_EQ(Version::text(2, 0, 0, 5), "2.0.0 build 000005");
+    startApp();
+    EXPECT_EQ(app->CurrentVersion, Version::current());
+    EXPECT_TRUE(app->CurrentVersion.contains(" build "));
+    EXPECT_EQ(app->CurrentVersion.right(6).size(), 6);
+}
+
+TEST_F(StartupTest, CloseWithResetDeletesThePreferencesFileInsteadOfSavingIt)
+{
+    startApp();
+    ASSERT_TRUE(QFile::exists(App::PreferencesFile()));
+    app->root().SetBoolean("Reset", true);
+    app->mainWindow().close();
+    EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
+    EXPECT_EQ(quitStatus, 0);
+}
+
+TEST(FileTypes, AnyFileAcceptsEveryFile)
+{
+    const FileTypes::FileType &type = FileTypes::AnyFile();
+    EXPECT_EQ(type.Name, "any file");
+    EXPECT_TRUE(type.Extensions.isEmpty());
+    EXPECT_EQ(type.MacType, "????");
+    EXPECT_EQ(type.MacCreator, "????");
+    EXPECT_EQ(type.filter(), "any file (*)");
+}

@@ -1,0 +1,152 @@
+// The picture list: drops, keys, double-click and row painting.
+#include "support/AppFixture.h"
+
+#include "engine/ExportFile.h"
+#include "ui/controls/Canvas.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/FileListDelegate.h"
+#include "ui/main/WindowMain.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+QStringList row(const ListBox &list, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < 5; ++c)
+        cells << list.Cell(r, c);
+    return cells;
+}
+
+// Drops the files on the widget as the desktop does: enter, then drop.
+void dropOn(QWidget *target, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+}
+} // namespace
+
+class FileListTest : public AppFixture {
+protected:
+    WindowMain &window() { return app->mainWindow(); }
+    ListBox &list() { return *window().ListBoxFiles; }
+    bool convertEnabled() { return window().ToolbarItemConvert->isEnabled(); }
+};
+
+TEST_F(FileListTest, DroppedPicturesBecomeRowsInTheDragsOrder)
+{
+    startApp();
+    const QString a = writePicture("p/a.png");
+    const QString b = writePicture("p/b.jpg", {20, 10}, "JPEG");
+    const QString c = writePicture("p/c.png");
+    const QString text = writeFile("p/notes.txt", "not a picture");
+    window().ToolbarItemConvert->setEnabled(false);
+
+    dropOn(list().viewport(), {c, text, a, b, a});
+    ASSERT_TRUE(runUntil([&] { return convertEnabled(); })); // CheckItems ends the drop
+
+    ASSERT_EQ(list().ListCount(), 4);
+    EXPECT_EQ(row(list(), 0), QStringList({"c.png", c, "-", "0", "0"}));
+    EXPECT_EQ(row(list(), 1), QStringList({"a.png", a, "-", "0", "0"}));
+    EXPECT_EQ(row(list(), 2), QStringList({"b.jpg", b, "-", "0", "0"}));
+    EXPECT_EQ(row(list(), 3), QStringList({"a.png", a, "-", "0", "0"})); // the same file twice
+    EXPECT_TRUE(window().ToolbarItemMail->isEnabled());
+}
+
+TEST_F(FileListTest, ADropOnTheCanvasAddsAsOnTheListAndClearsTheSelection)
+{
+    startApp();
+    const QString a = writePicture("a.png");
+    app->addFile(a);
+    list().setListIndex(0);
+    window().ToolbarItemConvert->setEnabled(false);
+
+    dropOn(window().Canvas1, {writePicture("b.png"), writePicture("sub/c.png")});
+    ASSERT_TRUE(runUntil([&] { return convertEnabled(); }));
+    EXPECT_EQ(list().ListCount(), 3);
+    EXPECT_EQ(list().ListIndex(), -1);
+    EXPECT_EQ(list().Cell(2, 0), "c.png");
+}
+
+TEST_F(FileListTest, BackspaceAndDeleteRemoveTheSelectedRows)
+{
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
+        startApp();
+        QStringList paths;
+        for (const char *name : {"0.png", "1.png", "2.png", "3.png", "4.png"}) {
+            paths << writePicture(name);
+            app->addFile(paths.last());
+        }
+        list().setSelected(1, true);
+        list().setSelected(3, true);
+
+        QTest::keyClick(&list(), key);
+        ASSERT_TRUE(runUntil([&] { return !window().keyDeleteRunning(); }));
+        ASSERT_EQ(list().ListCount(), 3);
+        EXPECT_EQ(list().Cell(0, 1), paths[0]);
+        EXPECT_EQ(list().Cell(1, 1), paths[2]);
+        EXPECT_EQ(list().Cell(2, 1), paths[4]);
+        EXPECT_EQ(window().StaticTextItems->text(), "3 items");
+        EXPECT_TRUE(app->ShowThumb);
+        EXPECT_EQ(app->exp->WhatAction, "ShowPreview");
+        app.reset();
+    }
+}
+
+TEST_F(FileListTest, OtherKeysRemoveNothingButRequestAPreviewAndCount)
+{
+    startApp();
+    app->addFile(writePicture("a.png"));
+    QTest::keyClick(&list(), Qt::Key_A);
+    EXPECT_EQ(list().ListCount(), 1);
+    ASSERT_NE(app->exp, nullptr);
+    EXPECT_EQ(window().StaticTextItems->text(), "1 items");
+}
+
+TEST_F(FileListTest, DoubleClickOpensTheFolderOfAnExistingFileOnly)
+{
+    startApp();
+    const QString a = writePicture("shots/a.png");
+    app->addFile(a);
+    list().setListIndex(0);
+    window().ListBoxFiles_DoubleClick();
+    ASSERT_EQ(desktop->openedUrls.size(), 1);
+    EXPECT_EQ(desktop->openedUrls[0], QUrl::fromLocalFile(home() + "/shots"));
+
+    QFile::remove(a);
+    window().ListBoxFiles_DoubleClick();
+    EXPECT_EQ(desktop->openedUrls.size(), 1);
+}
+
+TEST_F(FileListTest, RowsArePaintedEvenLightBlueAndSelectedBlue)
+{
+    startApp();
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        app->addFile(writePicture(name));
+    app->ShowThumb = false;
+    list().setSelected(1, true);
+    window().show();
+    const QImage shot = list().viewport()->grab().toImage();
+    const auto colourOfRow = [&](int r) {
+        const QRect rect = list().visualItemRect(list().topLevelItem(r));
+        return QColor(shot.pixel(rect.left() + 2, rect.center().y()));
+    };
+    EXPECT_EQ(colourOfRow(0), FileListDelegate::evenRowColor());
+    EXPECT_EQ(colourOfRow(1), FileListDelegate::selectedRowColor());
+    EXPECT_EQ(colourOfRow(2), FileListDelegate::evenRowColor());
+}

@@ -1,0 +1,132 @@
+#pragma once
+// A fixture for the options window: its own home folder, a started App with its preferences
+// store in that home and its main window, a desktop whose dialogs answer as the test says, and
+// the real options window from App's accessor, offscreen. Keys a test stores before open()
+// are what the window restores.
+#include "support/TempHome.h"
+
+#include "app/App.h"
+#include "prefs/plist.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/EditField.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFocusEvent>
+#include <QPointer>
+#include <memory>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+// Dialog answers given by the test; every call is recorded.
+class OptionsDesktop : public Desktop {
+public:
+    QString folderAnswer;                   // empty: cancelled
+    QString fileAnswer;                     // empty: cancelled
+    std::optional<QColor> colorAnswer;      // none: cancelled
+    QStringList opened;                     // URLs handed to openUrl
+    QStringList titles;                     // titles and prompts the dialogs were given
+    QColor pickerStart;
+
+    QString chooseFolder(QWidget *, const QString &) override { return folderAnswer; }
+    QString chooseOpenFileTitled(QWidget *, const QString &, const QString &title) override
+    {
+        titles.append(title);
+        return fileAnswer;
+    }
+    std::optional<QColor> chooseColorPrompted(QWidget *, const QColor &initial, const QString &prompt) override
+    {
+        titles.append(prompt);
+        pickerStart = initial;
+        return colorAnswer;
+    }
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url.toString());
+        return true;
+    }
+};
+
+class OptionsTest : public TempHome {
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        app_ = std::make_unique<App>();
+        auto desktop = std::make_unique<OptionsDesktop>();
+        desktop_ = desktop.get();
+        app_->setDesktop(std::move(desktop));
+        app_->setQuitHandler([](int) {});
+        app_->Event_Open(); // the preferences store, the preview gate
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        drain();
+        TempHome::TearDown();
+    }
+
+    // A fresh, empty preferences store in place of the current one.
+    void freshStore(const QString &name)
+    {
+        QFile::remove(configDir() + "/" + name);
+        app_->prefs = std::make_unique<plist>(configDir() + "/" + name);
+    }
+
+    plistDict &root() { return app_->prefs->root(); }
+
+    // The options window from App's accessor (made with the main window when there is none
+    // yet); counts its preview requests from then on.
+    WindowOptions &open()
+    {
+        previews_ = 0;
+        openGatePreviews_ = 0;
+        app_->mainWindow();
+        window_ = &app_->optionsWindow();
+        QObject::connect(window_, &WindowOptions::previewRequested, window_, [this] {
+            ++previews_;
+            if (app_->ShowThumb)
+                ++openGatePreviews_;
+        });
+        return *window_;
+    }
+
+    // Closes the window as Ctrl+W does and lets the deferred delete run.
+    void closeWindow()
+    {
+        window_->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Lets pending jobs and deferred deletions run.
+    static void drain()
+    {
+        for (int pass = 0; pass < 5; ++pass) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    void resetCounts()
+    {
+        previews_ = 0;
+        openGatePreviews_ = 0;
+    }
+
+    // Leaving a field: the focus-out its handlers see.
+    static void leave(EditField *field)
+    {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(field, &event);
+    }
+
+    std::unique_ptr<App> app_;
+    OptionsDesktop *desktop_ = nullptr;
+    QPointer<WindowOptions> window_;
+    int previews_ = 0;
+    int openGatePreviews_ = 0;
+};

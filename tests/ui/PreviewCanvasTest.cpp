@@ -1,0 +1,131 @@
+// The preview canvas: fitting the scroll bars, centring, panning and the empty canvas.
+#include "support/AppFixture.h"
+
+#include "ui/controls/Canvas.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/ScrollFit.h"
+#include "ui/main/WindowMain.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+class PreviewCanvasTest : public AppFixture {
+protected:
+    WindowMain &window() { return app->mainWindow(); }
+    static QImage picture(int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        return image;
+    }
+};
+
+TEST(ScrollFit, PageStepOnlyWhileThePictureOverflows)
+{
+    const struct {
+        int picture, canvas, maximum;
+        std::optional<int> page;
+        int offset;
+    } cases[] = {
+        {1000, 484, 516, 484, 0}, {800, 340, 460, 340, 0}, {484, 484, 0, std::nullopt, 0},
+        {300, 340, 0, std::nullopt, -20}, {200, 484, 0, std::nullopt, -142}, {0, 340, 0, std::nullopt, -170},
+        {341, 340, 1, 340, 0}, {101, 340, 0, std::nullopt, -120},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("%1 on %2").arg(c.picture).arg(c.canvas).toStdString());
+        const AxisFit fit = fitAxis(c.picture, c.canvas);
+        EXPECT_EQ(fit.maximum, c.maximum);
+        EXPECT_EQ(fit.pageStep, c.page);
+        EXPECT_EQ(fit.offset, c.offset);
+    }
+}
+
+TEST_F(PreviewCanvasTest, ScrollBarsFitThePicture)
+{
+    startApp();
+    WindowMain &w = window();
+    ASSERT_EQ(w.Canvas1->size(), QSize(484, 340));
+    const struct {
+        const char *name;
+        QSize size;
+        int maxH, maxV, pageH, pageV, scrollX, scrollY;
+    } cases[] = {
+        {"larger", {1000, 800}, 516, 460, 484, 340, 0, 0},
+        {"smaller, centred", {200, 100}, 0, 0, -1, -1, -142, -120},
+        {"exactly the canvas", {484, 340}, 0, 0, -1, -1, 0, 0},
+        {"larger after a centred one", {1000, 800}, 516, 460, 484, 340, 0, 0},
+        {"only taller", {300, 500}, 0, 160, -1, 340, -92, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ShowCanvas(picture(c.size.width(), c.size.height()));
+        EXPECT_EQ(w.ScrollBarH->maximum(), c.maxH);
+        EXPECT_EQ(w.ScrollBarV->maximum(), c.maxV);
+        if (c.pageH >= 0)
+            EXPECT_EQ(w.ScrollBarH->pageStep(), c.pageH);
+        if (c.pageV >= 0)
+            EXPECT_EQ(w.ScrollBarV->pageStep(), c.pageV);
+        EXPECT_EQ(w.ScrollBarH->value(), 0);
+        EXPECT_EQ(w.ScrollBarV->value(), 0);
+        EXPECT_EQ(w.ScrollX, c.scrollX);
+        EXPECT_EQ(w.ScrollY, c.scrollY);
+    }
+}
+
+TEST_F(PreviewCanvasTest, DraggingPansByTheDragAndStopsAtTheEnds)
+{
+    startApp();
+    WindowMain &w = window();
+    w.ShowCanvas(picture(1000, 800)); // maxima 516 and 460
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, w.Canvas1->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.Canvas1, &event);
+    };
+    send(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    send(QEvent::MouseMove, {200, 250}, Qt::LeftButton); // hand moves left and up: picture follows
+    EXPECT_EQ(w.ScrollX, 100);
+    EXPECT_EQ(w.ScrollY, 50);
+    send(QEvent::MouseMove, {-900, -900}, Qt::LeftButton); // far beyond the end
+    EXPECT_EQ(w.ScrollX, 516);
+    EXPECT_EQ(w.ScrollY, 460);
+    send(QEvent::MouseMove, {-890, -880}, Qt::LeftButton); // back moves at once
+    EXPECT_EQ(w.ScrollX, 506);
+    EXPECT_EQ(w.ScrollY, 440);
+    send(QEvent::MouseMove, {5000, 5000}, Qt::LeftButton);
+    EXPECT_EQ(w.ScrollX, 0);
+    EXPECT_EQ(w.ScrollY, 0);
+    send(QEvent::MouseButtonRelease, {5000, 5000}, Qt::NoButton);
+
+    w.Canvas1_MouseWheel(30, 45);
+    EXPECT_EQ(w.ScrollX, 30);
+    EXPECT_EQ(w.ScrollY, 45);
+}
+
+TEST_F(PreviewCanvasTest, PanningLeavesACentredAxisAlone)
+{
+    startApp();
+    WindowMain &w = window();
+    w.ShowCanvas(picture(1000, 100)); // wider, not taller: vertical stays centred
+    w.Canvas1_MouseDown(100, 100);
+    w.Canvas1_MouseDrag(50, 20);
+    w.Canvas1_MouseWheel(0, 40);
+    EXPECT_EQ(w.ScrollX, 50);
+    EXPECT_EQ(w.ScrollY, -120);
+}
+
+TEST_F(PreviewCanvasTest, WithoutAPictureTheCanvasShowsTheIconAndTheHint)
+{
+    startApp();
+    WindowMain &w = window();
+    w.ShowCanvas(picture(1000, 800));
+    w.StaticTextInfo->setText("picture info");
+    w.ShowCanvas(QImage());
+    const QImage shot = w.Canvas1->grab().toImage();
+    EXPECT_EQ(w.ScrollBarH->maximum(), 0);
+    EXPECT_EQ(w.ScrollBarV->maximum(), 0);
+    EXPECT_EQ(w.StaticTextInfo->text(), "use drag and drop to add your photos");
+    // The icon sits in the middle; the corners are the background.
+    EXPECT_NE(shot.pixel(242, 170), shot.pixel(2, 2));
+    EXPECT_TRUE(w.PreviewPicture.isNull());
+}

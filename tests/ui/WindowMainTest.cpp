@@ -1,0 +1,215 @@
+// The main window: its controls and layout, bounds kept across runs, docking of the options window.
+#include "support/AppFixture.h"
+
+#include "ui/controls/Canvas.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/ScreenFit.h"
+#include "ui/main/WindowMain.h"
+#include "ui/options/WindowOptions.h"
+
+#include "prefs/plist.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+class WindowMainTest : public AppFixture {};
+
+TEST_F(WindowMainTest, EveryControlExistsByNameWithItsDesignValues)
+{
+    startApp();
+    WindowMain &w = app->mainWindow();
+    const struct {
+        const char *name;
+        QRect bounds;
+    } controls[] = {
+        {"PopupMenuPresets", {175, 365, 150, 20}}, {"StaticText1", {15, 365, 100, 20}},
+        {"Canvas1", {0, 0, 484, 340}},             {"ScrollBarH", {0, 340, 484, 16}},
+        {"ScrollBarV", {484, 0, 16, 340}},         {"ListBoxFiles", {15, 395, 470, 120}},
+        {"StaticTextInfo", {15, 520, 469, 15}},    {"StaticTextItems", {260, 520, 225, 15}},
+    };
+    for (const auto &control : controls) {
+        SCOPED_TRACE(control.name);
+        auto *widget = w.findChild<QWidget *>(control.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), control.bounds);
+    }
+    const char *items[] = {"ToolbarItemSaveAs", "StandardToolbarItem2", "ToolbarItemClipboard", "ToolbarItemMail",
+                           "ToolbarItemConvert", "StandardToolbarItem1", "ToolbarItemCustom"};
+    const QList<QAction *> toolbar = w.Toolbar->actions();
+    ASSERT_EQ(toolbar.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(toolbar[i]->objectName(), items[i]);
+    EXPECT_EQ(w.ToolbarItemSaveAs->text(), "Save As…");
+    EXPECT_FALSE(w.ToolbarItemSaveAs->isEnabled());
+    EXPECT_FALSE(w.ToolbarItemMail->isEnabled());
+    EXPECT_TRUE(w.ToolbarItemConvert->isEnabled());
+    EXPECT_TRUE(w.ToolbarItemCustom->isEnabled());
+    EXPECT_EQ(w.TimerCheck->interval(), 2000);
+    EXPECT_EQ(w.TimerIdle->interval(), 10);
+    EXPECT_TRUE(w.TimerCheck->isActive());
+    EXPECT_EQ(w.StaticTextItems->text(), "0 items");
+    EXPECT_EQ(w.StaticTextInfo->text(), "use drag and drop to add your photos");
+    EXPECT_EQ(w.ListBoxFiles->columnCount(), 10);
+    EXPECT_EQ(w.PopupMenuPresets->ListIndex(), 0);
+}
+
+TEST_F(WindowMainTest, ContentIsTheDesignSizeBelowTheToolbarAndStretchesWithTheWindow)
+{
+    startApp();
+    WindowMain &w = app->mainWindow();
+    EXPECT_EQ(w.centralWidget()->size(), QSize(500, 540));
+    EXPECT_EQ(w.bounds().width, 500);
+    EXPECT_EQ(w.bounds().height, 540);
+    EXPECT_GE(w.geometry().top(), 101);
+
+    WindowRecord larger = w.bounds();
+    larger.width = 800;
+    larger.height = 640;
+    w.setBounds(larger);
+    drain();
+    EXPECT_EQ(w.centralWidget()->size(), QSize(800, 640));
+    EXPECT_EQ(w.Canvas1->geometry(), QRect(0, 0, 784, 440));
+    EXPECT_EQ(w.ScrollBarV->geometry(), QRect(784, 0, 16, 440));
+    EXPECT_EQ(w.ListBoxFiles->geometry(), QRect(15, 495, 770, 120));
+    EXPECT_EQ(w.StaticTextItems->geometry(), QRect(560, 620, 225, 15));
+    EXPECT_EQ(w.PopupMenuPresets->geometry(), QRect(325, 465, 150, 20));
+}
+
+TEST_F(WindowMainTest, BoundsSurviveQuitAndRestart)
+{
+    startApp();
+    app->mainWindow().setBounds({QString(), 140, 150, 620, 580});
+    app->mainWindow().close();
+    ASSERT_EQ(quitStatus, 0);
+
+    startApp();
+    const WindowRecord restored = app->mainWindow().bounds();
+    EXPECT_EQ(restored.left, 140);
+    EXPECT_EQ(restored.top, 150);
+    EXPECT_EQ(restored.width, 620);
+    EXPECT_EQ(restored.height, 580);
+}
+
+TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
+{
+    const struct {
+        const char *name;
+        WindowRecord stored;
+        QRect expected; // left, top, content width, content height
+    } cases[] = {
+        {"top below 101", {QString(), 50, 40, 500, 540}, {50, 101, 500, 540}},
+        {"top 101 kept", {QString(), 50, 101, 500, 540}, {50, 101, 500, 540}},
+        {"too small", {QString(), 50, 120, 100, 80}, {50, 120, 500, 540}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            plist document(App::PreferencesFile());
+            document.root().SetWindow("WindowMain", c.stored);
+            document.Save();
+        }
+        startApp();
+        const WindowRecord b = app->mainWindow().bounds();
+        EXPECT_EQ(QRect(b.left, b.top, b.width, b.height), c.expected);
+        app.reset();
+    }
+}
+
+TEST_F(WindowMainTest, StoredSizeIsKeptWithinTheMaximum)
+{
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), 50, 120, 5000, 5000});
+        document.Save();
+    }
+    startApp();
+    EXPECT_EQ(app->mainWindow().centralWidget()->size(), QSize(1280, 1024));
+    EXPECT_GE(app->mainWindow().geometry().top(), 101);
+}
+
+TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackOntoIt)
+{
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), -20000, 120, 500, 540});
+        document.Save();
+    }
+    startApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect window = app->mainWindow().frameGeometry();
+    EXPECT_TRUE(screen.contains(window)) << window.x() << "," << window.y();
+}
+
+TEST(ScreenFit, KeepsTheWindowOnTheScreenItOverlapsMost)
+{
+    const QList<QRect> screens = {{0, 0, 1600, 1200}, {1600, 0, 1024, 768}};
+    const struct {
+        QRect frame, expected;
+    } cases[] = {
+        {{100, 120, 500, 600}, {100, 120, 500, 600}},   // inside: unchanged
+        {{1700, 100, 500, 600}, {1700, 100, 500, 600}}, // inside the second screen
+        {{3000, 100, 500, 600}, {1100, 100, 500, 600}}, // overlapping none: onto the first screen
+        {{1400, 100, 500, 600}, {1600, 100, 500, 600}}, // across both: onto the one it overlaps most
+        {{100, -300, 500, 600}, {100, 0, 500, 600}},
+        {{100, 1000, 500, 600}, {100, 600, 500, 600}},
+        {{-20000, 120, 500, 600}, {0, 120, 500, 600}},
+        {{100, 100, 2000, 1300}, {0, 0, 2000, 1300}},   // larger than the screen: its top left
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keptOnScreen(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
+    EXPECT_EQ(keptOnScreen({100, 100, 500, 600}, {}), QRect(100, 100, 500, 600));
+}
+
+TEST_F(WindowMainTest, OptionsWindowDocksAtTheRightEdgeOnlyWithKeepTogether)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "KeepTogether on" : "KeepTogether off");
+        startApp();
+        app->root().SetBoolean("KeepTogether", keep);
+        WindowOptions &options = app->optionsWindow();
+        options.move(900, 700);
+        drain();
+        WindowMain &w = app->mainWindow();
+        w.setBounds({QString(), 100, 120, 500, 540});
+        drain();
+        const QPoint expected = keep ? QPoint(100 + 500 + 1, 120) : QPoint(900, 700);
+        EXPECT_EQ(options.pos(), expected);
+
+        w.setBounds({QString(), 100, 120, 700, 540}); // a resize docks once it has settled
+        ASSERT_TRUE(runUntil([&] { return !keep || options.pos() == QPoint(801, 120); }));
+        drain();
+        EXPECT_EQ(options.pos(), keep ? QPoint(801, 120) : QPoint(900, 700));
+        app.reset();
+    }
+}
+
+TEST_F(WindowMainTest, HiddenOptionsWindowMovesWithoutShowing)
+{
+    startApp();
+    app->root().SetBoolean("KeepTogether", true);
+    app->optionsWindow().hide();
+    app->mainWindow().setBounds({QString(), 200, 130, 500, 540});
+    drain();
+    EXPECT_FALSE(app->optionsWindow().isVisible());
+    EXPECT_EQ(app->optionsWindow().pos(), QPoint(701, 130));
+}
+
+TEST_F(WindowMainTest, OpenShowsTheOptionsWindowOnlyWhenItWasVisible)
+{
+    for (const bool visible : {true, false}) {
+        {
+            plist document(App::PreferencesFile());
+            document.root().SetBoolean("WindowOptionsVisible", visible);
+            document.Save();
+        }
+        startApp();
+        EXPECT_EQ(app->hasOptionsWindow() && app->optionsWindow().isVisible(), visible);
+        app.reset();
+    }
+}

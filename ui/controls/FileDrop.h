@@ -1,0 +1,23 @@
+#pragma once
+// Accepts drops of local files and folders on a widget and reports them as DropObject with the
+// dropped paths in the drag's order. For a scroll area, install it on the viewport.
+#include <QObject>
+#include <QStringList>
+
+class QWidget;
+
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    // Makes `target` accept file drops; the filter is a child of `target`.
+    static FileDrop *accept(QWidget *target);
+
+signals:
+    void DropObject(const QStringList &paths);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FileDrop(QWidget *target);
+};

@@ -1,0 +1,378 @@
+#include "ui/main/WindowMain.h"
+
+#include "app/App.h"
+#include "platform/Numbers.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+#include "ui/controls/Canvas.h"
+#include "ui/controls/FileDrop.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/FileListDelegate.h"
+#include "ui/main/ScreenFit.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace Keys = PreferenceKeys;
+
+namespace {
+// "System" at a size given in the layouts' pixels.
+QFont systemFont(int pixels)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+StaticText *label(QWidget *parent, const char *name, const QString &text, QColor colour, int size)
+{
+    auto *control = new StaticText(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setFont(systemFont(size));
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
+    return control;
+}
+
+QScrollBar *scrollBar(QWidget *parent, const char *name, Qt::Orientation orientation)
+{
+    auto *bar = new QScrollBar(orientation, parent);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(0, 0);
+    bar->setValue(0);
+    bar->setSingleStep(1);
+    bar->setPageStep(100);
+    bar->setTracking(true); // live scrolling
+    return bar;
+}
+
+QTimer *timer(QObject *parent, const char *name, int period)
+{
+    auto *t = new QTimer(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(period);
+    t->setSingleShot(false); // mode 2: repeating, from the window's creation on
+    t->start();
+    return t;
+}
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+} // namespace
+
+WindowMain::WindowMain(App &app)
+    : app_(app)
+{
+    Layout();
+    CreateControls();
+}
+
+WindowMain::~WindowMain() = default;
+
+// ---- Layout and controls -------------------------------------------------------------------------
+
+void WindowMain::Layout()
+{
+    setObjectName(QStringLiteral("WindowMain"));
+    setWindowTitle(QString());
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("content"));
+    content_->setMinimumSize(MinimumSize);
+    content_->setMaximumSize(MaximumSize);
+    setCentralWidget(content_);
+    content_->installEventFilter(this);
+}
+
+void WindowMain::CreateControls()
+{
+    PopupMenuPresets = new PopupMenu(content_);
+    PopupMenuPresets->setObjectName(QStringLiteral("PopupMenuPresets"));
+    PopupMenuPresets->setFont(systemFont(11));
+    PopupMenuPresets->fill({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    {
+        const QSignalBlocker quiet(PopupMenuPresets);
+        PopupMenuPresets->setListIndex(0);
+    }
+    layout_.add(PopupMenuPresets, {174, 365, 150, 20}, Bottom);
+
+    createToolbar();
+
+    StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), QColor(102, 102, 102), 11);
+    layout_.add(StaticText1, {15, 365, 100, 20}, Left | Bottom);
+
+    Canvas1 = new Canvas(content_);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    layout_.add(Canvas1, {0, 0, 484, 340}, Left | Top | Right | Bottom);
+    connect(Canvas1, &Canvas::Paint, this, &WindowMain::Canvas1_Paint);
+    connect(Canvas1, &Canvas::MouseDown, this, [this](int x, int y, bool &handled) { handled = Canvas1_MouseDown(x, y); });
+    connect(Canvas1, &Canvas::MouseDrag, this, &WindowMain::Canvas1_MouseDrag);
+    connect(Canvas1, &Canvas::MouseWheel, this,
+            [this](int, int, int dx, int dy, bool &handled) { handled = Canvas1_MouseWheel(dx, dy); });
+
+    ScrollBarH = scrollBar(content_, "ScrollBarH", Qt::Horizontal);
+    layout_.add(ScrollBarH, {0, 340, 484, 16}, Left | Right | Bottom);
+    connect(ScrollBarH, &QScrollBar::valueChanged, this, &WindowMain::ScrollBarH_ValueChanged);
+
+    ScrollBarV = scrollBar(content_, "ScrollBarV", Qt::Vertical);
+    layout_.add(ScrollBarV, {484, 0, 16, 340}, Top | Right | Bottom);
+    connect(ScrollBarV, &QScrollBar::valueChanged, this, &WindowMain::ScrollBarV_ValueChanged);
+
+    ListBoxFiles = new ListBox(10, content_);
+    ListBoxFiles->setObjectName(QStringLiteral("ListBoxFiles"));
+    ListBoxFiles->setFont(systemFont(11));
+    ListBoxFiles->setHeaderLabels({QStringLiteral("name"), QStringLiteral("path"), QStringLiteral("rotate"),
+                                   QStringLiteral("b"), QStringLiteral("c")});
+    ListBoxFiles->setColumnWidths(QStringLiteral("70%, 0, 10%, 10%, 10%"));
+    ListBoxFiles->header()->setSectionResizeMode(QHeaderView::Fixed);
+    ListBoxFiles->setSortingEnabled(false);
+    ListBoxFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ListBoxFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBoxFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBoxFiles->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ListBoxFiles->setItemDelegate(new FileListDelegate(ListBoxFiles));
+    layout_.add(ListBoxFiles, {15, 395, 470, 120}, Left | Right | Bottom);
+    connect(ListBoxFiles, &ListBox::Change, this, &WindowMain::ListBoxFiles_Change);
+    connect(ListBoxFiles, &ListBox::KeyDown, this,
+            [this](int key, const QString &, bool &handled) { ListBoxFiles_KeyDown(key, handled); });
+    connect(ListBoxFiles, &ListBox::DoubleClick, this, &WindowMain::ListBoxFiles_DoubleClick);
+
+    StaticTextInfo = label(content_, "StaticTextInfo", QStringLiteral("info"), QColor(76, 76, 76), 11);
+    layout_.add(StaticTextInfo, {15, 520, 469, 15}, Left | Bottom);
+
+    StaticTextItems = label(content_, "StaticTextItems", QStringLiteral("0 items"), QColor(76, 76, 76), 10);
+    StaticTextItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout_.add(StaticTextItems, {260, 520, 225, 15}, Right | Bottom);
+
+    TimerCheck = timer(this, "TimerCheck", 2000);
+    connect(TimerCheck, &QTimer::timeout, this, &WindowMain::TimerCheck_Action);
+    TimerIdle = timer(this, "TimerIdle", 10);
+    connect(TimerIdle, &QTimer::timeout, this, &WindowMain::TimerIdle_Action);
+
+    // Resized follows a resize once it has settled; Resizing runs at every step.
+    resized_ = new QTimer(this);
+    resized_->setSingleShot(true);
+    resized_->setInterval(100);
+    connect(resized_, &QTimer::timeout, this, &WindowMain::Event_Resized);
+
+    resize(DesignSize.width(), DesignSize.height() + chromeHeight());
+    layout_.apply(DesignSize);
+    // The platform's default place for a new window: centred on the primary screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void WindowMain::createToolbar()
+{
+    Toolbar = addToolBar(QStringLiteral("Toolbar"));
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setMovable(false);
+    Toolbar->setFloatable(false);
+    Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar->toggleViewAction()->setVisible(false);
+
+    const auto item = [this](const char *name, const QString &caption, bool enabled) {
+        QAction *action = Toolbar->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        return action;
+    };
+    ToolbarItemSaveAs = item("ToolbarItemSaveAs", QStringLiteral("Save As…"), false);
+    StandardToolbarItem2 = Toolbar->addSeparator(); // standard item of type 1: a separator
+    StandardToolbarItem2->setObjectName(QStringLiteral("StandardToolbarItem2"));
+    ToolbarItemClipboard = item("ToolbarItemClipboard", QStringLiteral("Clipboard"), false);
+    ToolbarItemMail = item("ToolbarItemMail", QStringLiteral("Send"), false);
+    ToolbarItemConvert = item("ToolbarItemConvert", QStringLiteral("Batch Convert"), true);
+    auto *space = new QWidget(Toolbar); // standard item of type 3: a flexible space
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    StandardToolbarItem1 = Toolbar->addWidget(space);
+    StandardToolbarItem1->setObjectName(QStringLiteral("StandardToolbarItem1"));
+    ToolbarItemCustom = item("ToolbarItemCustom", QStringLiteral("Options"), true);
+}
+
+// ---- Open ---------------------------------------------------------------------------------------
+
+void WindowMain::Open()
+{
+    // The controls' Open handlers, in the order of creation.
+    const struct {
+        QAction *item;
+        const char *themeIcon;
+        QStyle::StandardPixmap fallback;
+    } icons[] = {
+        {ToolbarItemSaveAs, "document-save-as", QStyle::SP_DialogSaveButton},
+        {ToolbarItemClipboard, "edit-copy", QStyle::SP_FileDialogContentsView},
+        {ToolbarItemMail, "mail-send", QStyle::SP_ArrowForward},
+        {ToolbarItemConvert, "system-run", QStyle::SP_MediaPlay},
+        {ToolbarItemCustom, "preferences-system", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto &entry : icons)
+        entry.item->setIcon(QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)));
+
+    // ListBoxFiles_Open and Canvas1_Open: both take dropped files and folders alike.
+    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(Canvas1)})
+        connect(FileDrop::accept(target), &FileDrop::DropObject, this,
+                [this](const QStringList &paths) { DropObject(paths); });
+    StaticTextInfo->setText(QStringLiteral("use drag and drop to add your photos")); // StaticTextInfo_Open
+
+    Event_Open();
+    opened_ = true;
+}
+
+void WindowMain::Event_Open()
+{
+    plistDict &root = app_.root();
+    WindowRecord record = bounds();
+    root.GetWindow(QLatin1String(Keys::WindowMain), record);
+    setWindowTitle(record.title);
+    setBounds(record);
+
+    centrePresetsPopup();
+
+    if (geometry().top() < 101)
+        setGeometry(geometry().translated(0, 101 - geometry().top()));
+
+    if (root.GetBoolean(QLatin1String(Keys::WindowOptionsVisible), true)) {
+        WindowOptions &options = app_.optionsWindow();
+        options.setVisible(true);
+        options.show();
+    }
+    // With AutoUpdates the version download starts here; it comes with the update check.
+}
+
+// ---- Bounds -------------------------------------------------------------------------------------
+
+int WindowMain::chromeHeight() const
+{
+    int height = 0;
+    if (const QWidget *bar = menuWidget(); bar && !bar->isHidden())
+        height += bar->sizeHint().height();
+    if (Toolbar && !Toolbar->isHidden())
+        height += Toolbar->sizeHint().height();
+    return height;
+}
+
+WindowRecord WindowMain::bounds() const
+{
+    const QRect frame = geometry();
+    return {windowTitle(), frame.x(), frame.y(), frame.width(), frame.height() - chromeHeight()};
+}
+
+void WindowMain::setBounds(const WindowRecord &record)
+{
+    const QSize content = QSize(record.width, record.height).expandedTo(MinimumSize).boundedTo(MaximumSize);
+    const QRect frame(record.left, record.top, content.width(), content.height() + chromeHeight());
+    setGeometry(keptOnScreen(frame, availableScreens()));
+}
+
+// ---- Window events -----------------------------------------------------------------------------
+
+bool WindowMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        layout_.apply(content_->size());
+        Event_Resizing();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WindowMain::Event_Resizing() { centrePresetsPopup(); }
+
+void WindowMain::centrePresetsPopup()
+{
+    const int left = Numbers::toInt32(double(content_->width()) / 2.0 - double(PopupMenuPresets->width()) / 2.0);
+    PopupMenuPresets->move(left, PopupMenuPresets->y());
+}
+
+void WindowMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (opened_)
+        resized_->start();
+}
+
+void WindowMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (opened_)
+        Event_Moved();
+}
+
+void WindowMain::Event_Resized()
+{
+    app_.ShowPreview();
+    dockOptionsWindow();
+}
+
+void WindowMain::Event_Moved() { dockOptionsWindow(); }
+
+void WindowMain::dockOptionsWindow()
+{
+    if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
+        return;
+    const QRect main = geometry();
+    app_.optionsWindow().move(main.x() + main.width() + 1, main.y());
+}
+
+void WindowMain::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (closed_)
+        return;
+    closed_ = true;
+    Event_Close();
+}
+
+void WindowMain::Event_Close()
+{
+    plistDict &root = app_.root();
+    root.SetWindow(QLatin1String(Keys::WindowMain), bounds());
+    if (app_.preferencesDeleted()) {
+        // After a nil-object error the file stays deleted.
+    } else if (root.GetBoolean(QLatin1String(Keys::Reset), false)) {
+        QFile::remove(App::PreferencesFile());
+    } else {
+        app_.prefs->Save();
+    }
+    app_.Quit(0);
+}
+
+// ---- Update timers -----------------------------------------------------------------------------
+
+void WindowMain::TimerCheck_Action()
+{
+    ++CheckUpdate;
+    if (CheckUpdate > 5) {
+        TimerCheck->stop();
+        TimerIdle->stop();
+    }
+    // On ticks 1 to 5 the update check looks for the downloaded version file.
+}
+
+void WindowMain::TimerIdle_Action()
+{
+    // Qt's network transfers run on the event loop and need no time of their own.
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The main window: the preview canvas with its scroll bars, the presets pop-up, the picture list,
+// the info line and item counter, a toolbar of seven items and the two update timers. Every
+// control is a public member named as the layouts name it, with the same objectName.
+// Its area below the menu bar and the toolbar is 500 x 540 at the design size.
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+#include "prefs/WindowRecord.h"
+#include "ui/main/EdgeLayout.h"
+
+class App;
+class Canvas;
+class ListBox;
+class PopupMenu;
+class QAction;
+class QPainter;
+class QScrollBar;
+class QTimer;
+class QToolBar;
+class StaticText;
+
+class WindowMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize DesignSize{500, 540};
+    static constexpr QSize MinimumSize{500, 540};
+    static constexpr QSize MaximumSize{1280, 1024};
+
+    explicit WindowMain(App &app);
+    ~WindowMain() override;
+
+    // ---- Fields ---------------------------------------------------------------------------
+    int ScrollX = 0;
+    int ScrollY = 0;
+    QImage PreviewPicture;          // the picture on show; a null image is none
+    int DragX = 0;
+    int DragY = 0;
+    QString settingsString;
+    QString customString;
+    QString watermarkString;
+    int CheckUpdate = 0;
+
+    // ---- Controls, in the order of creation ------------------------------------------------
+    PopupMenu *PopupMenuPresets = nullptr;
+    QToolBar *Toolbar = nullptr;
+    QAction *ToolbarItemSaveAs = nullptr;
+    QAction *StandardToolbarItem2 = nullptr;
+    QAction *ToolbarItemClipboard = nullptr;
+    QAction *ToolbarItemMail = nullptr;
+    QAction *ToolbarItemConvert = nullptr;
+    QAction *StandardToolbarItem1 = nullptr;
+    QAction *ToolbarItemCustom = nullptr;
+    StaticText *StaticText1 = nullptr;
+    Canvas *Canvas1 = nullptr;
+    QScrollBar *ScrollBarH = nullptr;
+    QScrollBar *ScrollBarV = nullptr;
+    ListBox *ListBoxFiles = nullptr;
+    StaticText *StaticTextInfo = nullptr;
+    StaticText *StaticTextItems = nullptr;
+    QTimer *TimerCheck = nullptr;
+    QTimer *TimerIdle = nullptr;
+
+    // Runs the controls' Open handlers and then the window's Open event; App calls it once,
+    // right after making the window and before showing it.
+    void Open();
+
+    // ---- Bounds: left and top of the window, width and height of its content area ----------
+    WindowRecord bounds() const;
+    void setBounds(const WindowRecord &record);   // kept on a screen and within min/max size
+
+    // ---- Preview ------------------------------------------------------------------------------
+    void ShowCanvas(const QImage &picture);       // a null image clears the preview
+    void ResetScrollbars();
+
+    // ---- Handlers (public so that tests drive them as the events do) --------------------------
+    QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and Canvas1_DropObject
+    void ListBoxFiles_Change();
+    void ListBoxFiles_KeyDown(int key, bool &handled);
+    void ListBoxFiles_DoubleClick();
+    bool Canvas1_MouseDown(int x, int y);
+    void Canvas1_MouseDrag(int x, int y);
+    bool Canvas1_MouseWheel(int deltaX, int deltaY);
+    void TimerCheck_Action();
+    void TimerIdle_Action();
+    bool keyDeleteRunning() const { return deleting_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void createToolbar();
+    void placeControls();
+    void centrePresetsPopup();
+
+    void Event_Open();
+    void Event_Close();
+    void Event_Resizing();
+    void Event_Resized();
+    void Event_Moved();
+    void dockOptionsWindow();
+
+    void Canvas1_Paint(QPainter &painter);
+    void ScrollBarH_ValueChanged(int value);
+    void ScrollBarV_ValueChanged(int value);
+    QCoro::Task<> removeSelectedRows();
+
+    int chromeHeight() const;                     // menu bar and toolbar above the content
+
+    App &app_;
+    QWidget *content_ = nullptr;
+    EdgeLayout layout_{DesignSize};
+    QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled
+    bool opened_ = false;
+    bool closed_ = false;
+    bool deleting_ = false;
+};

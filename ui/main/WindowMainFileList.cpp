@@ -1,0 +1,84 @@
+// The picture list of the main window: drops, selection, keys and double-click.
+#include "ui/main/WindowMain.h"
+
+#include "app/App.h"
+#include "app/Jobs.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/ListBox.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+QCoro::Task<> WindowMain::DropObject(QStringList paths)
+{
+    QPointer<WindowMain> self(this);
+    try {
+        if (ListBoxFiles->ListCount() > 0)
+            ListBoxFiles->setListIndex(-1);
+        for (const QString &path : paths) {
+            app_.addFile(path);
+            co_await Jobs::turn();
+            if (!self)
+                co_return;
+        }
+        app_.CheckItems();
+    } catch (...) {
+        Jobs::unhandled(std::current_exception());
+    }
+}
+
+void WindowMain::ListBoxFiles_Change()
+{
+    if (!app_.ShowThumb)
+        return;
+    app_.ShowPreview();
+    app_.CountItems();
+}
+
+void WindowMain::ListBoxFiles_KeyDown(int key, bool &handled)
+{
+    handled = false; // the list's own handling of the key follows
+    app_.ShowThumb = false;
+    // Backspace and the forward Delete key both remove the selected rows.
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        removeSelectedRows();
+        return;
+    }
+    app_.ShowThumb = true;
+    app_.ShowPreview();
+    app_.CountItems();
+}
+
+QCoro::Task<> WindowMain::removeSelectedRows()
+{
+    QPointer<WindowMain> self(this);
+    deleting_ = true;
+    try {
+        // With the gate closed, the selection changes of the removal request no preview.
+        for (int row = ListBoxFiles->ListCount() - 1; row >= 0; --row) {
+            if (ListBoxFiles->Selected(row))
+                ListBoxFiles->RemoveRow(row);
+            co_await Jobs::turn();
+            if (!self)
+                co_return;
+        }
+        app_.ShowThumb = true;
+        app_.ShowPreview();
+        app_.CountItems();
+    } catch (...) {
+        Jobs::unhandled(std::current_exception());
+    }
+    if (self)
+        deleting_ = false;
+}
+
+void WindowMain::ListBoxFiles_DoubleClick()
+{
+    const int row = ListBoxFiles->ListIndex();
+    if (row < 0)
+        return;
+    const QFileInfo file(ListBoxFiles->Cell(row, 1));
+    if (!file.isFile())
+        return;
+    app_.desktop().openUrl(QUrl::fromLocalFile(file.absolutePath()));
+}
