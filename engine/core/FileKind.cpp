@@ -1,0 +1,53 @@
+#include "engine/core/FileKind.h"
+
+#include "engine/core/Words.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+namespace Engine {
+
+namespace {
+
+bool startsAsPdf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+} // namespace
+
+bool isPictureFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    if (startsAsPdf(path))
+        return true;
+    QImageReader reader(path);
+    return reader.canRead();
+}
+
+QString fileKindText(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("Folder");
+    if (!info.exists())
+        return {};
+    if (info.isFile() && startsAsPdf(path))
+        return kPdfKind;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    if (type.inherits(QStringLiteral("application/pdf")))
+        return kPdfKind;
+    return type.comment();
+}
+
+bool isPdfKind(const QString &kind)
+{
+    return sameWord(kind, kPdfKind);
+}
+
+} // namespace Engine

@@ -1,0 +1,20 @@
+#pragma once
+// The picture-file test and the kind text of a file.
+#include <QString>
+
+namespace Engine {
+
+// The kind text that marks a PDF document.
+inline const QString kPdfKind = QStringLiteral("Portable Document Format (PDF)");
+
+// True for a regular file that a picture reader can open, or that starts with "%PDF-".
+bool isPictureFile(const QString &path);
+
+// The kind text of a file: "Folder" for a folder, kPdfKind for a PDF document, otherwise the
+// description of its content type ("JPEG image", ...). Empty for a path that names nothing.
+QString fileKindText(const QString &path);
+
+// Whether a kind text names a PDF document (letter case ignored).
+bool isPdfKind(const QString &kind);
+
+} // namespace Engine

@@ -1,0 +1,63 @@
+#include "engine/core/SaveFile.h"
+
+#include "engine/core/Destinations.h"
+#include "engine/core/ExportFormat.h"
+#include "engine/core/FileKind.h"
+#include "engine/core/OutputNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace Engine {
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
+                        const QString &sourcePath)
+{
+    if (isSameFile(target, sourcePath))
+        return SaveStatus::WouldOverwriteSource;
+    const QByteArray bytes = encodePicture(image, output);
+    if (bytes.isEmpty())
+        return SaveStatus::EncodeFailed;
+    return writeFileAtomically(target, bytes) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+}
+
+SaveResult saveFile(const QImage &image, const PictureRequest &request)
+{
+    SaveResult result;
+    result.folder = destinationFolder(request.destination, request.row.path);
+    if (result.folder.isEmpty())
+        return result;
+    std::optional<PageTag> tag;
+    if (isPdfKind(request.kind))
+        tag = PageTag{request.pdfPage, request.pdfPages};
+    const QString displayName = QFileInfo(request.row.path).fileName();
+    const QString name = getName(displayName, request.naming, request.output.format, tag);
+    if (!isSafeFileName(name)) {
+        result.status = SaveStatus::UnsafeName;
+        return result;
+    }
+    result.file = QDir(result.folder).filePath(name);
+    result.status = writePicture(image, request.output, result.file, request.row.path);
+    return result;
+}
+
+} // namespace Engine
