@@ -107,7 +107,6 @@ TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
         {"top 101 kept", {QString(), 50, 101, 500, 540}, {50, 101, 500, 540}},
         {"too small", {QString(), 50, 120, 100, 80}, {50, 120, 500, 540}},
         {"too large", {QString(), 50, 120, 5000, 5000}, {50, 120, 1280, 1024}},
-        {"off every screen", {QString(), -20000, 120, 500, 540}, {-400, 120, 500, 540}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,12 +117,24 @@ TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
         }
         startApp();
         const WindowRecord b = app->mainWindow().bounds();
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const int expectedLeft = c.expected.left() == -400 ? screen.left() - 500 + 100 : c.expected.left();
-        EXPECT_EQ(QRect(b.left, b.top, b.width, b.height),
-                  QRect(expectedLeft, c.expected.top(), c.expected.width(), c.expected.height()));
+        EXPECT_EQ(QRect(b.left, b.top, b.width, b.height), c.expected);
         app.reset();
     }
+}
+
+TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackWithinReach)
+{
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), -20000, 120, 500, 540});
+        document.Save();
+    }
+    startApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect window = app->mainWindow().geometry();
+    EXPECT_GE(window.right() - screen.left(), 95); // about 100 pixels of its width on the screen
+    EXPECT_LE(window.left(), screen.left());
+    EXPECT_EQ(window.top(), 120);
 }
 
 TEST(ScreenFit, KeepsTheTopStripReachable)

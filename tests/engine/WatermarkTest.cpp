@@ -1,0 +1,156 @@
+#include "engine/core/Watermark.h"
+#include "EngineTestSupport.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace Engine;
+
+namespace {
+
+// The bounding box of the pixels that are not white.
+QRect inkBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+QImage white(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+TEST(Watermark, TextPlacesOnTheGrid)
+{
+    const TextMeasure m{100.0, 12, 14};
+    const QSize picture(300, 200);
+    const QPoint expected[] = {
+        {5, 12}, {100, 12}, {195, 12},       // top: baseline one line down
+        {5, 107}, {100, 107}, {195, 107},    // middle: half the wrapped height below the centre
+        {5, 195}, {100, 195}, {195, 195},    // bottom: 5 pixels above the edge
+    };
+    for (int p = 1; p <= 9; ++p)
+        EXPECT_EQ(textPosition(picture, m, p), expected[p - 1]) << p;
+    EXPECT_EQ(textPosition(picture, m, 0), QPoint(0, 0));
+    EXPECT_EQ(textPosition(picture, m, 10), QPoint(0, 0));
+    EXPECT_EQ(textPosition(QSize(50, 50), m, 3).x(), -55);   // wider than the picture: clipped at the left
+}
+
+// The drawn text lands where the place says, for each of the nine places.
+TEST(Watermark, TextIsDrawnAtEachPlace)
+{
+    WatermarkOptions options;
+    options.kind = QStringLiteral("Text");
+    options.text = QStringLiteral("HHHH");
+    options.size = 20;
+    options.color = Qt::black;
+    for (int p = 1; p <= 9; ++p) {
+        options.position = p;
+        QImage image = white(300, 200);
+        drawWatermark(image, options, QString());
+        const QRect ink = inkBox(image);
+        ASSERT_FALSE(ink.isEmpty()) << p;
+        const int column = (p - 1) % 3;
+        const int row = (p - 1) / 3;
+        if (column == 0)
+            EXPECT_NEAR(ink.left(), 5, 4) << p;
+        if (column == 1)
+            EXPECT_NEAR(ink.center().x(), 150, 4) << p;
+        if (column == 2)
+            EXPECT_NEAR(ink.right(), 294, 4) << p;
+        if (row == 0)
+            EXPECT_LT(ink.top(), 20) << p;
+        if (row == 1)
+            EXPECT_NEAR(ink.bottom(), 100 + 10, 8) << p;
+        if (row == 2)
+            EXPECT_NEAR(ink.bottom(), 194, 2) << p;
+    }
+}
+
+TEST(Watermark, TextKinds)
+{
+    WatermarkOptions options;
+    options.now = QDateTime(QDate(2026, 3, 4), QTime(5, 6));
+    options.text = QStringLiteral("mine");
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(options.now.date(), QLocale::ShortFormat);
+    const QString time = locale.toString(options.now.time(), QLocale::ShortFormat);
+    const struct {
+        const char *kind;
+        QString text;
+    } cases[] = {
+        {"Date", date}, {"time", time}, {"Date and Time", date + ", " + time},
+        {"Filename", "Photo 1.JPG"}, {"TEXT", "mine"}, {"None", ""}, {"Stars", ""},
+    };
+    for (const auto &c : cases) {
+        options.kind = QString::fromLatin1(c.kind);
+        EXPECT_EQ(watermarkText(options, "/some/where/Photo 1.JPG"), c.text) << c.kind;
+    }
+}
+
+TEST(Watermark, NoneAndEmptyTextLeaveThePicture)
+{
+    WatermarkOptions options;
+    options.kind = QStringLiteral("None");
+    QImage image = white(50, 50);
+    drawWatermark(image, options, QString());
+    EXPECT_TRUE(inkBox(image).isEmpty());
+}
+
+class WatermarkPictureTest : public TempHome {};
+
+TEST_F(WatermarkPictureTest, PictureAtEachPlace)
+{
+    QImage mark(30, 20, QImage::Format_RGB32);
+    mark.fill(Qt::blue);
+    WatermarkOptions options;
+    options.kind = QStringLiteral("image");
+    options.imagePath = TestPictures::writeFile(path("mark.png"), TestPictures::encode(mark, "png"));
+    const QPoint expected[] = {{0, 0}, {135, 0}, {270, 0}, {0, 90}, {135, 90}, {270, 90}, {0, 180}, {135, 180}, {270, 180}};
+    for (int p = 0; p <= 10; ++p) {
+        options.position = p;
+        QImage image = white(300, 200);
+        drawWatermark(image, options, QString());
+        const QPoint at = p >= 1 && p <= 9 ? expected[p - 1] : QPoint(0, 0);
+        EXPECT_EQ(inkBox(image), QRect(at, QSize(30, 20))) << p;
+    }
+}
+
+TEST_F(WatermarkPictureTest, TransparentPartsLeaveThePhotoVisibleAndBigMarksAreClipped)
+{
+    QImage mark(400, 300, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            mark.setPixel(x, y, qRgba(0, 0, 255, 255));
+    WatermarkOptions options;
+    options.kind = QStringLiteral("Image");
+    options.position = 5;
+    options.imagePath = TestPictures::writeFile(path("mark.png"), TestPictures::encode(mark, "png"));
+    QImage image = white(300, 200);
+    drawWatermark(image, options, QString());
+    // Offset (-50, -50): the opaque left half covers columns 0..149, the rest stays white.
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(149, 199), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(150, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(WatermarkPictureTest, MissingOrUnreadableMarksDrawNothing)
+{
+    WatermarkOptions options;
+    options.kind = QStringLiteral("Image");
+    for (const QString &mark : {desktopDir(), path("gone.png"), TestPictures::writeFile(path("notes.txt"), "plain text"), QString()}) {
+        options.imagePath = mark;
+        QImage image = white(40, 40);
+        drawWatermark(image, options, QString());
+        EXPECT_TRUE(inkBox(image).isEmpty()) << qPrintable(mark);
+    }
+}
