@@ -37,9 +37,19 @@ QString Desktop::chooseSaveFile(QWidget *parent, const QString &folder, const QS
     return QFileDialog::getSaveFileName(parent, QString(), folder + QLatin1Char('/') + suggestedName);
 }
 
+QString Desktop::chooseOpenFileTitled(QWidget *parent, const QString &startFolder, const QString &title)
+{
+    return QFileDialog::getOpenFileName(parent, title, startFolder);
+}
+
 std::optional<QColor> Desktop::chooseColor(QWidget *parent, const QColor &initial)
 {
-    const QColor chosen = QColorDialog::getColor(initial, parent);
+    return chooseColorPrompted(parent, initial, QString());
+}
+
+std::optional<QColor> Desktop::chooseColorPrompted(QWidget *parent, const QColor &initial, const QString &prompt)
+{
+    const QColor chosen = QColorDialog::getColor(initial, parent, prompt);
     if (!chosen.isValid())
         return std::nullopt;
     return chosen;

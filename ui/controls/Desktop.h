@@ -18,10 +18,14 @@ public:
     virtual QString chooseFolder(QWidget *parent, const QString &startFolder);
     // Choose one file to open (any file); empty when cancelled.
     virtual QString chooseOpenFile(QWidget *parent, const QString &startFolder);
+    // The same with a dialog title.
+    virtual QString chooseOpenFileTitled(QWidget *parent, const QString &startFolder, const QString &title);
     // Choose where to save; empty when cancelled.
     virtual QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &suggestedName);
     // Pick a colour; none when cancelled.
     virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial);
+    // The same with a prompt shown as the dialog's title.
+    virtual std::optional<QColor> chooseColorPrompted(QWidget *parent, const QColor &initial, const QString &prompt);
     // A modal message with an OK button.
     virtual void message(QWidget *parent, const QString &text);
 

@@ -5,6 +5,12 @@ EditField::EditField(QWidget *parent)
 {
 }
 
+void EditField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    emit GotFocus();
+}
+
 void EditField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);

@@ -1,5 +1,5 @@
 #pragma once
-// A one-line text field that reports losing the keyboard focus.
+// A one-line text field that reports gaining and losing the keyboard focus.
 #include <QLineEdit>
 
 class EditField : public QLineEdit {
@@ -8,8 +8,10 @@ public:
     explicit EditField(QWidget *parent = nullptr);
 
 signals:
+    void GotFocus();
     void LostFocus();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 };

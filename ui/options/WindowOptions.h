@@ -1,20 +1,303 @@
 #pragma once
-// Placeholder of the options window until the real one is merged: only the controls that the
-// application object sets.
+// The options window: a floating palette of five pages (Settings, Custom, Watermark, Image,
+// Media) whose controls edit the output options, each stored under its own preferences key the
+// moment it changes and restored from that key whenever the window is created.
+//
+// Other windows and the conversion jobs read and set the controls below by name; the nine
+// position buttons by positionButton(index). Creating the window runs every control's Open
+// handler in creation order, then the window's own Open; the window starts invisible and is
+// destroyed when it is closed (Ctrl+W or the close box).
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
 
+class QCheckBox;
 class QPushButton;
 class QSlider;
+class ColorSwatch;
+class EditField;
+class ImageWell;
+class ListBox;
 class PopupMenu;
+class RadioButtonPosition;
+class StaticText;
+class TabPanel;
+class plistDict;
 
 class WindowOptions : public QWidget {
     Q_OBJECT
 public:
+    // Creates the window, invisible, and makes it the single instance held in `instance`
+    // before any Open handler runs; then runs the controls' Open handlers in creation order
+    // and the window's own Open. This is how App's accessor makes the window.
+    static WindowOptions *create(QPointer<WindowOptions> &instance);
+
+    // Builds the window and its controls without running any Open handler (see create()).
     explicit WindowOptions(QWidget *parent = nullptr);
     ~WindowOptions() override;
+    // Runs the Open handlers and the window's Open once; create() calls it.
+    void open();
 
+    // ---- Controls, in creation order --------------------------------------------------------
+    TabPanel *TabPanel1 = nullptr;
+    // Custom page
+    EditField *EditFieldSizePixels = nullptr;
+    EditField *EditFieldSizePercentage = nullptr;
+    EditField *EditFieldCropWidth = nullptr;
+    EditField *EditFieldCropRatio1 = nullptr;
+    EditField *EditFieldCropRatio2 = nullptr;
+    EditField *EditFieldSizeTarget = nullptr;
+    EditField *EditFieldPDFfrom = nullptr;
+    EditField *EditFieldPDFto = nullptr;
+    EditField *EditFieldPrefix = nullptr;
+    EditField *EditFieldSuffix = nullptr;
+    QPushButton *PushButtonWhere = nullptr;
+    StaticText *StaticText1 = nullptr;
+    StaticText *StaticText2 = nullptr;
+    StaticText *StaticText3 = nullptr;
+    StaticText *StaticText6 = nullptr;
+    StaticText *StaticText7 = nullptr;
+    StaticText *StaticText8 = nullptr;
+    StaticText *StaticText11 = nullptr;
+    StaticText *StaticText12 = nullptr;
+    StaticText *StaticTextWhereValue = nullptr;
+    // Watermark page
+    StaticText *StaticText13 = nullptr;
+    std::array<RadioButtonPosition *, 9> RadioButtonPositions{}; // indexes 1 to 9
+    StaticText *StaticText16 = nullptr;
+    EditField *EditFieldWatermarkText = nullptr;
+    EditField *EditFieldWatermarkSize = nullptr;
+    ColorSwatch *RectangleWatermarkColor = nullptr;
+    StaticText *StaticText17 = nullptr;
+    ImageWell *ImageWellWatermarkImage = nullptr;
+    QPushButton *PushButtonWatermarkSelectImage = nullptr;
+    StaticText *StaticText19 = nullptr;
+    StaticText *StaticText20 = nullptr;
+    PopupMenu *PopupMenuWatermarkFont = nullptr;
+    StaticText *StaticText22 = nullptr;
+    StaticText *StaticText23 = nullptr;
+    // Image page
+    StaticText *StaticText24 = nullptr;
+    StaticText *StaticTextBrightness = nullptr;
+    StaticText *StaticText26 = nullptr;
+    StaticText *StaticTextContrast = nullptr;
     PopupMenu *PopupMenuRotate = nullptr;
+    StaticText *StaticTextImage = nullptr;
+    StaticText *StaticText27 = nullptr;
     QPushButton *PushButtonReset = nullptr;
+    // Settings page
+    StaticText *StaticText28 = nullptr;
+    StaticText *StaticText29 = nullptr;
+    StaticText *StaticTextSize = nullptr;
+    StaticText *StaticTextPDF = nullptr;
+    StaticText *StaticTextRename = nullptr;
+    StaticText *StaticTextWhere = nullptr;
+    StaticText *StaticText30 = nullptr;
+    StaticText *StaticTextSizeText = nullptr;
+    StaticText *StaticText32 = nullptr;
+    PopupMenu *PopupMenuFormat = nullptr;
+    StaticText *StaticText33 = nullptr;
+    StaticText *StaticText34 = nullptr;
+    StaticText *StaticTextTarget = nullptr;
+    PopupMenu *PopupMenuSize = nullptr;
+    PopupMenu *PopupMenuQuality = nullptr;
+    PopupMenu *PopupMenuPDF = nullptr;
+    PopupMenu *PopupMenuRename = nullptr;
+    PopupMenu *PopupMenuWatermark = nullptr;
+    PopupMenu *PopupMenuWhere = nullptr;
+    StaticText *StaticTextPercentage = nullptr;
+    PopupMenu *PopupMenuSizeMode = nullptr;
+    StaticText *StaticText38 = nullptr;
+    StaticText *StaticText41 = nullptr;
     QSlider *SliderContrast = nullptr;
     QSlider *SliderBrightness = nullptr;
+    StaticText *StaticText44 = nullptr;
+    StaticText *StaticTextCrop = nullptr;
+    StaticText *StaticText4 = nullptr;
+    StaticText *StaticText42 = nullptr;
+    StaticText *StaticText45 = nullptr;
+    StaticText *StaticText9 = nullptr;
+    PopupMenu *PopupMenuCrop = nullptr;
+    // Media page
+    ListBox *ListBoxMedia = nullptr;
+    QPushButton *PushButtonMediaAdd = nullptr;
+    QPushButton *PushButtonMediaSelectAll = nullptr;
+    ImageWell *ImageWellMedia = nullptr;
+    StaticText *StaticText46 = nullptr;
+    PopupMenu *PopupMenuMediaPath = nullptr;
+    QPushButton *PushButtonMediaAddSelected = nullptr;
+    QCheckBox *CheckBoxCropScale = nullptr;
+    EditField *EditFieldCropHeight = nullptr;
+    StaticText *StaticText47 = nullptr;
+    StaticText *StaticText43 = nullptr;
+    QCheckBox *CheckBoxMedia = nullptr;
+    StaticText *StaticTextWhereNote = nullptr;
+    // On the window, below the tab panel
+    QPushButton *PushButtonSaveSettingsAs = nullptr;
+    QPushButton *PushButtonSaveSettings = nullptr;
+
+    // The position button with that index (1 to 9); null for any other index.
+    RadioButtonPosition *positionButton(int index) const;
+
+    // ---- Methods other windows call ---------------------------------------------------------
+    // Refills the font pop-up with the installed fonts and selects the stored WatermarkFont.
+    void MakeFontList();
+    // The well's thumbnail of a picture file: longer side 80 pixels; null when the file is no
+    // readable picture or has a side of 0.
+    static QImage MakeImage(const QString &path);
+    // Shows a file-list row's rotation cell ("-", "Left", "Right", "Flip") in the rotation
+    // pop-up without raising its change, so the pop-up follows the selected row.
+    void ShowRowRotation(const QString &rotationCell);
+
+    // The default text of the watermark text field and of the key WatermarkText.
+    static QString defaultWatermarkText();
+
+signals:
+    // Raised each time a handler asks App for a new preview.
+    void previewRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    // Construction (WindowOptionsLayout.cpp)
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void setTabOrder();
+    void onOpen(std::function<void()> handler);     // queues an Open handler in creation order
+
+    // Window events (WindowOptions.cpp)
+    void runOpenHandlers();
+    void Event_Open();
+
+    // Shared helpers (WindowOptions.cpp)
+    static plistDict &prefs();
+    // A key read with the default of the key table (a missing key stores it).
+    static QString storedString(const char *key);
+    static int storedInteger(const char *key);
+    void requestPreview();
+    void showCustomPage(QWidget *focus);
+    static void selectAll(EditField *field);
+    static void setNumber(EditField *field, int value);   // the decimal text of the value
+    static int number(const EditField *field);            // the number at the start of its text
+    ListBox *filesList() const;                           // the main window's ListBoxFiles
+    int presetsRow() const;                               // ListIndex of its PopupMenuPresets
+    int selectedFileRow() const;                          // its ListIndex, -1 without a list
+
+    // Settings and Custom pages: size (OptionsSize.cpp)
+    void PopupMenuSize_Open();
+    void PopupMenuSize_Change();
+    void PopupMenuSizeMode_Open();
+    void PopupMenuSizeMode_Change();
+    void EditFieldSizePixels_Open();
+    void EditFieldSizePixels_TextChange();
+    void EditFieldSizePixels_LostFocus();
+    void EditFieldSizePercentage_Open();
+    void EditFieldSizePercentage_TextChange();
+    void StaticTextSize_Open();
+    void StaticTextPercentage_Open();
+    void showSizeLabels();
+    void setSizeCaptionFromMode();
+
+    // Crop (OptionsCrop.cpp)
+    void PopupMenuCrop_Open();
+    void PopupMenuCrop_Change();
+    void EditFieldCropWidth_Open();
+    void EditFieldCropHeight_Open();
+    void EditFieldCropRatio1_Open();
+    void EditFieldCropRatio2_Open();
+    void cropSizeTextChange(EditField *field, const char *key, const char *separator);
+    void cropRatioTextChange(EditField *field, const char *key);
+    void cropSizeLostFocus(bool widthField);
+    void cropRatioLostFocus(EditField *field);
+    void StaticTextCrop_MouseDown();
+    void CheckBoxCropScale_Open();
+    void CheckBoxCropScale_Action();
+
+    // Format and quality (OptionsFormat.cpp)
+    void PopupMenuFormat_Open();
+    void PopupMenuFormat_Change();
+    void PopupMenuQuality_Open();
+    void PopupMenuQuality_Change();
+    void showTargetLabel();
+    void EditFieldSizeTarget_Open();
+    void EditFieldSizeTarget_TextChange();
+    void EditFieldSizeTarget_LostFocus();
+    void StaticTextTarget_Open();
+
+    // PDF pages (OptionsPdf.cpp)
+    void PopupMenuPDF_Open();
+    void PopupMenuPDF_Change();
+    void EditFieldPDFfrom_Open();
+    void EditFieldPDFto_Open();
+    void EditFieldPDFfrom_TextChange();
+    void EditFieldPDFto_TextChange();
+    void EditFieldPDFfrom_LostFocus();
+    void EditFieldPDFto_LostFocus();
+    void StaticTextPDF_Open();
+
+    // Renaming (OptionsRename.cpp)
+    void PopupMenuRename_Open();
+    void PopupMenuRename_Change();
+    void EditFieldPrefix_Open();
+    void EditFieldPrefix_TextChange();
+    void EditFieldSuffix_Open();
+    void EditFieldSuffix_TextChange();
+    void StaticTextRename_Open();
+    void RenameSummary();
+
+    // Destination (OptionsDestination.cpp)
+    void PopupMenuWhere_Open();
+    void PopupMenuWhere_Change();
+    void PushButtonWhere_Action();
+    void StaticTextWhereValue_Open();
+    void StaticTextWhereValue_MouseDown();
+    void showWhereSummary(const QString &mode);
+
+    // Watermark (OptionsWatermark.cpp)
+    void PopupMenuWatermark_Open();
+    void PopupMenuWatermark_Change();
+    void RadioButtonPosition_Open(RadioButtonPosition *button);
+    void RadioButtonPosition_Action(RadioButtonPosition *button);
+    void EditFieldWatermarkText_Open();
+    void EditFieldWatermarkText_TextChange();
+    void EditFieldWatermarkText_LostFocus();
+    void EditFieldWatermarkSize_Open();
+    void EditFieldWatermarkSize_TextChange();
+    void EditFieldWatermarkSize_LostFocus();
+    void PopupMenuWatermarkFont_Open();
+    void PopupMenuWatermarkFont_Change();
+    void RectangleWatermarkColor_Open();
+    void RectangleWatermarkColor_MouseDown();
+    void ImageWellWatermarkImage_Open();
+    void ImageWellWatermarkImage_DropObject(const QStringList &paths);
+    void PushButtonWatermarkSelectImage_Action();
+    bool showWatermarkPicture(const QString &path);   // false when it is no picture
+    bool watermarkKindIs(const QString &kind) const;
+
+    // Image adjustments (OptionsImage.cpp)
+    void StaticTextBrightness_Open();
+    void StaticTextContrast_Open();
+    void SliderBrightness_Open();
+    void SliderContrast_Open();
+    void SliderBrightness_ValueChanged();
+    void SliderContrast_ValueChanged();
+    void PopupMenuRotate_Open();
+    void PopupMenuRotate_Change();
+    void PushButtonReset_Action();
+    void writeSelectedCell(int column, const QString &text);
+
+    // Preset buttons (WindowOptions.cpp)
+    void PushButtonSaveSettingsAs_Action();
+    void PushButtonSaveSettings_Action();
+    void PushButtonSaveSettings_Open();
+
+    std::vector<std::function<void()>> openHandlers_;
+    bool opened_ = false;
 };

@@ -1,0 +1,67 @@
+#include "ui/controls/TabPanel.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+TabPanel::TabPanel(const QStringList &tabs, QWidget *parent)
+    : QWidget(parent)
+    , bar_(new QTabBar(this))
+{
+    for (const QString &tab : tabs) {
+        bar_->addTab(tab);
+        auto *page = new QWidget(this);
+        page->setObjectName(tab);
+        pages_.append(page);
+    }
+    bar_->setExpanding(false);
+    bar_->setDrawBase(false);
+    bar_->raise();
+    connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
+        showPage(index);
+        emit Change();
+    });
+    showPage(bar_->currentIndex());
+}
+
+int TabPanel::Value() const { return bar_->currentIndex(); }
+
+void TabPanel::setValue(int value)
+{
+    if (value >= 0 && value < pages_.size())
+        bar_->setCurrentIndex(value);
+}
+
+QWidget *TabPanel::page(int index) const
+{
+    return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;
+}
+
+void TabPanel::showPage(int index)
+{
+    for (int i = 0; i < pages_.size(); ++i)
+        pages_[i]->setVisible(i == index);
+    bar_->raise();
+}
+
+void TabPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QWidget *page : std::as_const(pages_))
+        page->setGeometry(rect());
+    const QSize hint = bar_->sizeHint();
+    bar_->setGeometry((width() - hint.width()) / 2, 0, std::min(hint.width(), width()), hint.height());
+}
+
+void TabPanel::paintEvent(QPaintEvent *)
+{
+    // The page frame starts half-way down the tab bar, as a tab panel is usually drawn.
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(0, bar_->sizeHint().height() / 2, 0, 0);
+    option.shape = QTabBar::RoundedNorth;
+    option.tabBarSize = bar_->size();
+    option.tabBarRect = bar_->geometry();
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}

@@ -1,0 +1,197 @@
+// Watermark: the kind pop-up, the nine position buttons, the text, font, size and colour, and
+// the picture well with its Select button; the font list and the well's thumbnail.
+#include "ui/options/WindowOptions.h"
+
+#include "app/App.h"
+#include "platform/Numbers.h"
+#include "platform/SpecialFolders.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/EditField.h"
+#include "ui/controls/ImageWell.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/options/PictureFile.h"
+#include "ui/options/RadioButtonPosition.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QSignalBlocker>
+
+namespace K = PreferenceKeys;
+
+bool WindowOptions::watermarkKindIs(const QString &kind) const
+{
+    return storedString(K::SWatermark).compare(kind, Qt::CaseInsensitive) == 0;
+}
+
+void WindowOptions::PopupMenuWatermark_Open()
+{
+    PopupMenuWatermark->fill({QStringLiteral("None"), QStringLiteral("-"), QStringLiteral("Date"), QStringLiteral("Time"),
+                              QStringLiteral("Date and Time"), QStringLiteral("Filename"), QStringLiteral("-"),
+                              QStringLiteral("Text"), QStringLiteral("Image")});
+    PopupMenuWatermark->selectCaption(storedString(K::SWatermark));
+}
+
+void WindowOptions::PopupMenuWatermark_Change()
+{
+    prefs().SetString(QString::fromLatin1(K::SWatermark), PopupMenuWatermark->Text());
+    requestPreview();
+}
+
+void WindowOptions::RadioButtonPosition_Open(RadioButtonPosition *button)
+{
+    // Turning on the button that is already on raises nothing; a stored value outside 1 to 9
+    // turns on none.
+    if (button->index() == storedInteger(K::WatermarkPosition))
+        button->setChecked(true);
+}
+
+void WindowOptions::RadioButtonPosition_Action(RadioButtonPosition *button)
+{
+    prefs().SetInteger(QString::fromLatin1(K::WatermarkPosition), button->index());
+    requestPreview();
+}
+
+void WindowOptions::EditFieldWatermarkText_Open() { EditFieldWatermarkText->setText(storedString(K::WatermarkText)); }
+
+void WindowOptions::EditFieldWatermarkText_TextChange()
+{
+    prefs().SetString(QString::fromLatin1(K::WatermarkText), EditFieldWatermarkText->text());
+}
+
+void WindowOptions::EditFieldWatermarkText_LostFocus()
+{
+    if (watermarkKindIs(QStringLiteral("Text")))
+        requestPreview();
+}
+
+void WindowOptions::EditFieldWatermarkSize_Open() { setNumber(EditFieldWatermarkSize, storedInteger(K::WatermarkSize)); }
+
+void WindowOptions::EditFieldWatermarkSize_TextChange()
+{
+    prefs().SetInteger(QString::fromLatin1(K::WatermarkSize), Numbers::Val(EditFieldWatermarkSize->text()));
+    if (!watermarkKindIs(QStringLiteral("None")) && number(EditFieldWatermarkSize) > 3)
+        requestPreview();
+}
+
+void WindowOptions::EditFieldWatermarkSize_LostFocus()
+{
+    if (number(EditFieldWatermarkSize) < 4)
+        EditFieldWatermarkSize->setText(QStringLiteral("4"));
+}
+
+void WindowOptions::PopupMenuWatermarkFont_Open()
+{
+    if (PopupMenuWatermarkFont->ListCount() < 10)
+        MakeFontList();
+}
+
+void WindowOptions::PopupMenuWatermarkFont_Change()
+{
+    prefs().SetString(QString::fromLatin1(K::WatermarkFont), PopupMenuWatermarkFont->Text());
+    if (!watermarkKindIs(QStringLiteral("None")))
+        requestPreview();
+}
+
+// The installed fonts in the system's order; the stored font, when installed, is selected
+// (the last of several matches), which stores its name as the list spells it. A stored font
+// that is not installed selects nothing and stays stored.
+void WindowOptions::MakeFontList()
+{
+    PopupMenuWatermarkFont->DeleteAllRows();
+    const QString stored = storedString(K::WatermarkFont);
+    int match = -1;
+    const QStringList families = QFontDatabase::families();
+    for (const QString &family : families) {
+        PopupMenuWatermarkFont->AddRow(family);
+        if (family.compare(stored, Qt::CaseInsensitive) == 0)
+            match = PopupMenuWatermarkFont->ListCount() - 1;
+    }
+    if (match >= 0)
+        PopupMenuWatermarkFont->setListIndex(match);
+}
+
+void WindowOptions::RectangleWatermarkColor_Open()
+{
+    const QString key = QString::fromLatin1(K::WatermarkTextColor);
+    RectangleWatermarkColor->setFillColor(prefs().GetColor(key, K::defaultColor(key)));
+}
+
+void WindowOptions::RectangleWatermarkColor_MouseDown()
+{
+    // The picker starts at black; the preview follows whether or not a colour was chosen.
+    const std::optional<QColor> chosen =
+        App::instance()->desktop().chooseColorPrompted(this, Qt::black, QStringLiteral("Select your favorite color"));
+    if (chosen) {
+        RectangleWatermarkColor->setFillColor(*chosen);
+        prefs().SetColor(QString::fromLatin1(K::WatermarkTextColor), *chosen);
+    }
+    requestPreview();
+}
+
+QImage WindowOptions::MakeImage(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(0);
+    const QImage picture = reader.read();
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return {}; // no picture, or a side of 0: no thumbnail
+    const double w = picture.width();
+    const double h = picture.height();
+    int width = 80;
+    int height = 80;
+    if (h < w)
+        height = Numbers::toInt32(80.0 / (w / h));
+    else
+        width = Numbers::toInt32((w / h) * 80.0);
+    // A very long, thin picture still gives a thumbnail at least one pixel across.
+    return picture.scaled(std::max(1, width), std::max(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool WindowOptions::showWatermarkPicture(const QString &path)
+{
+    if (!PictureFile::isPictureFile(path))
+        return false;
+    const QImage thumbnail = MakeImage(path);
+    if (thumbnail.isNull())
+        return false;
+    ImageWellWatermarkImage->setImage(thumbnail);
+    StaticTextImage->setText(QFileInfo(path).fileName());
+    return true;
+}
+
+void WindowOptions::ImageWellWatermarkImage_Open()
+{
+    ImageWellWatermarkImage->setAcceptFiles(true);
+    if (!showWatermarkPicture(storedString(K::WatermarkImage))) {
+        ImageWellWatermarkImage->setImage(QImage());
+        StaticTextImage->setText(QString());
+    }
+}
+
+void WindowOptions::ImageWellWatermarkImage_DropObject(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString path = QFileInfo(paths.first()).absoluteFilePath(); // only the first item counts
+    if (!showWatermarkPicture(path))
+        return;
+    prefs().SetString(QString::fromLatin1(K::WatermarkImage), path);
+    update();
+}
+
+void WindowOptions::PushButtonWatermarkSelectImage_Action()
+{
+    const QString chosen = App::instance()->desktop().chooseOpenFileTitled(this, SpecialFolders::Home(),
+                                                                           QStringLiteral("Select an image file"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    if (showWatermarkPicture(path))
+        prefs().SetString(QString::fromLatin1(K::WatermarkImage), path);
+}

@@ -1,0 +1,448 @@
+// Construction of the options window: the window's own design values and its 98 controls in
+// creation order. Each control gets its name, bounds, page and design values before its
+// handlers are bound, so no design value raises a handler; Open handlers are only queued here
+// and run once every control exists.
+#include "ui/options/WindowOptions.h"
+
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/EditField.h"
+#include "ui/controls/ImageWell.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/controls/TabPanel.h"
+#include "ui/options/RadioButtonPosition.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSlider>
+
+namespace {
+
+enum Page { Settings = 0, Custom = 1, Watermark = 2, Image = 3, Media = 4, OnWindow = -1 };
+
+constexpr QPoint kTabPanelOrigin{10, 5};
+const QColor kLabelGrey(0x66, 0x66, 0x66);
+
+enum Align { Left, Right, Centre };
+
+Qt::Alignment alignment(Align align)
+{
+    switch (align) {
+    case Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Left: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+} // namespace
+
+// Places a new control under its name on its page (or the window), at window coordinates.
+template <class Control>
+static Control *placed(Control *control, const char *name, QPoint offset, QRect bounds)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(bounds.translated(-offset));
+    return control;
+}
+
+void WindowOptions::Layout()
+{
+    setWindowTitle(QStringLiteral("   "));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(400, 400);
+    setMaximumSize(400, 435);
+    setFixedSize(400, 435); // not resizable: the design size within the limits
+    // The layout's control font: the toolkit's default face at the design's 11 pixels, so
+    // that every caption fits its design width.
+    QFont controls = font();
+    controls.setPixelSize(11);
+    setFont(controls);
+    // Centred on the main screen; the window's Open moves it to its stored bounds.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect bounds(QPoint(0, 0), QSize(400, 435));
+        bounds.moveCenter(screen->availableGeometry().center());
+        setGeometry(bounds);
+    }
+}
+
+void WindowOptions::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+    setTabOrder();
+}
+
+void WindowOptions::onOpen(std::function<void()> handler)
+{
+    openHandlers_.push_back(std::move(handler));
+}
+
+// The small factories below apply one kind's design values; the creation lists use them.
+namespace {
+
+struct Factory {
+    WindowOptions *window;
+    TabPanel *panel;
+
+    QWidget *parentOf(int page) const { return page == OnWindow ? static_cast<QWidget *>(window) : panel->page(page); }
+    QPoint offsetOf(int page) const { return page == OnWindow ? QPoint(0, 0) : kTabPanelOrigin; }
+
+    StaticText *label(const char *name, int page, QRect bounds, const QString &text, Align align,
+                      bool multiLine = false, bool hidden = false) const
+    {
+        auto *label = placed(new StaticText(text, parentOf(page)), name, offsetOf(page), bounds);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kLabelGrey);
+        label->setPalette(palette);
+        label->setAlignment(multiLine ? (alignment(align) & Qt::AlignHorizontal_Mask) | Qt::AlignTop : alignment(align));
+        label->setWordWrap(multiLine);
+        label->setHidden(hidden);
+        return label;
+    }
+
+    // digits: the number of digits the field's mask admits; 0 for free text.
+    EditField *field(const char *name, int page, QRect bounds, int digits, Align align, const QString &text = {}) const
+    {
+        auto *field = placed(new EditField(parentOf(page)), name, offsetOf(page), bounds);
+        if (digits > 0) {
+            const QRegularExpression digitsOnly(QStringLiteral("\\d{0,%1}").arg(digits));
+            field->setValidator(new QRegularExpressionValidator(digitsOnly, field));
+        }
+        field->setAlignment(alignment(align));
+        field->setText(text);
+        return field;
+    }
+
+    // rows: "-" is a separator; selected: the design row, -1 for none.
+    PopupMenu *popup(const char *name, int page, QRect bounds, const QStringList &rows = {}, int selected = -1) const
+    {
+        auto *popup = placed(new PopupMenu(parentOf(page)), name, offsetOf(page), bounds);
+        popup->fill(rows);
+        popup->setListIndex(selected);
+        return popup;
+    }
+
+    QPushButton *button(const char *name, int page, QRect bounds, const QString &caption, bool enabled = true) const
+    {
+        auto *button = placed(new QPushButton(caption, parentOf(page)), name, offsetOf(page), bounds);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setEnabled(enabled);
+        return button;
+    }
+
+    QCheckBox *checkBox(const char *name, int page, QRect bounds, const QString &caption, bool checked) const
+    {
+        auto *box = placed(new QCheckBox(caption, parentOf(page)), name, offsetOf(page), bounds);
+        box->setChecked(checked);
+        return box;
+    }
+
+    QSlider *slider(const char *name, int page, QRect bounds) const
+    {
+        auto *slider = placed(new QSlider(Qt::Horizontal, parentOf(page)), name, offsetOf(page), bounds);
+        slider->setRange(-50, 50);
+        slider->setValue(0);
+        slider->setSingleStep(1);
+        slider->setPageStep(20);
+        slider->setTracking(false); // reports a new value once, when the thumb is released
+        return slider;
+    }
+
+    ImageWell *imageWell(const char *name, int page, QRect bounds) const
+    {
+        return placed(new ImageWell(parentOf(page)), name, offsetOf(page), bounds);
+    }
+};
+
+const QStringList kDesignRenameRows{QStringLiteral("don't change"), QStringLiteral("-"), QStringLiteral("320 x 240"),
+                                    QStringLiteral("640 x 480"), QStringLiteral("800 x ")};
+
+} // namespace
+
+// Controls 1 to 50: the tab panel, the Custom page's fields, the Watermark page and the first
+// controls of the Image page.
+void WindowOptions::_CreateControls0()
+{
+    using W = WindowOptions;
+
+    // 1
+    TabPanel1 = new TabPanel({tr("Settings"), tr("Custom"), tr("Watermark"), tr("Image"), tr("Media")}, this);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanel1->setGeometry(QRect(kTabPanelOrigin, QSize(380, 390)));
+    TabPanel1->setValue(0);
+    const Factory make{this, TabPanel1};
+
+    auto bindField = [this](EditField *field, void (W::*open)(), void (W::*textChange)(), void (W::*lostFocus)()) {
+        if (open)
+            onOpen([this, open] { (this->*open)(); });
+        if (textChange)
+            connect(field, &QLineEdit::textChanged, this, [this, textChange] { (this->*textChange)(); });
+        connect(field, &EditField::GotFocus, this, [field] { selectAll(field); });
+        if (lostFocus)
+            connect(field, &EditField::LostFocus, this, [this, lostFocus] { (this->*lostFocus)(); });
+    };
+
+    // 2 to 11: the Custom page's fields
+    EditFieldSizePixels = make.field("EditFieldSizePixels", Custom, {135, 40, 130, 20}, 4, Right);
+    bindField(EditFieldSizePixels, &W::EditFieldSizePixels_Open, &W::EditFieldSizePixels_TextChange,
+              &W::EditFieldSizePixels_LostFocus);
+    EditFieldSizePercentage = make.field("EditFieldSizePercentage", Custom, {135, 68, 130, 20}, 4, Right);
+    bindField(EditFieldSizePercentage, &W::EditFieldSizePercentage_Open, &W::EditFieldSizePercentage_TextChange, nullptr);
+    EditFieldCropWidth = make.field("EditFieldCropWidth", Custom, {135, 100, 55, 20}, 4, Right);
+    bindField(EditFieldCropWidth, &W::EditFieldCropWidth_Open, nullptr, nullptr);
+    connect(EditFieldCropWidth, &QLineEdit::textChanged, this,
+            [this] { cropSizeTextChange(EditFieldCropWidth, "CCropWidth", "x"); });
+    connect(EditFieldCropWidth, &EditField::LostFocus, this, [this] { cropSizeLostFocus(true); });
+    EditFieldCropRatio1 = make.field("EditFieldCropRatio1", Custom, {135, 130, 55, 20}, 2, Right);
+    bindField(EditFieldCropRatio1, &W::EditFieldCropRatio1_Open, nullptr, nullptr);
+    connect(EditFieldCropRatio1, &QLineEdit::textChanged, this, [this] { cropRatioTextChange(EditFieldCropRatio1, "CCropRatio1"); });
+    connect(EditFieldCropRatio1, &EditField::LostFocus, this, [this] { cropRatioLostFocus(EditFieldCropRatio1); });
+    EditFieldCropRatio2 = make.field("EditFieldCropRatio2", Custom, {210, 130, 55, 20}, 2, Right);
+    bindField(EditFieldCropRatio2, &W::EditFieldCropRatio2_Open, nullptr, nullptr);
+    connect(EditFieldCropRatio2, &QLineEdit::textChanged, this, [this] { cropRatioTextChange(EditFieldCropRatio2, "CCropRatio2"); });
+    connect(EditFieldCropRatio2, &EditField::LostFocus, this, [this] { cropRatioLostFocus(EditFieldCropRatio2); });
+    EditFieldSizeTarget = make.field("EditFieldSizeTarget", Custom, {135, 190, 130, 20}, 2, Right);
+    bindField(EditFieldSizeTarget, &W::EditFieldSizeTarget_Open, &W::EditFieldSizeTarget_TextChange,
+              &W::EditFieldSizeTarget_LostFocus);
+    EditFieldPDFfrom = make.field("EditFieldPDFfrom", Custom, {135, 220, 55, 20}, 3, Right);
+    bindField(EditFieldPDFfrom, &W::EditFieldPDFfrom_Open, &W::EditFieldPDFfrom_TextChange, &W::EditFieldPDFfrom_LostFocus);
+    EditFieldPDFto = make.field("EditFieldPDFto", Custom, {210, 220, 55, 20}, 3, Right);
+    bindField(EditFieldPDFto, &W::EditFieldPDFto_Open, &W::EditFieldPDFto_TextChange, &W::EditFieldPDFto_LostFocus);
+    EditFieldPrefix = make.field("EditFieldPrefix", Custom, {135, 250, 130, 20}, 0, Right);
+    bindField(EditFieldPrefix, &W::EditFieldPrefix_Open, &W::EditFieldPrefix_TextChange, nullptr);
+    EditFieldSuffix = make.field("EditFieldSuffix", Custom, {135, 280, 130, 20}, 0, Right);
+    bindField(EditFieldSuffix, &W::EditFieldSuffix_Open, &W::EditFieldSuffix_TextChange, nullptr);
+
+    // 12 to 21: the destination button, the Custom page's captions and the path label
+    PushButtonWhere = make.button("PushButtonWhere", Custom, {135, 310, 130, 20}, tr("Select folder"));
+    connect(PushButtonWhere, &QPushButton::clicked, this, [this] { PushButtonWhere_Action(); });
+    StaticText1 = make.label("StaticText1", Custom, {50, 280, 70, 20}, tr("suffix"), Right);
+    StaticText2 = make.label("StaticText2", Custom, {50, 310, 70, 20}, tr("where"), Right);
+    StaticText3 = make.label("StaticText3", Custom, {50, 40, 70, 20}, tr("size"), Right);
+    StaticText6 = make.label("StaticText6", Custom, {50, 220, 70, 20}, tr("pdf"), Right);
+    StaticText7 = make.label("StaticText7", Custom, {50, 250, 70, 20}, tr("prefix"), Right);
+    StaticText8 = make.label("StaticText8", Custom, {280, 40, 60, 20}, tr("pixels"), Left);
+    StaticText11 = make.label("StaticText11", Custom, {190, 220, 20, 20}, tr("to"), Centre);
+    StaticText12 = make.label("StaticText12", Custom, {280, 220, 60, 20}, tr("pages"), Left);
+    StaticTextWhereValue = make.label("StaticTextWhereValue", Custom, {135, 343, 245, 50}, tr("where"), Left, true);
+    connect(StaticTextWhereValue, &StaticText::MouseDown, this, [this] { StaticTextWhereValue_MouseDown(); });
+    onOpen([this] { StaticTextWhereValue_Open(); });
+
+    // 22 to 31: the position caption and the nine position buttons, in index order
+    StaticText13 = make.label("StaticText13", Watermark, {50, 40, 70, 20}, tr("position"), Right);
+    for (int index = 1; index <= 9; ++index) {
+        const int row = (index - 1) / 3;
+        const int column = (index - 1) % 3;
+        auto *button = new RadioButtonPosition(index, TabPanel1->page(Watermark));
+        button->setGeometry(QRect(170 + 20 * column, 40 + (row == 0 ? 0 : row == 1 ? 21 : 41), 20, 20).translated(-kTabPanelOrigin));
+        button->setAccessibleName(QStringLiteral("Untitle"));
+        button->setChecked(false);
+        RadioButtonPositions[index - 1] = button;
+        onOpen([this, button] { RadioButtonPosition_Open(button); });
+        connect(button, &QRadioButton::toggled, this, [this, button](bool on) {
+            if (on)
+                RadioButtonPosition_Action(button);
+        });
+    }
+
+    // 32 to 41: the Watermark page's settings
+    StaticText16 = make.label("StaticText16", Watermark, {50, 120, 70, 20}, tr("text"), Right);
+    EditFieldWatermarkText = make.field("EditFieldWatermarkText", Watermark, {135, 120, 130, 20}, 0, Left,
+                                        defaultWatermarkText());
+    bindField(EditFieldWatermarkText, &W::EditFieldWatermarkText_Open, &W::EditFieldWatermarkText_TextChange,
+              &W::EditFieldWatermarkText_LostFocus);
+    EditFieldWatermarkSize = make.field("EditFieldWatermarkSize", Watermark, {135, 180, 130, 20}, 2, Right);
+    bindField(EditFieldWatermarkSize, &W::EditFieldWatermarkSize_Open, &W::EditFieldWatermarkSize_TextChange,
+              &W::EditFieldWatermarkSize_LostFocus);
+    RectangleWatermarkColor = placed(new ColorSwatch(TabPanel1->page(Watermark)), "RectangleWatermarkColor",
+                                     kTabPanelOrigin, {135, 210, 130, 20});
+    RectangleWatermarkColor->setFillColor(Qt::white);
+    RectangleWatermarkColor->setBorderColor(Qt::black);
+    connect(RectangleWatermarkColor, &ColorSwatch::MouseDown, this, [this] { RectangleWatermarkColor_MouseDown(); });
+    onOpen([this] { RectangleWatermarkColor_Open(); });
+    StaticText17 = make.label("StaticText17", Watermark, {50, 240, 70, 20}, tr("image"), Right);
+    ImageWellWatermarkImage = make.imageWell("ImageWellWatermarkImage", Watermark, {135, 240, 130, 100});
+    onOpen([this] { ImageWellWatermarkImage_Open(); });
+    connect(ImageWellWatermarkImage, &ImageWell::DropObject, this,
+            [this](const QStringList &paths) { ImageWellWatermarkImage_DropObject(paths); });
+    PushButtonWatermarkSelectImage = make.button("PushButtonWatermarkSelectImage", Watermark, {135, 350, 130, 20}, tr("Select"));
+    connect(PushButtonWatermarkSelectImage, &QPushButton::clicked, this, [this] { PushButtonWatermarkSelectImage_Action(); });
+    StaticText19 = make.label("StaticText19", Watermark, {280, 150, 60, 20}, tr("font"), Left);
+    StaticText20 = make.label("StaticText20", Watermark, {280, 210, 60, 20}, tr("color"), Left);
+    PopupMenuWatermarkFont = make.popup("PopupMenuWatermarkFont", Watermark, {135, 150, 130, 20});
+    connect(PopupMenuWatermarkFont, &PopupMenu::Change, this, [this] { PopupMenuWatermarkFont_Change(); });
+    onOpen([this] { PopupMenuWatermarkFont_Open(); });
+
+    // 42 to 50: Custom page's target captions, the Image page's labels and rotation pop-up
+    StaticText22 = make.label("StaticText22", Custom, {280, 190, 60, 20}, tr("kb"), Left);
+    StaticText23 = make.label("StaticText23", Custom, {50, 190, 70, 20}, tr("target"), Right);
+    StaticText24 = make.label("StaticText24", Image, {50, 70, 70, 20}, tr("brightness"), Right);
+    StaticTextBrightness = make.label("StaticTextBrightness", Image, {280, 70, 60, 20}, tr("pixels"), Left);
+    onOpen([this] { StaticTextBrightness_Open(); });
+    StaticText26 = make.label("StaticText26", Image, {50, 100, 70, 20}, tr("contrast"), Right);
+    StaticTextContrast = make.label("StaticTextContrast", Image, {280, 100, 60, 20}, tr("pixels"), Left);
+    onOpen([this] { StaticTextContrast_Open(); });
+    PopupMenuRotate = make.popup("PopupMenuRotate", Image, {135, 40, 130, 20},
+                                 {QStringLiteral("Same as Original"), QStringLiteral("Left"), QStringLiteral("Right"),
+                                  QStringLiteral("Flip")},
+                                 0);
+    onOpen([this] { PopupMenuRotate_Open(); });
+    connect(PopupMenuRotate, &PopupMenu::Change, this, [this] { PopupMenuRotate_Change(); });
+    StaticTextImage = make.label("StaticTextImage", Watermark, {280, 240, 100, 20}, tr("color"), Left);
+    StaticText27 = make.label("StaticText27", Watermark, {280, 180, 60, 20}, tr("size"), Left);
+}
+
+// Controls 51 to 98: the Reset button, the Settings page, the sliders, the crop controls, the
+// Media page and the two preset buttons below the tab panel.
+void WindowOptions::_CreateControls1()
+{
+    const Factory make{this, TabPanel1};
+    auto bindLabelClick = [this](StaticText *label, std::function<void()> handler) {
+        connect(label, &StaticText::MouseDown, this, std::move(handler));
+    };
+    auto bindPopup = [this](PopupMenu *popup, std::function<void()> open, std::function<void()> change) {
+        if (open)
+            onOpen(std::move(open));
+        connect(popup, &PopupMenu::Change, this, std::move(change));
+    };
+
+    // 51
+    PushButtonReset = make.button("PushButtonReset", Image, {135, 350, 130, 20}, tr("Reset"), false);
+    connect(PushButtonReset, &QPushButton::clicked, this, [this] { PushButtonReset_Action(); });
+
+    // 52 to 57: Settings page captions and summary labels
+    StaticText28 = make.label("StaticText28", Settings, {50, 250, 70, 20}, tr("watermark"), Right);
+    StaticText29 = make.label("StaticText29", Settings, {50, 280, 70, 20}, tr("where"), Right);
+    StaticTextSize = make.label("StaticTextSize", Settings, {280, 70, 76, 20}, tr("pixels"), Left, false, true);
+    bindLabelClick(StaticTextSize, [this] { showCustomPage(EditFieldSizePixels); });
+    onOpen([this] { StaticTextSize_Open(); });
+    StaticTextPDF = make.label("StaticTextPDF", Settings, {280, 190, 100, 20}, QStringLiteral("page 1-3"), Left, false, true);
+    bindLabelClick(StaticTextPDF, [this] { showCustomPage(EditFieldPDFfrom); });
+    onOpen([this] { StaticTextPDF_Open(); });
+    StaticTextRename = make.label("StaticTextRename", Settings, {280, 220, 100, 20}, QStringLiteral("thmb, 001"), Left, false, true);
+    bindLabelClick(StaticTextRename, [this] { showCustomPage(EditFieldPrefix); });
+    onOpen([this] { StaticTextRename_Open(); });
+    StaticTextWhere = make.label("StaticTextWhere", Settings, {135, 313, 245, 40}, QStringLiteral("/desktop"), Left, true);
+    bindLabelClick(StaticTextWhere, [this] { showCustomPage(nullptr); });
+
+    // 58 to 73: the Settings page's pop-ups and their captions
+    StaticText30 = make.label("StaticText30", Settings, {50, 40, 70, 20}, tr("format"), Right);
+    StaticTextSizeText = make.label("StaticTextSizeText", Settings, {20, 70, 100, 20}, QStringLiteral("max. size"), Right);
+    StaticText32 = make.label("StaticText32", Settings, {50, 160, 70, 20}, tr("quality"), Right);
+    PopupMenuFormat = make.popup("PopupMenuFormat", Settings, {135, 40, 130, 20});
+    bindPopup(PopupMenuFormat, [this] { PopupMenuFormat_Open(); }, [this] { PopupMenuFormat_Change(); });
+    StaticText33 = make.label("StaticText33", Settings, {50, 190, 70, 20}, tr("pdf"), Right);
+    StaticText34 = make.label("StaticText34", Settings, {50, 220, 70, 20}, tr("rename"), Right);
+    StaticTextTarget = make.label("StaticTextTarget", Settings, {280, 160, 100, 20}, QStringLiteral("50 kb"), Left, false, true);
+    onOpen([this] { StaticTextTarget_Open(); });
+    bindLabelClick(StaticTextTarget, [this] { showCustomPage(EditFieldSizeTarget); });
+    PopupMenuSize = make.popup("PopupMenuSize", Settings, {135, 70, 130, 20});
+    bindPopup(PopupMenuSize, [this] { PopupMenuSize_Open(); }, [this] { PopupMenuSize_Change(); });
+    PopupMenuQuality = make.popup("PopupMenuQuality", Settings, {135, 160, 130, 20});
+    bindPopup(PopupMenuQuality, [this] { PopupMenuQuality_Open(); }, [this] { PopupMenuQuality_Change(); });
+    PopupMenuPDF = make.popup("PopupMenuPDF", Settings, {135, 190, 130, 20}, {QStringLiteral("Same as Original")}, 0);
+    bindPopup(PopupMenuPDF, [this] { PopupMenuPDF_Open(); }, [this] { PopupMenuPDF_Change(); });
+    PopupMenuRename = make.popup("PopupMenuRename", Settings, {135, 220, 130, 20}, kDesignRenameRows, 0);
+    bindPopup(PopupMenuRename, [this] { PopupMenuRename_Open(); }, [this] { PopupMenuRename_Change(); });
+    PopupMenuWatermark = make.popup("PopupMenuWatermark", Settings, {135, 250, 130, 20});
+    bindPopup(PopupMenuWatermark, [this] { PopupMenuWatermark_Open(); }, [this] { PopupMenuWatermark_Change(); });
+    PopupMenuWhere = make.popup("PopupMenuWhere", Settings, {135, 280, 130, 20}, kDesignRenameRows, 0);
+    bindPopup(PopupMenuWhere, [this] { PopupMenuWhere_Open(); }, [this] { PopupMenuWhere_Change(); });
+    StaticTextPercentage = make.label("StaticTextPercentage", Settings, {318, 70, 70, 20}, tr("pixels"), Left, false, true);
+    bindLabelClick(StaticTextPercentage, [this] { showCustomPage(EditFieldSizePercentage); });
+    onOpen([this] { StaticTextPercentage_Open(); });
+    PopupMenuSizeMode = make.popup("PopupMenuSizeMode", Settings, {135, 100, 130, 20},
+                                   {QStringLiteral("Max. Width"), QStringLiteral("Max. Height"), QStringLiteral("Max. Size")}, 2);
+    bindPopup(PopupMenuSizeMode, [this] { PopupMenuSizeMode_Open(); }, [this] { PopupMenuSizeMode_Change(); });
+    StaticText38 = make.label("StaticText38", Settings, {50, 100, 70, 20}, tr("mode"), Right);
+
+    // 74 to 76: the Image page's rotation caption and sliders
+    StaticText41 = make.label("StaticText41", Image, {50, 40, 70, 20}, tr("rotate"), Right);
+    SliderContrast = make.slider("SliderContrast", Image, {135, 105, 130, 16});
+    onOpen([this] { SliderContrast_Open(); });
+    connect(SliderContrast, &QSlider::valueChanged, this, [this] { SliderContrast_ValueChanged(); });
+    SliderBrightness = make.slider("SliderBrightness", Image, {135, 75, 130, 16});
+    onOpen([this] { SliderBrightness_Open(); });
+    connect(SliderBrightness, &QSlider::valueChanged, this, [this] { SliderBrightness_ValueChanged(); });
+
+    // 77 to 83: crop captions, the crop summary and the crop pop-up
+    StaticText44 = make.label("StaticText44", Settings, {50, 130, 70, 20}, tr("crop"), Right);
+    StaticTextCrop = make.label("StaticTextCrop", Settings, {280, 130, 100, 20}, tr("crop"), Left, false, true);
+    bindLabelClick(StaticTextCrop, [this] { StaticTextCrop_MouseDown(); });
+    StaticText4 = make.label("StaticText4", Custom, {50, 100, 70, 20}, tr("crop"), Right);
+    StaticText42 = make.label("StaticText42", Custom, {280, 130, 60, 20}, tr("ratio"), Left);
+    StaticText45 = make.label("StaticText45", Custom, {190, 130, 20, 20}, QStringLiteral(":"), Centre);
+    StaticText9 = make.label("StaticText9", Custom, {280, 68, 60, 20}, QStringLiteral("%"), Left);
+    PopupMenuCrop = make.popup("PopupMenuCrop", Settings, {135, 130, 130, 20},
+                               {QStringLiteral("No cropping"), QStringLiteral("-"), QStringLiteral("Crop by Size"),
+                                QStringLiteral("Crop by Ratio")},
+                               0);
+    bindPopup(PopupMenuCrop, [this] { PopupMenuCrop_Open(); }, [this] { PopupMenuCrop_Change(); });
+
+    // 84 to 90: the Media page (its behaviour comes with the picture browser)
+    ListBoxMedia = placed(new ListBox(5, TabPanel1->page(Media)), "ListBoxMedia", kTabPanelOrigin, {25, 70, 345, 190});
+    ListBoxMedia->setHeaderLabels({QStringLiteral(" "), tr("name"), tr("type"), tr("date"), QString()});
+    ListBoxMedia->header()->setMinimumSectionSize(0); // the check box column is narrower than the default minimum
+    ListBoxMedia->setColumnWidths(QStringLiteral("6%,40%,30%,24%"));
+    ListBoxMedia->header()->setSectionResizeMode(QHeaderView::Fixed);
+    ListBoxMedia->header()->setSortIndicator(1, Qt::AscendingOrder);
+    ListBoxMedia->header()->setSortIndicatorShown(true);
+    ListBoxMedia->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBoxMedia->setDragEnabled(false);
+    ListBoxMedia->setColumnHidden(4, true); // the item's path: kept in the row, never seen
+    ListBoxMedia->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBoxMedia->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PushButtonMediaAdd = make.button("PushButtonMediaAdd", Media, {60, 280, 130, 20}, tr("Add"), false);
+    PushButtonMediaSelectAll = make.button("PushButtonMediaSelectAll", Media, {60, 340, 130, 20}, tr("Select All"));
+    ImageWellMedia = make.imageWell("ImageWellMedia", Media, {210, 270, 130, 100});
+    StaticText46 = make.label("StaticText46", Media, {50, 40, 70, 20}, tr("where"), Right);
+    PopupMenuMediaPath = make.popup("PopupMenuMediaPath", Media, {135, 40, 130, 20},
+                                    {QStringLiteral("iPhoto"), QStringLiteral("Home"), QStringLiteral("-"), QStringLiteral("Computer")}, 0);
+    PushButtonMediaAddSelected = make.button("PushButtonMediaAddSelected", Media, {60, 308, 130, 20}, tr("Add Selected"));
+
+    // 91 to 96: crop scale, crop height and its captions, the media filter, the destination note
+    CheckBoxCropScale = make.checkBox("CheckBoxCropScale", Custom, {135, 160, 205, 20}, tr("Scale before crop"), true);
+    onOpen([this] { CheckBoxCropScale_Open(); });
+    connect(CheckBoxCropScale, &QCheckBox::toggled, this, [this] { CheckBoxCropScale_Action(); });
+    EditFieldCropHeight = make.field("EditFieldCropHeight", Custom, {210, 100, 55, 20}, 4, Right);
+    onOpen([this] { EditFieldCropHeight_Open(); });
+    connect(EditFieldCropHeight, &EditField::GotFocus, this, [this] { selectAll(EditFieldCropHeight); });
+    connect(EditFieldCropHeight, &EditField::LostFocus, this, [this] { cropSizeLostFocus(false); });
+    connect(EditFieldCropHeight, &QLineEdit::textChanged, this,
+            [this] { cropSizeTextChange(EditFieldCropHeight, "CCropHeight", " x "); });
+    StaticText47 = make.label("StaticText47", Custom, {190, 100, 20, 20}, QStringLiteral("x"), Centre);
+    StaticText43 = make.label("StaticText43", Custom, {280, 100, 60, 20}, tr("pixels"), Left);
+    CheckBoxMedia = make.checkBox("CheckBoxMedia", Media, {100, 370, 200, 20}, tr("Pictures and folders only (slower)"), false);
+    StaticTextWhereNote = make.label("StaticTextWhereNote", Settings, {280, 280, 100, 20}, QString(), Left);
+
+    // 97, 98: the preset buttons below the tab panel
+    PushButtonSaveSettingsAs = make.button("PushButtonSaveSettingsAs", OnWindow, {60, 405, 130, 20}, tr("Save Settings as…"));
+    connect(PushButtonSaveSettingsAs, &QPushButton::clicked, this, [this] { PushButtonSaveSettingsAs_Action(); });
+    PushButtonSaveSettings = make.button("PushButtonSaveSettings", OnWindow, {210, 405, 130, 20}, tr("Save Settings"));
+    connect(PushButtonSaveSettings, &QPushButton::clicked, this, [this] { PushButtonSaveSettings_Action(); });
+    onOpen([this] { PushButtonSaveSettings_Open(); });
+}
+
+// The keyboard focus order of the layout: the Custom page's fields in reading order, then the
+// Watermark page's controls; everything else follows creation order.
+void WindowOptions::setTabOrder()
+{
+    const std::vector<QWidget *> custom{EditFieldSizePixels, EditFieldSizePercentage, EditFieldCropWidth, EditFieldCropHeight,
+                                        EditFieldCropRatio1, EditFieldCropRatio2, EditFieldSizeTarget, EditFieldPDFfrom,
+                                        EditFieldPDFto, EditFieldPrefix, EditFieldSuffix, PushButtonWhere, CheckBoxCropScale};
+    std::vector<QWidget *> watermark(RadioButtonPositions.begin(), RadioButtonPositions.end());
+    watermark.insert(watermark.end(), {EditFieldWatermarkText, EditFieldWatermarkSize, ImageWellWatermarkImage,
+                                       PushButtonWatermarkSelectImage, PopupMenuWatermarkFont});
+    for (const std::vector<QWidget *> *chain : {&custom, static_cast<const std::vector<QWidget *> *>(&watermark)})
+        for (size_t i = 1; i < chain->size(); ++i)
+            QWidget::setTabOrder((*chain)[i - 1], (*chain)[i]);
+    QWidget::setTabOrder(TabPanel1, PushButtonSaveSettingsAs);
+    QWidget::setTabOrder(PushButtonSaveSettingsAs, PushButtonSaveSettings);
+}
