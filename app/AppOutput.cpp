@@ -46,8 +46,11 @@ void App::ShowFinder()
 
 void App::OpenWithMail()
 {
+    // The pictures the mail conversion wrote: plain files only, so that a link placed in the
+    // folder never attaches a file from elsewhere.
     QStringList files;
-    const QFileInfoList items = QDir(Engine::mailStagingFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfoList items =
+        QDir(Engine::mailStagingFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &item : items.mid(0, kMailLimit))
         files.append(item.absoluteFilePath());
     const QString sendTo = root().GetString(QLatin1String(Keys::SendTo), MailLauncher::kDefaultSendTo);

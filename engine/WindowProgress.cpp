@@ -11,7 +11,18 @@
 
 WindowProgress *WindowProgress::existing(WindowMain &owner)
 {
-    return owner.findChild<WindowProgress *>(QString(), Qt::FindDirectChildrenOnly);
+    // A closed window is on its way out (it deletes itself on the next turn): it counts as none.
+    for (WindowProgress *window : owner.findChildren<WindowProgress *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!window->closed_)
+            return window;
+    }
+    return nullptr;
+}
+
+void WindowProgress::closeEvent(QCloseEvent *event)
+{
+    closed_ = true;
+    QWidget::closeEvent(event);
 }
 
 WindowProgress &WindowProgress::instance(WindowMain &owner)

@@ -20,10 +20,14 @@ public:
     StaticText *StaticText1 = nullptr;
     QPushButton *PushButton1 = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     explicit WindowProgress(WindowMain &owner);
     void ProgressBar1_Open();
     void PushButton1_Action();
 
     WindowMain &owner_;
+    bool closed_ = false;
 };
