@@ -100,7 +100,7 @@ TEST_F(BatchTest, MailHandsTheStagingFilesToTheMailProgramAndOpensNoFolder)
     QFile::link(path("keep/kept.txt"), mailFolder() + "/link.txt");
     addRows({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
 
-    main().ToolbarItemMail->setEnabled(true);
+    app->CheckItems();
     main().ToolbarItemMail->trigger();
     ASSERT_EQ(app->WhatAction, "MailFiles");
     const auto batch = app->exp;

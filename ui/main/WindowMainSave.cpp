@@ -53,8 +53,9 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
         if (!self)
             co_return QImage();
     }
+    // A copy: QCoro's co_return moves from an lvalue it is given.
     if (!ownRendering && !PreviewPicture.isNull())
-        co_return PreviewPicture;
+        co_return QImage(PreviewPicture);
     const int row = ListBoxFiles->ListIndex();
     if (row < 0)
         co_return QImage();
@@ -65,7 +66,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     if (!rendered->info.isEmpty())
         StaticTextInfo->setText(rendered->info);
     ShowCanvas(rendered->picture);
-    co_return rendered->picture;
+    co_return QImage(rendered->picture);
 }
 
 QCoro::Task<> WindowMain::SaveAs()
