@@ -29,7 +29,12 @@ WindowProgress &WindowProgress::instance(WindowMain &owner)
 {
     if (WindowProgress *window = existing(owner))
         return *window;
-    return *new WindowProgress(owner); // owned by the main window; deletes itself when closed
+    auto *window = new WindowProgress(owner); // owned by the main window; deletes itself when closed
+    // Placed over the main window, as a sheet of it would be.
+    QRect frame = window->geometry();
+    frame.moveCenter(owner.geometry().center());
+    window->move(frame.topLeft());
+    return *window;
 }
 
 WindowProgress::WindowProgress(WindowMain &owner)

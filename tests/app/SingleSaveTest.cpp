@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QSoundEffect>
 
 class SingleSaveTest : public JobTest {
 protected:
@@ -131,6 +132,9 @@ TEST_F(SingleSaveTest, ClipboardCopiesThePreviewOrSaysThereIsNone)
     main().ToolbarItemClipboard->trigger();
     EXPECT_EQ(jobs->messages.size(), 1);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), main().PreviewPicture.size());
+    const auto *sound = app->findChild<QSoundEffect *>("Forward");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->source(), QUrl("qrc:/forward.wav"));
 }
 
 TEST_F(SingleSaveTest, OptionsItemShowsAndHidesTheOptionsWindow)

@@ -2,6 +2,7 @@
 #include "ui/main/WindowMain.h"
 
 #include "app/App.h"
+#include "app/Forward.h"
 #include "engine/ExportFile.h"
 #include "ui/controls/Desktop.h"
 #include "ui/controls/ListBox.h"
@@ -28,6 +29,7 @@ void WindowMain::ToolbarItemClipboard_Action()
         app_.desktop().message(this, QStringLiteral("No picture is available!"));
         return;
     }
+    Forward::Play(app_);
     QGuiApplication::clipboard()->setImage(PreviewPicture);
 }
 
