@@ -204,7 +204,7 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
 QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest request)
 {
     newSize = made.rendered.newSize;
-    if (made.rendered.picture.isNull())
+    if (!made.made)
         co_return; // nothing to save
     showInfo(made.rendered.info);
     const Engine::SaveResult saved = co_await QtConcurrent::run(&Engine::saveEncoded, made.bytes, request);

@@ -17,8 +17,10 @@ Prepared prepare(const PictureRequest &request)
 {
     Prepared prepared;
     prepared.rendered = renderPicture(request);
-    if (!prepared.rendered.picture.isNull())
+    prepared.made = !prepared.rendered.picture.isNull();
+    if (prepared.made)
         prepared.bytes = encodePicture(prepared.rendered.picture, request.output);
+    prepared.rendered.picture = QImage();
     return prepared;
 }
 

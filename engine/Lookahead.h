@@ -17,10 +17,12 @@
 
 namespace Lookahead {
 
-// A rendered and encoded picture, not yet written.
+// A rendered and encoded picture, not yet written. Only the bytes are kept of the picture, so
+// that pictures made ahead hold no pixels while they wait for their turn.
 struct Prepared {
-    Engine::Rendered rendered;
-    QByteArray bytes;   // encodePicture of the picture; empty without a picture
+    Engine::Rendered rendered;   // its picture dropped once encoded
+    bool made = false;           // whether the pipeline gave a picture
+    QByteArray bytes;            // encodePicture of the picture; empty without a picture
 };
 
 // Renders and encodes one request (a worker's part of a batch picture).
