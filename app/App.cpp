@@ -88,7 +88,7 @@ WindowMain &App::mainWindow()
 WindowOptions &App::optionsWindow()
 {
     if (!options_)
-        options_ = new WindowOptions(); // a window of its own; it deletes itself when closed
+        WindowOptions::create(options_); // a window of its own, invisible; it deletes itself when closed
     return *options_;
 }
 
@@ -257,6 +257,7 @@ void App::CheckItems()
         // Setting a slider to another value raises its change, which requests a preview.
         options.SliderBrightness->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 3))));
         options.SliderContrast->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 4))));
+        options.ShowRowRotation(list.Cell(row, 2)); // the pop-up follows the row, raising no change
     } else {
         main.Canvas1->setBackdrop(QImage());
         main.StaticTextInfo->setText(QString());

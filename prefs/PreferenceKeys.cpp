@@ -21,7 +21,8 @@ constexpr std::array entries{
     Entry{KeepTogether, Boolean, Text, "true", "Keep the options window docked at the main window's right edge."},
     Entry{WindowOptionsVisible, Boolean, Text, "true", "Show the options window when the main window opens at start."},
     Entry{AutoUpdates, Boolean, Text, "true", "Check for a newer version at start."},
-    Entry{SendTo, String, Text, "Mail.app", "The application that receives the converted pictures when mailing."},
+    // On this platform the mail hand-off default is the desktop's mail composer.
+    Entry{SendTo, String, Text, "xdg-email", "The application that receives the converted pictures when mailing."},
     // Flags of one window opening or one run
     Entry{PrefsOptions, Boolean, Text, "true", "The options window was visible when the Preferences window opened."},
     Entry{ShowOptions, Boolean, Text, "true", "The options window was visible when the About window opened."},

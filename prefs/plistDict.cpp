@@ -2,22 +2,12 @@
 #include "prefs/plistDict.h"
 
 #include "platform/Numbers.h"
+#include "prefs/PlistTags.h"
 #include "prefs/plist.h"
-
 
 #include <array>
 
 namespace {
-
-bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-bool isContainer(const QString &tag) { return sameText(tag, QStringLiteral("dict")) || sameText(tag, QStringLiteral("array")); }
-
-const QString kString = QStringLiteral("string");
-const QString kInteger = QStringLiteral("integer");
-const QString kReal = QStringLiteral("real");
-const QString kBoolean = QStringLiteral("boolean");
-const QString kDate = QStringLiteral("date");
-const QString kData = QStringLiteral("data");
 
 QString booleanText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -45,7 +35,7 @@ void plistDict::storeTag(const QString &key, const QString &tag)
     const auto it = types_.constFind(key);
     if (it == types_.cend())
         keys_.append(key);
-    else if (isContainer(*it))
+    else if (PlistTags::isContainer(*it))
         dropChildren(key);  // an entry replaced by another never leaves its old node behind
     types_.insert(key, tag);
     values_.remove(key);
@@ -88,7 +78,7 @@ std::int32_t plistDict::CheckType(const QString &key, const QString &tag)
     const auto it = types_.constFind(key);
     if (it == types_.cend())
         return 2;
-    if (sameText(*it, tag))
+    if (PlistTags::same(*it, tag))
         return 1;
     SetError(true, QStringLiteral("Type Mismatch: ") + key + QStringLiteral(" is a ") + *it);
     return 0;
@@ -97,7 +87,7 @@ std::int32_t plistDict::CheckType(const QString &key, const QString &tag)
 bool plistDict::TypeOK(const QString &key)
 {
     const QString tag = types_.value(key);
-    if (!isContainer(tag))
+    if (!PlistTags::isContainer(tag))
         return true;
     SetError(true, QStringLiteral("Illegal Type: ") + key + QStringLiteral(" is a ") + tag);
     return false;
@@ -107,25 +97,25 @@ bool plistDict::TypeOK(const QString &key)
 
 void plistDict::SetString(const QString &key, const QString &value)
 {
-    if (CheckType(key, kString) == 0)
+    if (CheckType(key, PlistTags::String) == 0)
         return;
-    store(key, kString, value);
+    store(key, PlistTags::String, value);
     setSearched(key, false);
 }
 
 void plistDict::SetInteger(const QString &key, double value)
 {
-    if (CheckType(key, kInteger) == 0)
+    if (CheckType(key, PlistTags::Integer) == 0)
         return;
-    store(key, kInteger, Numbers::Str(std::int64_t(Numbers::toInt32(value))));
+    store(key, PlistTags::Integer, Numbers::Str(std::int64_t(Numbers::toInt32(value))));
     setSearched(key, false);
 }
 
 void plistDict::SetDouble(const QString &key, double value)
 {
-    if (CheckType(key, kReal) == 0)
+    if (CheckType(key, PlistTags::Real) == 0)
         return;
-    store(key, kReal, Numbers::Str(value));
+    store(key, PlistTags::Real, Numbers::Str(value));
     setSearched(key, false);
 }
 
@@ -133,9 +123,9 @@ void plistDict::SetReal(const QString &key, double value) { SetDouble(key, value
 
 void plistDict::SetBoolean(const QString &key, bool value)
 {
-    if (CheckType(key, kBoolean) == 0)
+    if (CheckType(key, PlistTags::Boolean) == 0)
         return;
-    store(key, kBoolean, booleanText(value));
+    store(key, PlistTags::Boolean, booleanText(value));
     setSearched(key, false);
 }
 
@@ -144,9 +134,8 @@ QString plistDict::MakeTwo(std::int32_t n)
     return n < 10 ? QLatin1Char('0') + QString::number(n) : QString::number(n);
 }
 
-namespace {
 // "2011-03-05T09:04:07Z", from the moment in universal time.
-QString dateText(const QDateTime &value)
+QString plistDict::dateText(const QDateTime &value)
 {
     const QDateTime utc = value.toUTC();
     const QDate d = utc.date();
@@ -155,19 +144,18 @@ QString dateText(const QDateTime &value)
         + plistDict::MakeTwo(d.day()) + QLatin1Char('T') + plistDict::MakeTwo(t.hour()) + QLatin1Char(':')
         + plistDict::MakeTwo(t.minute()) + QLatin1Char(':') + plistDict::MakeTwo(t.second()) + QLatin1Char('Z');
 }
-} // namespace
 
 void plistDict::SetDate(const QString &key, const QDateTime &value)
 {
-    if (CheckType(key, kDate) == 0)
+    if (CheckType(key, PlistTags::Date) == 0)
         return;
-    store(key, kDate, dateText(value));
+    store(key, PlistTags::Date, dateText(value));
     setSearched(key, false);
 }
 
 void plistDict::SetData(const QString &key, const QString &value)
 {
-    store(key, kData, value);
+    store(key, PlistTags::Data, value);
     setSearched(key, false);
 }
 
@@ -198,7 +186,7 @@ std::int32_t plistDict::GetInteger(const QString &key, std::int32_t def)
         SetInteger(key, double(def));
     if (!TypeOK(key))
         return 0;
-    if (sameText(types_.value(key), kDate)) {
+    if (PlistTags::same(types_.value(key), PlistTags::Date)) {
         SetError(true, QStringLiteral("Type Mismatch: ") + key + QStringLiteral(" is a date"));
         return -1;
     }
@@ -213,7 +201,7 @@ double plistDict::GetDouble(const QString &key, double def)
         SetDouble(key, def);
     if (!TypeOK(key))
         return 0.0;
-    if (sameText(types_.value(key), kDate)) {
+    if (PlistTags::same(types_.value(key), PlistTags::Date)) {
         SetError(true, QStringLiteral("Type Mismatch: ") + key + QStringLiteral(" is a date"));
         return -1.0;
     }
@@ -229,8 +217,8 @@ bool plistDict::GetBoolean(const QString &key, bool def)
     if (!Exists(key))
         SetBoolean(key, def);
     const QString tag = types_.value(key);
-    if (sameText(tag, kBoolean))
-        return sameText(values_.value(key), QStringLiteral("true"));
+    if (PlistTags::same(tag, PlistTags::Boolean))
+        return PlistTags::same(values_.value(key), QStringLiteral("true"));
     SetError(true, QStringLiteral("Type Mismatch: ") + key + QStringLiteral(" is a ") + tag);
     return false;
 }
@@ -286,7 +274,7 @@ QDateTime plistDict::GetDate(const QString &key) { return GetDate(key, QDateTime
 
 plistDict *plistDict::addNode(const QString &key, bool array)
 {
-    storeTag(key, array ? QStringLiteral("array") : QStringLiteral("dict"));
+    storeTag(key, array ? PlistTags::Array : PlistTags::Dict);
     auto node = std::make_unique<plistDict>();
     node->name_ = key;
     node->isArray_ = array;
@@ -317,7 +305,7 @@ bool plistDict::AddArray(const QString &key) { return addContainer(key, true) !=
 plistDict *plistDict::child(const QString &key)
 {
     for (qsizetype i = 0; i < childrenNames_.size(); ++i)
-        if (sameText(childrenNames_.at(i), key))
+        if (PlistTags::same(childrenNames_.at(i), key))
             return children_[std::size_t(i)].get();
     return addContainer(key, false);
 }

@@ -143,11 +143,15 @@ public:
     std::int32_t currentIndex() const { return currentIndex_; }
     const QString &path() const { return path_; }
     const QStringList &keys() const { return keys_; }             // enumeration order of entries
+    QString valueText(const QString &key) const { return values_.value(key); } // stored text; no default, no error
     const QStringList &childrenNames() const { return childrenNames_; }
     std::optional<bool> searchMark(const QString &key) const;      // no mark, false or true
 
 private:
     friend class plist;
+    class Reader;  // reads one node's entries from property-list text
+
+    void writeLines(QStringList &lines, int level, bool searchMarks) const;  // Write and Dump
 
     void store(const QString &key, const QString &tag, const QString &value);
     void storeTag(const QString &key, const QString &tag);
@@ -157,6 +161,7 @@ private:
     plistDict *addNode(const QString &key, bool array);           // no checks
     plistDict *addContainer(const QString &key, bool array);      // AddChild / AddArray
     QString appendKey();
+    static QString dateText(const QDateTime &value);             // as SetDate stores it
     void setSearched(const QString &key, bool found) { searched_.insert(key, found); }
     void writeRecord(plistDict &record, const WindowRecord &window);
     void fillListRecord(plistDict &record, const ListControlRecord &control, bool columns);

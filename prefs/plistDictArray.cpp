@@ -2,6 +2,7 @@
 #include "prefs/plistDict.h"
 
 #include "platform/Numbers.h"
+#include "prefs/PlistTags.h"
 
 bool plistDict::CheckArray()
 {
@@ -20,41 +21,37 @@ QString plistDict::appendKey()
 void plistDict::AppendString(const QString &value)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("string"), value);
+        store(appendKey(), PlistTags::String, value);
 }
 
 void plistDict::AppendInteger(std::int32_t value)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("integer"), QString::number(value));
+        store(appendKey(), PlistTags::Integer, QString::number(value));
 }
 
 void plistDict::AppendDouble(double value)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("real"), Numbers::Str(value));
+        store(appendKey(), PlistTags::Real, Numbers::Str(value));
 }
 
 void plistDict::AppendBoolean(bool value)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("boolean"), value ? QStringLiteral("true") : QStringLiteral("false"));
+        store(appendKey(), PlistTags::Boolean, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void plistDict::AppendData(const QString &value)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("data"), value);
+        store(appendKey(), PlistTags::Data, value);
 }
 
 void plistDict::AppendDate(const QDateTime &value)
 {
-    if (!CheckArray())
-        return;
-    // The same text as SetDate writes: build it on a scratch node.
-    plistDict scratch;
-    scratch.SetDate(QStringLiteral("d"), value);
-    store(appendKey(), QStringLiteral("date"), scratch.values_.value(QStringLiteral("d")));
+    if (CheckArray())
+        store(appendKey(), PlistTags::Date, dateText(value));
 }
 
 void plistDict::AppendDict()

@@ -1,6 +1,8 @@
 // Richer values kept as ordinary entries: colours, window records, control-state records, paths.
 #include "prefs/plistDict.h"
 
+#include "prefs/PlistTags.h"
+
 #include <algorithm>
 
 namespace {
@@ -37,9 +39,9 @@ int hexPair(const QString &pair)
 
 void plistDict::SetColor(const QString &key, const QColor &colour)
 {
-    if (CheckType(key, QStringLiteral("string")) == 0)
+    if (CheckType(key, PlistTags::String) == 0)
         return;
-    store(key, QStringLiteral("string"), colourText(colour));
+    store(key, PlistTags::String, colourText(colour));
     setSearched(key, false);
 }
 
@@ -62,7 +64,7 @@ QColor plistDict::GetColor(const QString &key) { return GetColor(key, QColor(0, 
 void plistDict::AppendColor(const QColor &colour)
 {
     if (CheckArray())
-        store(appendKey(), QStringLiteral("string"), colourText(colour));
+        store(appendKey(), PlistTags::String, colourText(colour));
 }
 
 // --- Window records --------------------------------------------------------------------------------
@@ -160,12 +162,16 @@ void plistDict::readListRecord(ListControlRecord &control, bool select, bool col
             continue;
         }
         control.rows.append(QStringList(control.columnCount, QString()));
+        // Rows are addressed by the record's own numbers (a control that held rows already gets
+        // its first rows overwritten); stored columns beyond the list box's are skipped.
+        QStringList &row = control.rows[r];
+        while (row.size() < control.columnCount)
+            row.append(QString());
         plistDict *element = elements->index(r);
         const std::int32_t stored = element ? element->count() : 0;
-        // Rows are addressed by the record's own numbers; stored columns beyond the list box's are skipped.
-        for (std::int32_t c = 0; c < stored && c < control.columnCount && r < control.rows.size(); ++c)
-            control.rows[r][c] = element->GetString(QString::number(c));
-        if (select && r < control.rows.size() && control.rows[r].value(0).compare(selected, Qt::CaseInsensitive) == 0)
+        for (std::int32_t c = 0; c < stored && c < control.columnCount; ++c)
+            row[c] = element->GetString(QString::number(c));
+        if (select && row.value(0).compare(selected, Qt::CaseInsensitive) == 0)
             control.listIndex = r;
     }
 }

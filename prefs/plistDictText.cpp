@@ -1,25 +1,10 @@
-// The text form of a node: the line reader, the writer and the escaping of values.
-#include "prefs/PlistLines.h"
+// The text form of a node: the writer, the dump lines and the escaping of values.
+#include "prefs/PlistTags.h"
 #include "prefs/plistDict.h"
 
+#include <cctype>
+
 namespace {
-
-bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// Cuts a line between every ">" and a "<" that directly follows it. An empty line is one empty piece.
-QStringList pieces(const QString &line)
-{
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-        if (line.at(i) == QLatin1Char('>') && line.at(i + 1) == QLatin1Char('<')) {
-            out.append(line.mid(start, i + 1 - start));
-            start = i + 1;
-        }
-    }
-    out.append(line.mid(start));
-    return out;
-}
 
 struct Entity {
     QLatin1String code;
@@ -112,127 +97,52 @@ QString plistDict::CodeToBrackets(const QString &text)
     return out;
 }
 
-void plistDict::Write(QStringList &lines, int level) const
+void plistDict::Write(QStringList &lines, int level) const { writeLines(lines, level, false); }
+
+QString plistDict::Dump(int level) const
+{
+    QStringList lines;
+    writeLines(lines, level, true);
+    QString out;
+    for (const QString &line : lines)
+        out += line + QLatin1Char('\r');
+    return out;
+}
+
+void plistDict::writeLines(QStringList &lines, int level, bool searchMarks) const
 {
     const QString indent(level, QLatin1Char('\t'));
+    auto line = [&](const QString &text) { lines.append(indent + text); };
     for (const QString &key : keys_) {
         const QString tag = types_.value(key);
-        if (!isArray_)
-            lines.append(indent + QLatin1String("<key>") + BracketsToCode(key) + QLatin1String("</key>"));
+        if (!isArray_) {
+            line(QLatin1String("<key>") + BracketsToCode(key) + QLatin1String("</key>"));
+            if (searchMarks)
+                line(searched_.contains(key) ? QStringLiteral("<search/>") : QStringLiteral("<nosearch/>"));
+        }
         const QString value = BracketsToCode(values_.value(key));
-        if (sameText(tag, QStringLiteral("data"))) {
-            lines.append(indent + QLatin1String("<data>"));
-            lines.append(indent + value);
-            lines.append(indent + QLatin1String("</data>"));
-        } else if (sameText(tag, QStringLiteral("dict")) || sameText(tag, QStringLiteral("array"))) {
+        if (PlistTags::same(tag, PlistTags::Data)) {
+            line(QStringLiteral("<data>"));
+            line(value);
+            line(QStringLiteral("</data>"));
+        } else if (PlistTags::isContainer(tag)) {
             const QString element = tag.toLower();
             for (std::size_t i = 0; i < children_.size(); ++i) {
-                if (!sameText(childrenNames_.at(qsizetype(i)), key))
+                if (!PlistTags::same(childrenNames_.at(qsizetype(i)), key))
                     continue;
                 const plistDict &node = *children_[i];
                 if (node.count() < 1) {
-                    lines.append(indent + QLatin1Char('<') + element + QLatin1String("/>"));
+                    line(QLatin1Char('<') + element + QLatin1String("/>"));
                 } else {
-                    lines.append(indent + QLatin1Char('<') + element + QLatin1Char('>'));
-                    node.Write(lines, level + 1);
-                    lines.append(indent + QLatin1String("</") + element + QLatin1Char('>'));
+                    line(QLatin1Char('<') + element + QLatin1Char('>'));
+                    node.writeLines(lines, level + 1, searchMarks);
+                    line(QLatin1String("</") + element + QLatin1Char('>'));
                 }
             }
-        } else if (sameText(tag, QStringLiteral("boolean"))) {
-            lines.append(indent + (sameText(values_.value(key), QStringLiteral("true")) ? QLatin1String("<true/>") : QLatin1String("<false/>")));
+        } else if (PlistTags::same(tag, PlistTags::Boolean)) {
+            line(PlistTags::same(values_.value(key), QStringLiteral("true")) ? QStringLiteral("<true/>") : QStringLiteral("<false/>"));
         } else {
-            lines.append(indent + QLatin1Char('<') + tag + QLatin1Char('>') + value + QLatin1String("</") + tag + QLatin1Char('>'));
+            line(QLatin1Char('<') + tag + QLatin1Char('>') + value + QLatin1String("</") + tag + QLatin1Char('>'));
         }
-    }
-}
-
-void plistDict::Load(PlistLines *stream, const QString &name, bool isArray, plistDict *parent, plist *rootClass, bool read)
-{
-    values_.clear();
-    types_.clear();
-    keys_.clear();
-    name_ = name;
-    isArray_ = isArray;
-    parent_ = parent;
-    rootClass_ = rootClass;
-    indexOf_ = -1;
-    if (!read || !stream)
-        return;
-
-    const QString endTag = isArray ? QStringLiteral("</array>") : QStringLiteral("</dict>");
-    QString currentKey;
-    struct OpenValue {
-        QString type;
-        QString key;
-        QStringList lines;
-    };
-    std::optional<OpenValue> open;
-
-    auto entryKey = [&] { return isArray_ ? QString::number(++indexOf_) : currentKey; };
-    auto complete = [&](OpenValue &v) {
-        const bool data = sameText(v.type, QStringLiteral("data"));
-        // A value that ran over several lines of the file keeps its line breaks as line feeds.
-        values_.insert(v.key, CodeToBrackets(v.lines.join(data ? QString() : QStringLiteral("\n"))));
-    };
-
-    while (!stream->atEnd()) {
-        const QStringList parts = pieces(StripAll(stream->ReadLine()));
-        for (qsizetype p = 0; p < parts.size(); ++p) {
-            const QString &piece = parts.at(p);
-            if (piece.startsWith(QLatin1String("<key>"), Qt::CaseInsensitive)) {
-                QString key = piece.mid(5);
-                if (key.endsWith(QLatin1String("</key>"), Qt::CaseInsensitive))
-                    key.chop(6);
-                currentKey = CodeToBrackets(key);
-            } else if (sameText(piece, endTag)) {
-                // ends the node only as the last piece of its line (below)
-            } else if (open) {
-                const QString closing = QLatin1String("</") + open->type + QLatin1Char('>');
-                const qsizetype at = piece.indexOf(closing, 0, Qt::CaseInsensitive);
-                if (at >= 0) {
-                    open->lines.append(piece.left(at));
-                    complete(*open);
-                    open.reset();
-                } else {
-                    open->lines.append(piece);
-                }
-            } else if (piece.startsWith(QLatin1String("</"))) {
-                // a closing tag that closes nothing
-            } else if (piece.contains(QLatin1Char('>'))) {
-                const qsizetype gt = piece.indexOf(QLatin1Char('>'));
-                QString tagName = piece.left(gt);
-                if (tagName.startsWith(QLatin1Char('<')))
-                    tagName.remove(0, 1);
-                if (sameText(tagName, QStringLiteral("true/")) || sameText(tagName, QStringLiteral("false/"))) {
-                    store(entryKey(), QStringLiteral("boolean"), tagName.startsWith(QLatin1Char('t'), Qt::CaseInsensitive) ? QStringLiteral("true") : QStringLiteral("false"));
-                    continue;
-                }
-                const bool empty = tagName.endsWith(QLatin1Char('/'));
-                const QString type = empty ? tagName.chopped(1) : tagName;
-                const QString key = entryKey();
-                if (sameText(type, QStringLiteral("dict")) || sameText(type, QStringLiteral("array"))) {
-                    plistDict *node = addNode(key, sameText(type, QStringLiteral("array")));
-                    types_.insert(key, type);
-                    node->Load(stream, key, node->isArray_, this, rootClass_, !empty);
-                    continue;
-                }
-                storeTag(key, type);
-                if (empty) {
-                    values_.insert(key, QString());
-                    continue;
-                }
-                const QString rest = piece.mid(gt + 1);
-                const QString closing = QLatin1String("</") + type;
-                const qsizetype at = rest.indexOf(closing, 0, Qt::CaseInsensitive);
-                if (at >= 0)
-                    values_.insert(key, CodeToBrackets(rest.left(at)));
-                else if (rest.isEmpty() && p + 1 < parts.size() && sameText(parts.at(p + 1), closing + QLatin1Char('>')))
-                    values_.insert(key, QString());
-                else
-                    open = OpenValue{type, key, rest.contains(QLatin1Char('>')) ? QStringList() : QStringList{rest}};
-            }
-        }
-        if (sameText(parts.last(), endTag))
-            break;
     }
 }

@@ -1,13 +1,13 @@
 // Search over the document's values (or keys) and the diagnostic dump of the whole document.
 #include "prefs/plist.h"
 
+#include "prefs/PlistTags.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
 
-bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-bool isContainer(const QString &tag) { return sameText(tag, QStringLiteral("dict")) || sameText(tag, QStringLiteral("array")); }
 const QChar CR(u'\r');
 
 } // namespace
@@ -16,14 +16,14 @@ const QChar CR(u'\r');
 
 bool plist::ReadStructure(plistDict &node, const QString &text, const QString &mode)
 {
-    const bool byValue = sameText(mode, QStringLiteral("valueSearch"));
-    const bool byKey = sameText(mode, QStringLiteral("keySearch"));
+    const bool byValue = PlistTags::same(mode, QStringLiteral("valueSearch"));
+    const bool byKey = PlistTags::same(mode, QStringLiteral("keySearch"));
     if (node.count() == 0)
         return false;  // a node without entries has nothing to visit
     for (node.MoveFirst(); !node.eof(); node.MoveNext()) {
         const QString key = node.CurrentKey();
         const QString tag = node.GetType(key);
-        if (isContainer(tag)) {
+        if (PlistTags::isContainer(tag)) {
             plistDict *inner = node.child(key);
             if (inner && ReadStructure(*inner, text, mode))
                 return true;
@@ -52,7 +52,7 @@ void plist::ClearSearch(plistDict &node)
         return;
     for (node.MoveFirst(); !node.eof(); node.MoveNext()) {
         const QString key = node.CurrentKey();
-        if (isContainer(node.GetType(key))) {
+        if (PlistTags::isContainer(node.GetType(key))) {
             if (plistDict *inner = node.child(key))
                 ClearSearch(*inner);
         } else {
@@ -74,7 +74,7 @@ bool plist::Find(const QString &text)
 
 bool plist::FindNext(const QString &text)
 {
-    if (!sameText(text, lastSearch_)) {
+    if (!PlistTags::same(text, lastSearch_)) {
         ClearSearch(*root_);
         lastSearch_ = text;
     }
@@ -82,45 +82,6 @@ bool plist::FindNext(const QString &text)
 }
 
 // --- Dump ----------------------------------------------------------------------------------------
-
-QString plistDict::Dump(int level) const
-{
-    const QString indent(level, QLatin1Char('\t'));
-    QString out;
-    auto line = [&](const QString &text) { out += indent + text + CR; };
-    for (const QString &key : keys_) {
-        const QString tag = types_.value(key);
-        const QString value = BracketsToCode(values_.value(key));
-        if (!isArray_) {
-            line(QLatin1String("<key>") + BracketsToCode(key) + QLatin1String("</key>"));
-            line(searched_.contains(key) ? QStringLiteral("<search/>") : QStringLiteral("<nosearch/>"));
-        }
-        if (sameText(tag, QStringLiteral("data"))) {
-            line(QStringLiteral("<data>"));
-            line(value);
-            line(QStringLiteral("</data>"));
-        } else if (isContainer(tag)) {
-            const QString element = tag.toLower();
-            for (std::size_t i = 0; i < children_.size(); ++i) {
-                if (!sameText(childrenNames_.at(qsizetype(i)), key))
-                    continue;
-                const plistDict &node = *children_[i];
-                if (node.count() < 1) {
-                    line(QLatin1Char('<') + element + QLatin1String("/>"));
-                } else {
-                    line(QLatin1Char('<') + element + QLatin1Char('>'));
-                    out += node.Dump(level + 1);
-                    line(QLatin1String("</") + element + QLatin1Char('>'));
-                }
-            }
-        } else if (sameText(tag, QStringLiteral("boolean"))) {
-            line(sameText(values_.value(key), QStringLiteral("true")) ? QStringLiteral("<true/>") : QStringLiteral("<false/>"));
-        } else {
-            line(QLatin1Char('<') + tag + QLatin1Char('>') + value + QLatin1String("</") + tag + QLatin1Char('>'));
-        }
-    }
-    return out;
-}
 
 QString plist::DumpText() const
 {

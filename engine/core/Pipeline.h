@@ -9,10 +9,13 @@
 //   2. kind = fileKindText(path); for isPdfKind(kind): pdf = PdfDocument::open(path) and
 //      range = getPdfPages(pdf ? pdf->pageCount() : 0, SPDF, CPDFfrom, CPDFto, range).
 //   3. Per picture or page: fill a PictureRequest (options read now; for a page also pdf,
-//      pdfPage, pdfPages), then on a worker: convertPicture(request) for a batch, or
-//      renderPicture(request) for a preview.
-//   4. Back on the GUI thread: when the result has a picture, show its info line; keep its
-//      newSize (and the saved folder, the job's sf) for the next request.
+//      pdfPage, pdfPages), then repair the options window's empty or zero crop fields (the
+//      engine applies the same repair to the numbers it was given); then on a worker:
+//      convertPicture(request) for a batch, or renderPicture(request) for a preview.
+//   4. Back on the GUI thread: keep the result's newSize for the next request; when it has a
+//      picture, show its info line; keep saved.folder, when not empty, as the job's sf.
+// The single-picture saves use renderPicture, getName (OutputNames.h, no page tag), whereFolder
+// or mailStagingFolder (Destinations.h) and writePicture (SaveFile.h).
 #include "engine/core/PictureRequest.h"
 #include "engine/core/SaveFile.h"
 

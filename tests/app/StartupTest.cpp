@@ -1,6 +1,7 @@
 // Program start: the preferences file, the default output folder, the repairs and the version.
 #include "support/AppFixture.h"
 
+#include "app/FileTypes.h"
 #include "app/Version.h"
 #include "prefs/plist.h"
 #include "ui/main/WindowMain.h"
@@ -120,4 +121,14 @@ TEST_F(StartupTest, CloseWithResetDeletesThePreferencesFileInsteadOfSavingIt)
     app->mainWindow().close();
     EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
     EXPECT_EQ(quitStatus, 0);
+}
+
+TEST(FileTypes, AnyFileAcceptsEveryFile)
+{
+    const FileTypes::FileType &type = FileTypes::AnyFile();
+    EXPECT_EQ(type.Name, "any file");
+    EXPECT_TRUE(type.Extensions.isEmpty());
+    EXPECT_EQ(type.MacType, "????");
+    EXPECT_EQ(type.MacCreator, "????");
+    EXPECT_EQ(type.filter(), "any file (*)");
 }

@@ -109,6 +109,8 @@ TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
     prefs.root().SetString("SendTo", "Other");
     {
         UnwritableFolder guard(configDir());
+        if (!guard.effective())
+            GTEST_SKIP() << "this process can write to any folder";
         prefs.Save();
     }
     EXPECT_TRUE(prefs.error());
@@ -247,6 +249,32 @@ TEST_F(PlistDocument, SavedFileIsReadByLibplist)
     plist_t record = plist_dict_get_item(doc, "WindowMain");
     EXPECT_EQ(libplistString(plist_dict_get_item(record, "windowName")), "Main & Co");
     plist_free(doc);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlistDocument, TruncatedFilesReadWithoutHarm)
+{
+    plist full(prefsFile(), fallbackFile());
+    full.root().SetString("text", "a & b\nc");
+    full.root().SetWindow("WindowMain", WindowRecord{"Main", 1, 2, 3, 4});
+    full.root().AddArray("list");
+    full.root().child("list")->AppendData("AAEC");
+    full.root().child("list")->AppendDict();
+    full.Save();
+    const QByteArray text = readBytes(prefsFile());
+    const QByteArray binary = libplistBinary(text);
+    ASSERT_FALSE(binary.isEmpty());
+    for (const QByteArray &whole : {text, binary}) {
+        for (qsizetype length = 0; length < whole.size(); ++length) {
+            const QString file = writeFile("cut/lumencrafter2.plist", whole.left(length));
+            plist cut(file);
+            cut.root().GetString("text", "x");
+            cut.Save();
+        }
+    }
 }
 
 } // namespace

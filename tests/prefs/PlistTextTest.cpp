@@ -1,4 +1,5 @@
 // The line reader and writer of property-list text, and the escaping of values.
+#include "PrefsTestSupport.h"
 #include "prefs/PlistLines.h"
 #include "prefs/plist.h"
 

@@ -7,8 +7,13 @@
 
 #include <plist/plist.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 inline QByteArray readBytes(const QString &path)
 {
@@ -67,6 +72,15 @@ public:
         if (dropped_)
             (void)seteuid(0);
         chmod(folder_.constData(), 0755);
+    }
+    // False when nothing could stop this process from writing there (root without seteuid).
+    bool effective() const
+    {
+        QFile probe(QString::fromLocal8Bit(folder_) + QStringLiteral("/.probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
     }
     UnwritableFolder(const UnwritableFolder &) = delete;
     UnwritableFolder &operator=(const UnwritableFolder &) = delete;

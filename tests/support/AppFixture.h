@@ -18,7 +18,7 @@
 #include <optional>
 
 // Answers the dialogs with prepared values and records what the program asked for.
-class FakeDesktop : public Desktop {
+class ScriptedDesktop : public Desktop {
 public:
     QStringList chosenItems;
     QStringList messages;
@@ -61,7 +61,7 @@ protected:
         app.reset();
         drain();
         app = std::make_unique<App>();
-        auto fake = std::make_unique<FakeDesktop>();
+        auto fake = std::make_unique<ScriptedDesktop>();
         desktop = fake.get();
         app->setDesktop(std::move(fake));
         quitStatus.reset();
@@ -103,6 +103,6 @@ protected:
     }
 
     std::unique_ptr<App> app;
-    FakeDesktop *desktop = nullptr;
+    ScriptedDesktop *desktop = nullptr;
     std::optional<int> quitStatus;
 };

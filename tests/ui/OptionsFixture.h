@@ -1,7 +1,8 @@
 #pragma once
-// A fixture for the options window: its own home folder, a fresh App with a preferences store
-// in that home, a desktop whose dialogs answer as the test says, and the real window, created
-// offscreen through WindowOptions::create as App's accessor does.
+// A fixture for the options window: its own home folder, a started App with its preferences
+// store in that home and its main window, a desktop whose dialogs answer as the test says, and
+// the real options window from App's accessor, offscreen. Keys a test stores before open()
+// are what the window restores.
 #include "support/TempHome.h"
 
 #include "app/App.h"
@@ -11,6 +12,7 @@
 #include "ui/options/WindowOptions.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QPointer>
 #include <memory>
@@ -20,7 +22,7 @@
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 // Dialog answers given by the test; every call is recorded.
-class FakeDesktop : public Desktop {
+class OptionsDesktop : public Desktop {
 public:
     QString folderAnswer;                   // empty: cancelled
     QString fileAnswer;                     // empty: cancelled
@@ -54,28 +56,37 @@ protected:
     {
         TempHome::SetUp();
         app_ = std::make_unique<App>();
-        app_->prefs = std::make_unique<plist>(configDir() + "/lumencrafter2.plist");
-        auto desktop = std::make_unique<FakeDesktop>();
+        auto desktop = std::make_unique<OptionsDesktop>();
         desktop_ = desktop.get();
         app_->setDesktop(std::move(desktop));
-        app_->ShowThumb = true;
+        app_->setQuitHandler([](int) {});
+        app_->Event_Open(); // the preferences store, the preview gate
     }
 
     void TearDown() override
     {
-        delete window_.data();
         app_.reset();
+        drain();
         TempHome::TearDown();
+    }
+
+    // A fresh, empty preferences store in place of the current one.
+    void freshStore(const QString &name)
+    {
+        QFile::remove(configDir() + "/" + name);
+        app_->prefs = std::make_unique<plist>(configDir() + "/" + name);
     }
 
     plistDict &root() { return app_->prefs->root(); }
 
-    // Creates the window as the accessor does and counts its preview requests from then on.
+    // The options window from App's accessor (made with the main window when there is none
+    // yet); counts its preview requests from then on.
     WindowOptions &open()
     {
         previews_ = 0;
         openGatePreviews_ = 0;
-        WindowOptions::create(window_);
+        app_->mainWindow();
+        window_ = &app_->optionsWindow();
         QObject::connect(window_, &WindowOptions::previewRequested, window_, [this] {
             ++previews_;
             if (app_->ShowThumb)
@@ -89,6 +100,15 @@ protected:
     {
         window_->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Lets pending jobs and deferred deletions run.
+    static void drain()
+    {
+        for (int pass = 0; pass < 5; ++pass) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void resetCounts()
@@ -105,7 +125,7 @@ protected:
     }
 
     std::unique_ptr<App> app_;
-    FakeDesktop *desktop_ = nullptr;
+    OptionsDesktop *desktop_ = nullptr;
     QPointer<WindowOptions> window_;
     int previews_ = 0;
     int openGatePreviews_ = 0;

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QSlider>
 
@@ -129,6 +130,7 @@ QRect boundsInWindow(const QWidget *control, const QWidget *window)
 
 TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
 {
+    root().SetBoolean("WindowOptionsVisible", false); // the main window then leaves it hidden
     WindowOptions &w = open();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.size(), QSize(400, 435));
@@ -195,6 +197,8 @@ TEST_F(OptionsTest, DesignValuesOfANewWindow)
 
 TEST_F(OptionsTest, BuildingTheControlsStoresNothingAndRequestsNoPreview)
 {
+    freshStore("empty.plist");
+    app_->WhatAction.clear();
     WindowOptions unopened;
     EXPECT_EQ(root().count(), 0);
     EXPECT_EQ(app_->WhatAction, QString());
@@ -281,7 +285,9 @@ TEST_F(OptionsTest, CtrlWClosesAndTheKeyIsNotConsumed)
         EXPECT_FALSE(event.isAccepted());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window_.isNull(), c.closes) << int(c.key) << " " << int(c.modifiers);
-        delete window_.data();
+        EXPECT_EQ(app_->hasOptionsWindow(), !c.closes);
+        if (window_)
+            closeWindow();
     }
 }
 
@@ -353,6 +359,7 @@ TEST_F(OptionsTest, ReCreatedAfterACloseWithEveryOptionRestoredFromItsKey)
 
 TEST_F(OptionsTest, WindowRecordRestoredAndWrittenWhenMoved)
 {
+    root().SetBoolean("KeepTogether", false); // no docking at the main window
     root().SetWindow("WindowOptions", WindowRecord{"   ", 120, 90, 400, 435});
     WindowOptions &w = open();
     EXPECT_EQ(w.geometry(), QRect(120, 90, 400, 435));
@@ -366,9 +373,19 @@ TEST_F(OptionsTest, WindowRecordRestoredAndWrittenWhenMoved)
 
 TEST_F(OptionsTest, RestoredBoundsStayOnTheScreenAndWithinTheSizeLimits)
 {
+    root().SetBoolean("KeepTogether", false);
     root().SetWindow("WindowOptions", WindowRecord{"   ", -5000, 90000, 10, 2000});
     WindowOptions &w = open();
     EXPECT_EQ(w.size(), QSize(400, 435));
     const QScreen *screen = QGuiApplication::primaryScreen();
     EXPECT_TRUE(screen->availableGeometry().contains(w.geometry()));
+}
+
+TEST_F(OptionsTest, CtrlWInAFieldClosesTheWindowToo)
+{
+    WindowOptions &w = open();
+    QTest::keyClick(w.EditFieldPrefix, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_FALSE(app_->hasOptionsWindow());
 }

@@ -2,6 +2,7 @@
 //   LC_SCREENSHOTS=/some/folder test_ui --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "OptionsFixture.h"
 
+#include "ui/controls/PopupMenu.h"
 #include "ui/controls/TabPanel.h"
 
 #include <QDir>
@@ -19,4 +20,15 @@ TEST_F(OptionsTest, DISABLED_ScreenshotOfEachPage)
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.grab().save(QStringLiteral("%1/options-page-%2.png").arg(folder).arg(page + 1)));
     }
+    // The Settings page with every summary label showing.
+    w.PopupMenuSize->selectCaption("Custom");
+    w.PopupMenuCrop->selectCaption("Crop by Size");
+    w.PopupMenuQuality->selectCaption("Target Size");
+    w.PopupMenuPDF->selectCaption("Custom");
+    w.PopupMenuRename->selectCaption("Prefix and Suffix");
+    w.PopupMenuWatermark->selectCaption("Text");
+    w.PopupMenuWhere->selectCaption("Custom");
+    w.TabPanel1->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + "/options-page-1-summaries.png"));
 }

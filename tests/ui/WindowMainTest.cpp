@@ -106,7 +106,6 @@ TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
         {"top below 101", {QString(), 50, 40, 500, 540}, {50, 101, 500, 540}},
         {"top 101 kept", {QString(), 50, 101, 500, 540}, {50, 101, 500, 540}},
         {"too small", {QString(), 50, 120, 100, 80}, {50, 120, 500, 540}},
-        {"too large", {QString(), 50, 120, 5000, 5000}, {50, 120, 1280, 1024}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +121,19 @@ TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
     }
 }
 
-TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackWithinReach)
+TEST_F(WindowMainTest, StoredSizeIsKeptWithinTheMaximum)
+{
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), 50, 120, 5000, 5000});
+        document.Save();
+    }
+    startApp();
+    EXPECT_EQ(app->mainWindow().centralWidget()->size(), QSize(1280, 1024));
+    EXPECT_GE(app->mainWindow().geometry().top(), 101);
+}
+
+TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackOntoIt)
 {
     {
         plist document(App::PreferencesFile());
@@ -131,20 +142,27 @@ TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackWithinReach)
     }
     startApp();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect window = app->mainWindow().geometry();
-    EXPECT_GE(window.right() - screen.left(), 95); // about 100 pixels of its width on the screen
-    EXPECT_LE(window.left(), screen.left());
-    EXPECT_EQ(window.top(), 120);
+    const QRect window = app->mainWindow().frameGeometry();
+    EXPECT_TRUE(screen.contains(window)) << window.x() << "," << window.y();
 }
 
-TEST(ScreenFit, KeepsTheTopStripReachable)
+TEST(ScreenFit, KeepsTheWindowOnTheScreenItOverlapsMost)
 {
     const QList<QRect> screens = {{0, 0, 1600, 1200}, {1600, 0, 1024, 768}};
-    EXPECT_EQ(keptOnScreen({100, 120, 500, 600}, screens), QRect(100, 120, 500, 600));
-    EXPECT_EQ(keptOnScreen({1700, 100, 500, 600}, screens), QRect(1700, 100, 500, 600));
-    EXPECT_EQ(keptOnScreen({3000, 100, 500, 600}, screens), QRect(2524, 100, 500, 600));
-    EXPECT_EQ(keptOnScreen({100, -300, 500, 600}, screens), QRect(100, 0, 500, 600));
-    EXPECT_EQ(keptOnScreen({100, 5000, 500, 600}, screens), QRect(100, 1160, 500, 600));
+    const struct {
+        QRect frame, expected;
+    } cases[] = {
+        {{100, 120, 500, 600}, {100, 120, 500, 600}},   // inside: unchanged
+        {{1700, 100, 500, 600}, {1700, 100, 500, 600}}, // inside the second screen
+        {{3000, 100, 500, 600}, {1100, 100, 500, 600}}, // overlapping none: onto the first screen
+        {{1400, 100, 500, 600}, {1600, 100, 500, 600}}, // across both: onto the one it overlaps most
+        {{100, -300, 500, 600}, {100, 0, 500, 600}},
+        {{100, 1000, 500, 600}, {100, 600, 500, 600}},
+        {{-20000, 120, 500, 600}, {0, 120, 500, 600}},
+        {{100, 100, 2000, 1300}, {0, 0, 2000, 1300}},   // larger than the screen: its top left
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(keptOnScreen(c.frame, screens), c.expected) << c.frame.x() << "," << c.frame.y();
     EXPECT_EQ(keptOnScreen({100, 100, 500, 600}, {}), QRect(100, 100, 500, 600));
 }
 

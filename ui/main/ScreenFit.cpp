@@ -3,33 +3,21 @@
 #include <algorithm>
 
 namespace {
-// The frame moved into one screen as far as needed.
-QRect movedInto(QRect frame, QRect screen, int reach)
+long long overlap(QRect a, QRect b)
 {
-    const int needed = std::min(reach, frame.width());
-    const int left = std::clamp(frame.left(), screen.left() - frame.width() + needed, screen.right() + 1 - needed);
-    const int top = std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - 40));
-    frame.moveTo(left, top);
-    return frame;
-}
-
-int distance(QRect a, QRect b)
-{
-    return std::abs(a.left() - b.left()) + std::abs(a.top() - b.top());
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
 }
 } // namespace
 
-QRect keptOnScreen(QRect frame, const QList<QRect> &screens, int reach)
+QRect keptOnScreen(QRect frame, const QList<QRect> &screens)
 {
     if (screens.isEmpty())
         return frame;
-    QRect best = movedInto(frame, screens.first(), reach);
-    for (const QRect &screen : screens) {
-        const QRect moved = movedInto(frame, screen, reach);
-        if (moved == frame)
-            return frame;
-        if (distance(moved, frame) < distance(best, frame))
-            best = moved;
-    }
-    return best;
+    const QRect area = *std::max_element(screens.begin(), screens.end(), [&](QRect a, QRect b) {
+        return overlap(frame, a) < overlap(frame, b);
+    });
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    return frame;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// Keeping a window within reach: a restored window whose top strip lies off every screen is moved
-// back onto the nearest screen, so that its title bar can be grabbed.
+// Keeping a restored window on the screen: a window that lies partly or wholly off the screens
+// is moved onto the screen it overlaps most (the first screen when it overlaps none).
 #include <QList>
 #include <QRect>
 
-// The window's frame moved so that at least `reach` pixels of its width (all of it when narrower)
-// and its top edge lie inside one of the screens' available areas; unchanged when they do.
-// With no screens the frame is returned unchanged.
-QRect keptOnScreen(QRect frame, const QList<QRect> &screens, int reach = 100);
+// The window's frame moved inside that screen's available area; a frame larger than the area
+// is aligned to its left or top edge. With no screens the frame is returned unchanged.
+QRect keptOnScreen(QRect frame, const QList<QRect> &screens);

@@ -233,11 +233,10 @@ void WindowMain::Open()
     for (const auto &entry : icons)
         entry.item->setIcon(QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)));
 
-    FileDrop::accept(Canvas1);                                          // Canvas1_Open
-    connect(FileDrop::accept(ListBoxFiles->viewport()), &FileDrop::DropObject, this,
-            [this](const QStringList &paths) { DropObject(paths); });  // ListBoxFiles_Open
-    connect(Canvas1->findChild<FileDrop *>(), &FileDrop::DropObject, this,
-            [this](const QStringList &paths) { DropObject(paths); });
+    // ListBoxFiles_Open and Canvas1_Open: both take dropped files and folders alike.
+    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(Canvas1)})
+        connect(FileDrop::accept(target), &FileDrop::DropObject, this,
+                [this](const QStringList &paths) { DropObject(paths); });
     StaticTextInfo->setText(QStringLiteral("use drag and drop to add your photos")); // StaticTextInfo_Open
 
     Event_Open();

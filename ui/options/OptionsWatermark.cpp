@@ -13,7 +13,7 @@
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "ui/options/PictureFile.h"
+#include "platform/PictureFiles.h"
 #include "ui/options/RadioButtonPosition.h"
 
 #include <QFileInfo>
@@ -56,7 +56,11 @@ void WindowOptions::RadioButtonPosition_Action(RadioButtonPosition *button)
     requestPreview();
 }
 
-void WindowOptions::EditFieldWatermarkText_Open() { EditFieldWatermarkText->setText(storedString(K::WatermarkText)); }
+void WindowOptions::EditFieldWatermarkText_Open()
+{
+    EditFieldWatermarkText->setText(storedString(K::WatermarkText));
+    EditFieldWatermarkText->setCursorPosition(0); // a long text shows its beginning
+}
 
 void WindowOptions::EditFieldWatermarkText_TextChange()
 {
@@ -155,7 +159,7 @@ QImage WindowOptions::MakeImage(const QString &path)
 
 bool WindowOptions::showWatermarkPicture(const QString &path)
 {
-    if (!PictureFile::isPictureFile(path))
+    if (!PictureFiles::IsPictureFile(path))
         return false;
     const QImage thumbnail = MakeImage(path);
     if (thumbnail.isNull())

@@ -1,0 +1,158 @@
+// Reading one node's entries from property-list text, line by line and piece by piece. The reader
+// is made for the layout the writer produces (one element per line) and for libplist's XML.
+#include "prefs/PlistLines.h"
+#include "prefs/PlistTags.h"
+#include "prefs/plistDict.h"
+
+#include <optional>
+
+namespace {
+
+// Cuts a line between every ">" and a "<" that directly follows it. An empty line is one empty piece.
+QStringList pieces(const QString &line)
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('>') && line.at(i + 1) == QLatin1Char('<')) {
+            out.append(line.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    out.append(line.mid(start));
+    return out;
+}
+
+bool startsWith(const QString &piece, QLatin1String prefix) { return piece.startsWith(prefix, Qt::CaseInsensitive); }
+
+} // namespace
+
+class plistDict::Reader {
+public:
+    Reader(plistDict &node, PlistLines &stream)
+        : node_(node), stream_(stream), endTag_(node.isArray_ ? QStringLiteral("</array>") : QStringLiteral("</dict>"))
+    {
+    }
+
+    // Reads up to and including the line whose last piece is the node's end tag, or to the end.
+    void run()
+    {
+        while (!stream_.atEnd()) {
+            parts_ = pieces(plistDict::StripAll(stream_.ReadLine()));
+            for (p_ = 0; p_ < parts_.size(); ++p_)
+                handle(parts_.at(p_));
+            if (PlistTags::same(parts_.last(), endTag_))
+                return;
+        }
+    }
+
+private:
+    struct OpenValue {
+        QString type;
+        QString key;
+        QStringList lines;
+    };
+
+    void handle(const QString &piece)
+    {
+        if (startsWith(piece, QLatin1String("<key>")))
+            readKey(piece);
+        else if (PlistTags::same(piece, endTag_))
+            return;  // ends the node only as the last piece of its line
+        else if (open_)
+            continueValue(piece);
+        else if (piece.startsWith(QLatin1String("</")))
+            return;  // a closing tag that closes nothing
+        else if (piece.contains(QLatin1Char('>')))
+            openElement(piece);
+    }
+
+    void readKey(const QString &piece)
+    {
+        QString key = piece.mid(5);
+        if (key.endsWith(QLatin1String("</key>"), Qt::CaseInsensitive))
+            key.chop(6);
+        currentKey_ = plistDict::CodeToBrackets(key);
+    }
+
+    // A dictionary entry takes the last key read; array elements are numbered in reading order.
+    QString entryKey() { return node_.isArray_ ? QString::number(++node_.indexOf_) : currentKey_; }
+
+    void openElement(const QString &piece)
+    {
+        const qsizetype gt = piece.indexOf(QLatin1Char('>'));
+        QString tagName = piece.left(gt);
+        if (tagName.startsWith(QLatin1Char('<')))
+            tagName.remove(0, 1);
+        if (PlistTags::same(tagName, QStringLiteral("true/")) || PlistTags::same(tagName, QStringLiteral("false/"))) {
+            const bool value = tagName.startsWith(QLatin1Char('t'), Qt::CaseInsensitive);
+            node_.store(entryKey(), PlistTags::Boolean, value ? QStringLiteral("true") : QStringLiteral("false"));
+            return;
+        }
+        const bool empty = tagName.endsWith(QLatin1Char('/'));
+        const QString type = empty ? tagName.chopped(1) : tagName;
+        const QString key = entryKey();
+        if (PlistTags::isContainer(type))
+            readChild(key, type, empty);
+        else if (empty)
+            node_.store(key, type, QString());
+        else
+            readValue(key, type, piece.mid(gt + 1));
+    }
+
+    void readChild(const QString &key, const QString &type, bool empty)
+    {
+        plistDict *child = node_.addNode(key, PlistTags::same(type, PlistTags::Array));
+        node_.types_.insert(key, type);  // the tag as written
+        child->Load(&stream_, key, child->isArray_, &node_, node_.rootClass_, !empty);
+    }
+
+    void readValue(const QString &key, const QString &type, const QString &rest)
+    {
+        node_.storeTag(key, type);
+        const QString closing = QLatin1String("</") + type;
+        const qsizetype at = rest.indexOf(closing, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            node_.values_.insert(key, plistDict::CodeToBrackets(rest.left(at)));
+        else if (rest.isEmpty() && p_ + 1 < parts_.size() && PlistTags::same(parts_.at(p_ + 1), closing + QLatin1Char('>')))
+            node_.values_.insert(key, QString());
+        else
+            open_ = OpenValue{type, key, rest.contains(QLatin1Char('>')) ? QStringList() : QStringList{rest}};
+    }
+
+    void continueValue(const QString &piece)
+    {
+        const qsizetype at = piece.indexOf(QLatin1String("</") + open_->type + QLatin1Char('>'), 0, Qt::CaseInsensitive);
+        if (at < 0) {
+            open_->lines.append(piece);
+            return;
+        }
+        open_->lines.append(piece.left(at));
+        // A value over several lines keeps its line breaks as line feeds; data lines are joined.
+        const bool data = PlistTags::same(open_->type, PlistTags::Data);
+        node_.values_.insert(open_->key, plistDict::CodeToBrackets(open_->lines.join(data ? QString() : QStringLiteral("\n"))));
+        open_.reset();
+    }
+
+    plistDict &node_;
+    PlistLines &stream_;
+    const QString endTag_;
+    QString currentKey_;
+    std::optional<OpenValue> open_;
+    QStringList parts_;
+    qsizetype p_ = 0;
+};
+
+void plistDict::Load(PlistLines *stream, const QString &name, bool isArray, plistDict *parent, plist *rootClass, bool read)
+{
+    values_.clear();
+    types_.clear();
+    keys_.clear();
+    name_ = name;
+    isArray_ = isArray;
+    parent_ = parent;
+    rootClass_ = rootClass;
+    indexOf_ = -1;
+    if (read && stream)
+        Reader(*this, *stream).run();
+}
