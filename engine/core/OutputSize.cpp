@@ -4,51 +4,40 @@
 #include "engine/core/Words.h"
 #include "platform/Numbers.h"
 
+#include <optional>
+
 using Numbers::toInt32;
 
 namespace Engine {
 
 namespace {
 
-// newSize from SSize alone; false when the word matches no row.
-bool sizeFromChoice(int w, const SizeOptions &size, int *newSize)
+// newSize from SSize alone; none when the word matches no row.
+std::optional<int> sizeFromChoice(int w, const SizeOptions &size)
 {
     const QString &choice = size.size;
-    if (sameWord(choice, QStringLiteral("Same as Original"))) {
-        *newSize = w;
-        return true;
-    }
+    if (sameWord(choice, QStringLiteral("Same as Original")))
+        return w;
     for (const char *fixed : {"320", "640", "800", "1024"}) {
-        if (sameWord(choice, QLatin1String(fixed))) {
-            *newSize = QString::fromLatin1(fixed).toInt();
-            return true;
-        }
+        if (choice == QLatin1String(fixed))
+            return QString::fromLatin1(fixed).toInt();
     }
-    if (choice == QString::number(size.screen.width())) {
-        *newSize = size.screen.width();
-        return true;
-    }
-    if (choice == QString::number(size.screen.height())) {
-        *newSize = size.screen.height();
-        return true;
-    }
-    if (sameWord(choice, QStringLiteral("Percentage"))) {
-        *newSize = toInt32(double(w) * (double(size.percentage) / 100.0));
-        return true;
-    }
-    if (sameWord(choice, QStringLiteral("Custom"))) {
-        *newSize = size.customPixels;
-        return true;
-    }
-    return false;
+    if (choice == QString::number(size.screen.width()))
+        return size.screen.width();
+    if (choice == QString::number(size.screen.height()))
+        return size.screen.height();
+    if (sameWord(choice, QStringLiteral("Percentage")))
+        return toInt32(double(w) * (double(size.percentage) / 100.0));
+    if (sameWord(choice, QStringLiteral("Custom")))
+        return size.customPixels;
+    return std::nullopt;
 }
 
 } // namespace
 
 int getSize(int w, int h, const SizeOptions &size, const CropOptions &crop, int previous)
 {
-    int newSize = previous;
-    sizeFromChoice(w, size, &newSize);
+    int newSize = sizeFromChoice(w, size).value_or(previous);
 
     if (crop.popupIndex > 1 && crop.scaleChecked) {
         const double a = double(w) / double(h);

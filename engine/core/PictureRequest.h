@@ -19,9 +19,6 @@ namespace Engine {
 
 class PdfDocument;
 
-// The text the conversion engine passes as the default of WatermarkText.
-inline const QString kDefaultWatermarkText = QStringLiteral("© LumenCrafter 2026");
-
 // How large the picture comes out (output size and scaling).
 struct SizeOptions {
     QString size = QStringLiteral("640");         // SSize: the chosen size row's caption
@@ -53,7 +50,7 @@ struct CropOptions {
 struct WatermarkOptions {
     QString kind = QStringLiteral("None");        // SWatermark: "None", "Date", "Time", "Date and Time",
                                                   // "Filename", "Text", "Image"
-    QString text = kDefaultWatermarkText;         // WatermarkText
+    QString text = QStringLiteral("LumenCrafter 2026"); // WatermarkText (PreferenceKeys::EngineWatermarkText)
     QString font = QStringLiteral("Helvetica");   // WatermarkFont (a family name)
     int size = 10;                                // WatermarkSize, in pixels
     QColor color = QColor(220, 40, 20);           // WatermarkTextColor

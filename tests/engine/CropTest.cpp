@@ -117,7 +117,8 @@ TEST_F(CropPipelineTest, ScaleFirstOrNot)
         const Rendered rendered = makePicture(request);
         EXPECT_EQ(rendered.picture.size(), c.expected);
         EXPECT_TRUE(rendered.info.endsWith(QLatin1String(c.infoEnd))) << qPrintable(rendered.info);
-        if (!c.scaleFirst && QString::fromLatin1(c.rotation) == "-")
-            EXPECT_EQ(rendered.picture.pixel(0, 0), qRgb(550 / 4, 0, 0));   // columns 550..949 of 1500
+        if (!c.scaleFirst && QString::fromLatin1(c.rotation) == "-") {
+            EXPECT_EQ(rendered.picture.pixel(0, 0), qRgb(550 / 4, 0, 0));
+        }   // columns 550..949 of 1500
     }
 }

@@ -58,8 +58,9 @@ TEST(OutputSize, SizeTable)
         const ScalePlan plan = scalePlan(c.original, n, options, crop);
         const QString label = QStringLiteral("%1 %2 %3x%4").arg(c.size, c.mode).arg(c.original.width()).arg(c.original.height());
         EXPECT_EQ(plan.scale, c.expected.isValid()) << qPrintable(label);
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(plan.size, c.expected) << qPrintable(label);
+        }
         EXPECT_EQ(plan.percent, c.percent) << qPrintable(label);
     }
 }

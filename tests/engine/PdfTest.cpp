@@ -125,8 +125,9 @@ TEST_F(PdfTest, ConvertsTheChosenPagesUnderTaggedNames)
         written << QFileInfo(c.saved.file).fileName();
         bool available = false;
         const std::optional<QSize> size = TestPictures::identifySize(c.saved.file, &available);
-        if (available)
+        if (available) {
             EXPECT_EQ(size, QSize(640, 828));
+        }
     }
     EXPECT_EQ(written, QStringList({"web-report [3|5]-s.psd", "web-report [4|5]-s.psd"}));
 }

@@ -46,10 +46,11 @@ TEST_F(SaveTest, ConvertsIntoTheDefaultFolder)
     EXPECT_EQ(c.saved.file, picturesDir() + "/LumenCrafter Pictures/beach.jpeg.jpg");
     bool available = false;
     const std::optional<QSize> size = TestPictures::identifySize(c.saved.file, &available);
-    if (available)
+    if (available) {
         EXPECT_EQ(size, QSize(320, 240));
-    else
+    } else {
         EXPECT_EQ(QImage(c.saved.file).size(), QSize(320, 240));
+    }
 }
 
 // A custom destination that is the source's own folder, with the same name and extension:

@@ -60,18 +60,24 @@ TEST(Watermark, TextIsDrawnAtEachPlace)
         ASSERT_FALSE(ink.isEmpty()) << p;
         const int column = (p - 1) % 3;
         const int row = (p - 1) / 3;
-        if (column == 0)
+        if (column == 0) {
             EXPECT_NEAR(ink.left(), 5, 4) << p;
-        if (column == 1)
+        }
+        if (column == 1) {
             EXPECT_NEAR(ink.center().x(), 150, 4) << p;
-        if (column == 2)
+        }
+        if (column == 2) {
             EXPECT_NEAR(ink.right(), 294, 4) << p;
-        if (row == 0)
+        }
+        if (row == 0) {
             EXPECT_LT(ink.top(), 20) << p;
-        if (row == 1)
+        }
+        if (row == 1) {
             EXPECT_NEAR(ink.bottom(), 100 + 10, 8) << p;
-        if (row == 2)
+        }
+        if (row == 2) {
             EXPECT_NEAR(ink.bottom(), 194, 2) << p;
+        }
     }
 }
 

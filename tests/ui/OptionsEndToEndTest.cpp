@@ -5,6 +5,7 @@
 
 #include "engine/core/Destinations.h"
 #include "engine/core/Pipeline.h"
+#include "prefs/PreferenceKeys.h"
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
@@ -68,7 +69,7 @@ protected:
         q.crop.ratio1 = r.GetInteger("CCropRatio1", 1);
         q.crop.ratio2 = r.GetInteger("CCropRatio2", 1);
         q.watermark.kind = r.GetString("SWatermark", "None");
-        q.watermark.text = r.GetString("WatermarkText", Engine::kDefaultWatermarkText);
+        q.watermark.text = r.GetString("WatermarkText", QString::fromLatin1(PreferenceKeys::EngineWatermarkText));
         q.watermark.font = r.GetString("WatermarkFont", "Helvetica");
         q.watermark.size = r.GetInteger("WatermarkSize", 10);
         q.watermark.color = r.GetColor("WatermarkTextColor", QColor(220, 40, 20));

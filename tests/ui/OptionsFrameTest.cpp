@@ -10,12 +10,14 @@
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
 #include "ui/controls/TabPanel.h"
+#include "ui/main/WindowMain.h"
 #include "ui/options/RadioButtonPosition.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QPushButton>
 #include <QSlider>
@@ -388,4 +390,34 @@ TEST_F(OptionsTest, CtrlWInAFieldClosesTheWindowToo)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window_.isNull());
     EXPECT_FALSE(app_->hasOptionsWindow());
+}
+
+TEST_F(OptionsTest, CreationRaisesOnlyTheChangesOfTheRowsItSelects)
+{
+    open();
+    closeWindow();
+    // A window made by hand, watched from before its Open handlers run.
+    QPointer<WindowOptions> watched = new WindowOptions;
+    int previews = 0;
+    QObject::connect(watched, &WindowOptions::previewRequested, watched, [&previews] { ++previews; });
+    watched->open();
+    // The size row "640", position button 9 and the kind "None"; the mode row ("Auto" is the
+    // design row), the crop row ("No cropping") and the missing font raise nothing.
+    EXPECT_EQ(previews, 3);
+    EXPECT_EQ(root().GetString("SSizeMode", ""), "Auto");
+    delete watched.data();
+}
+
+TEST_F(OptionsTest, SaveSettingsIsEnabledForAStoredPresetOnly)
+{
+    WindowOptions &w = open();
+    EXPECT_FALSE(w.PushButtonSaveSettings->isEnabled()); // "Default"
+    closeWindow();
+    PopupMenu &presets = *app_->mainWindow().PopupMenuPresets;
+    presets.AddSeparator();
+    presets.AddRow("Holiday");
+    const QSignalBlocker quiet(&presets);
+    presets.setListIndex(presets.ListCount() - 1);
+    WindowOptions &again = open();
+    EXPECT_TRUE(again.PushButtonSaveSettings->isEnabled());
 }

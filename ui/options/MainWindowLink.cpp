@@ -5,17 +5,8 @@
 #include "app/App.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
-
-#if __has_include("ui/main/WindowMain.h")
 #include "ui/main/WindowMain.h"
 
 ListBox *WindowOptions::filesList() const { return App::instance()->mainWindow().ListBoxFiles; }
 
 int WindowOptions::presetsRow() const { return App::instance()->mainWindow().PopupMenuPresets->ListIndex(); }
-
-#else
-// Built before the main window exists: no list and no preset.
-ListBox *WindowOptions::filesList() const { return nullptr; }
-
-int WindowOptions::presetsRow() const { return 0; }
-#endif

@@ -62,7 +62,9 @@ void WindowOptions::SliderContrast_ValueChanged()
 
 // Back to the original: the three controls are set with the preview gate closed (their own
 // requests render nothing), then one preview.
-void WindowOptions::PushButtonReset_Action()
+void WindowOptions::PushButtonReset_Action() { ResetImage(); }
+
+void WindowOptions::ResetImage()
 {
     App &app = *App::instance();
     app.ShowThumb = false;

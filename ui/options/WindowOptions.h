@@ -152,6 +152,11 @@ public:
     // pop-up without raising its change, so the pop-up follows the selected row.
     void ShowRowRotation(const QString &rotationCell);
 
+    // The Image page's Reset, also for the Image menu's Reset Image: with the preview gate
+    // closed, both sliders to 0 and the rotation to "Same as Original" (each writing the
+    // selected row), then the gate opened and one preview.
+    void ResetImage();
+
     // The default text of the watermark text field and of the key WatermarkText.
     static QString defaultWatermarkText();
 
