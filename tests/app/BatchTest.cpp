@@ -98,9 +98,7 @@ TEST_F(BatchTest, MailHandsTheStagingFilesToTheMailProgramAndOpensNoFolder)
     QDir().mkpath(mailFolder() + "/sub");
     writeFile(".config/LumenCrafterMail/sub/inner.txt", "inside a folder");
     QFile::link(path("keep/kept.txt"), mailFolder() + "/link.txt");
-    addRows({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
-
-    app->CheckItems();
+    addAndCheck({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
     main().ToolbarItemMail->trigger();
     ASSERT_EQ(app->WhatAction, "MailFiles");
     const auto batch = app->exp;

@@ -25,7 +25,7 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 inline void PrintTo(const QStringList &texts, std::ostream *out) { *out << '[' << texts.join("; ").toStdString() << ']'; }
 inline void PrintTo(const QUrl &url, std::ostream *out) { *out << url.toString().toStdString(); }
 
-class JobDesktop : public FakeDesktop {
+class JobDesktop : public ScriptedDesktop {
 public:
     QString saveAnswer;                                  // empty: cancelled
     QStringList saveRequests;                            // "folder|suggested name"
@@ -141,6 +141,13 @@ protected:
     {
         for (const QString &file : files)
             addRow(file);
+    }
+
+    // Rows, then the interface state that every way of adding brings up to date.
+    void addAndCheck(const QStringList &files)
+    {
+        addRows(files);
+        app->CheckItems();
     }
 
     void addRow(const QString &file)

@@ -32,7 +32,7 @@ TEST_F(SingleSaveTest, OneRowIsSavedAtOnceFromItsRenderingWithoutAProgressWindow
     ProgressWatch watch;
     prefs().SetString("SSize", "640");
     prefs().SetString("SSizeMode", "Max. Width");
-    addRow(writePhoto("in/beach.jpeg", {1600, 1200}));
+    addAndCheck({writePhoto("in/beach.jpeg", {1600, 1200})});
     ASSERT_EQ(list().ListIndex(), -1);
 
     main().ToolbarItemConvert->trigger();
@@ -53,8 +53,7 @@ TEST_F(SingleSaveTest, OneRowSendGoesToTheStagingFolderAndTheMailProgramOnce)
     prefs().SetString("SendTo", "true");
     prefs().SetString("SWhere", "Same as Original");
     const QString source = writePhoto("in/a.jpg", {300, 200});
-    addRow(source);
-    app->CheckItems();
+    addAndCheck({source});
     main().ToolbarItemMail->trigger();
     ASSERT_TRUE(runUntil([&] { return !jobs->started.empty(); }));
     for (int turn = 0; turn < 10; ++turn)
@@ -73,7 +72,7 @@ TEST_F(SingleSaveTest, OneRowWithQuitWhenDoneQuitsAfterTheSave)
 {
     startJobs();
     prefs().SetBoolean("QuitWhenDone", true);
-    addRow(writePhoto("in/a.jpg", {300, 200}));
+    addAndCheck({writePhoto("in/a.jpg", {300, 200})});
     main().ToolbarItemConvert->trigger();
     ASSERT_TRUE(runUntil([&] { return quitStatus.has_value(); }));
     EXPECT_EQ(outputs(outputFolder()), QStringList{"a.jpg"});
