@@ -204,3 +204,19 @@ TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
     drain();
     SUCCEED();
 }
+
+TEST_F(BatchTest, TheActionWordChoosesTheJobWhateverItsCase)
+{
+    startJobs();
+    ProgressWatch watch;
+    addRows({writePhoto("in/a.jpg", {100, 80})});
+    const auto unknown = startBatch("Nothing");
+    ASSERT_TRUE(finish(unknown));
+    EXPECT_EQ(watch.windowsShown, 0);
+    EXPECT_TRUE(outputs(outputFolder()).isEmpty());
+
+    const auto batch = startBatch("convertFILES");
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(watch.windowsShown, 1);
+    EXPECT_EQ(outputs(outputFolder()), QStringList{"a.jpg"});
+}
