@@ -217,7 +217,12 @@ void ExportFile::startLookahead()
     if (lookaheadDepth() == 0)
         return;
     const ListBox &list = *app_->mainWindow().ListBoxFiles;
-    for (int row = WhatLine + 1; row < list.ListCount() && !ahead_.full(); ++row) {
+    const int last = std::min(list.ListCount(), WhatLine + 1 + 2 * lookaheadDepth());
+    QStringList upcoming;
+    for (int row = WhatLine + 1; row < last; ++row)
+        upcoming.append(list.Cell(row, 1));
+    ahead_.keepOnly(upcoming);
+    for (int row = WhatLine + 1; row < last && !ahead_.full(); ++row) {
         const QString path = list.Cell(row, 1);
         if (ahead_.holds(path) || !isPictureRow(path))
             continue;

@@ -62,6 +62,11 @@ void Queue::start(const PictureRequest &request)
     entries_.push_back({request, file.size(), file.lastModified(), QtConcurrent::run(prepare, request)});
 }
 
+void Queue::keepOnly(const QStringList &paths)
+{
+    std::erase_if(entries_, [&](const Entry &entry) { return !paths.contains(entry.request.row.path); });
+}
+
 std::optional<QFuture<Prepared>> Queue::take(const PictureRequest &request)
 {
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {

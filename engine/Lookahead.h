@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     bool holds(const QString &path) const;
     // Starts the work for a request on a worker thread.
     void start(const Engine::PictureRequest &request);
+    // Drops the work for files no longer among `paths` (rows removed or moved away meanwhile).
+    void keepOnly(const QStringList &paths);
     // The work made ahead for this request, when it is still good; it leaves the queue either way.
     std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &request);
 
