@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace Keys = PreferenceKeys;
@@ -50,6 +51,8 @@ App::App()
 
 App::~App()
 {
+    // Pixel work of a job still running on a worker thread finishes before anything goes.
+    QThreadPool::globalInstance()->waitForDone();
     if (theApp == this)
         theApp = nullptr;
     deleteOptionsWindow();
@@ -269,8 +272,6 @@ void App::CheckItems()
     main.Canvas1->update();
 }
 
-// Saving presets, revealing the output folder and the mail hand-off come with their commands.
-void App::ShowFinder() {}
+// Saving presets comes with its commands.
 void App::SaveSettings() {}
 void App::SaveSettingsAs() {}
-void App::OpenWithMail() {}

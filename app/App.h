@@ -30,6 +30,7 @@ public:
     std::shared_ptr<ScanFolder> fs;        // the latest folder scan; earlier ones run on
     bool ShowThumb = false;                // the preview gate
     std::shared_ptr<::ExportFile> exp;     // the latest job; earlier ones run on
+    std::weak_ptr<::ExportFile> latestPreview; // only its picture reaches the canvas
     QString WhatAction;                    // "ConvertFiles", "MailFiles" or "ShowPreview"
     bool ConvertProgress = false;          // a batch is running; Cancel clears it
     QString theFolder;                     // the folder most recently handed to a scan
@@ -79,6 +80,7 @@ public:
     void SaveSettings();
     void SaveSettingsAs();
     void OpenWithMail();
+    void prepareMailFolder();              // Send: the staging folder made and emptied
 
 private:
     void deleteOptionsWindow();

@@ -26,6 +26,8 @@ struct SizeOptions {
     int customPixels = 640;                       // CSizePixels, for "Custom"
     QSize screen;                                 // the main screen's width and height, read now
     QString sizeMode = QStringLiteral("Auto");    // SSizeMode: "Max. Width", "Max. Height", "Max. Size"
+
+    bool operator==(const SizeOptions &) const = default;
 };
 
 // Cropping. The numbers are the stored keys as the size step reads them; the crop step itself
@@ -40,6 +42,8 @@ struct CropOptions {
     int height = 400;                             // CCropHeight
     int ratio1 = 1;                               // CCropRatio1
     int ratio2 = 1;                               // CCropRatio2
+
+    bool operator==(const CropOptions &) const = default;
 };
 
 // The watermark drawn last.
@@ -53,6 +57,8 @@ struct WatermarkOptions {
     int position = 9;                             // WatermarkPosition, 1..9 row by row from the top left
     QString imagePath;                            // WatermarkImage: path of the watermark picture
     QDateTime now = QDateTime::currentDateTime(); // the one instant of "Date" and "Time"
+
+    bool operator==(const WatermarkOptions &) const = default;
 };
 
 // File format and quality of the output.
@@ -60,6 +66,8 @@ struct ExportOptions {
     QString format = QStringLiteral("JPG");       // SFormat: "JPG", "PNG", "PSD"
     QString quality = QStringLiteral("High");     // SQuality: "Low", "Medium", "High", "Lossless", "Target Size"
     int target = 50;                              // CTarget, KiB, read only for "Target Size"
+
+    bool operator==(const ExportOptions &) const = default;
 };
 
 // The output file name.
@@ -67,6 +75,8 @@ struct NameOptions {
     QString rename = QStringLiteral("Same as Original"); // SRename: also "Prefix", "Suffix", "Prefix and Suffix"
     QString prefix;                               // EditFieldPrefix.Text at the save
     QString suffix;                               // EditFieldSuffix.Text at the save
+
+    bool operator==(const NameOptions &) const = default;
 };
 
 // Where the output goes.
@@ -75,6 +85,8 @@ struct DestinationOptions {
     QString where = QStringLiteral("Default");    // SWhere: "Default", "Same as Original", "Custom"
     QString wherePath;                            // Where: the custom folder's absolute path
     QString previousFolder;                       // the job's sf: folder of its previous save, or empty
+
+    bool operator==(const DestinationOptions &) const = default;
 };
 
 struct PictureRequest {
@@ -94,6 +106,8 @@ struct PictureRequest {
     std::shared_ptr<PdfDocument> pdf;
     int pdfPage = 0;
     int pdfPages = 0;
+
+    bool operator==(const PictureRequest &) const = default;
 };
 
 } // namespace Engine

@@ -17,6 +17,8 @@ struct RowCells {
 
     // From a row's cells in column order; missing cells stay at their defaults.
     static RowCells fromCells(const QStringList &cells);
+
+    bool operator==(const RowCells &) const = default;
 };
 
 // The row settings string: cells 0 to 9 (missing ones empty), each followed by "*", then one

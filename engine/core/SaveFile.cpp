@@ -40,7 +40,9 @@ SaveStatus writePicture(const QImage &image, const ExportOptions &output, const 
     return writeFileAtomically(target, bytes) ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
-SaveResult saveFile(const QImage &image, const PictureRequest &request)
+namespace {
+// The folder and file a batch save goes to; status UnsafeName or NoFolder when there is none.
+SaveResult saveTarget(const PictureRequest &request)
 {
     SaveResult result;
     result.folder = destinationFolder(request.destination, request.row.path);
@@ -56,7 +58,29 @@ SaveResult saveFile(const QImage &image, const PictureRequest &request)
         return result;
     }
     result.file = QDir(result.folder).filePath(name);
-    result.status = writePicture(image, request.output, result.file, request.row.path);
+    return result;
+}
+} // namespace
+
+SaveResult saveFile(const QImage &image, const PictureRequest &request)
+{
+    SaveResult result = saveTarget(request);
+    if (!result.file.isEmpty())
+        result.status = writePicture(image, request.output, result.file, request.row.path);
+    return result;
+}
+
+SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request)
+{
+    SaveResult result = saveTarget(request);
+    if (result.file.isEmpty())
+        return result;
+    if (isSameFile(result.file, request.row.path))
+        result.status = SaveStatus::WouldOverwriteSource;
+    else if (bytes.isEmpty())
+        result.status = SaveStatus::EncodeFailed;
+    else
+        result.status = writeFileAtomically(result.file, bytes) ? SaveStatus::Saved : SaveStatus::WriteFailed;
     return result;
 }
 

@@ -40,4 +40,8 @@ SaveStatus writePicture(const QImage &image, const ExportOptions &output, const 
 // is set whenever a folder was chosen, also when the save itself is skipped or fails.
 SaveResult saveFile(const QImage &image, const PictureRequest &request);
 
+// saveFile for a picture already encoded (encodePicture with request.output): the same folder,
+// name and checks, then the bytes are written. Lets a batch encode ahead and write in row order.
+SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request);
+
 } // namespace Engine

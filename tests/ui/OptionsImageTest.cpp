@@ -122,10 +122,10 @@ TEST_F(OptionsImageTest, NothingIsWrittenWithoutASelectedRow)
 TEST_F(OptionsImageTest, TheRotationPopupFollowsTheSelectedRowWithoutAChange)
 {
     WindowOptions &w = openWithRows();
+    list().setListIndex(1);
+    finishJobs(); // the preview job's own CheckItems has moved the sliders to the row
     list().setCell(1, 2, "Right");
     list().setCell(1, 3, "15");
-    list().setListIndex(1);
-    finishJobs();
     resetCounts();
     app_->CheckItems(); // as the preview job does at its end
     EXPECT_EQ(w.PopupMenuRotate->Text(), "Right");

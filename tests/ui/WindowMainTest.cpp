@@ -48,7 +48,10 @@ TEST_F(WindowMainTest, EveryControlExistsByNameWithItsDesignValues)
     EXPECT_EQ(w.ToolbarItemSaveAs->text(), "Save As…");
     EXPECT_FALSE(w.ToolbarItemSaveAs->isEnabled());
     EXPECT_FALSE(w.ToolbarItemMail->isEnabled());
-    EXPECT_TRUE(w.ToolbarItemConvert->isEnabled());
+    // Batch Convert is enabled by design; the previews that the options window's creation
+    // requested have since ended with CheckItems, which follows the (empty) list.
+    EXPECT_TRUE(WindowMain(*app).ToolbarItemConvert->isEnabled());
+    EXPECT_FALSE(w.ToolbarItemConvert->isEnabled());
     EXPECT_TRUE(w.ToolbarItemCustom->isEnabled());
     EXPECT_EQ(w.TimerCheck->interval(), 2000);
     EXPECT_EQ(w.TimerIdle->interval(), 10);

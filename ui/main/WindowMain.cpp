@@ -117,6 +117,7 @@ void WindowMain::CreateControls()
     layout_.add(PopupMenuPresets, {174, 365, 150, 20}, Bottom);
 
     createToolbar();
+    connectToolbar();
 
     StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), QColor(102, 102, 102), 11);
     layout_.add(StaticText1, {15, 365, 100, 20}, Left | Bottom);

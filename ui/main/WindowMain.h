@@ -77,6 +77,23 @@ public:
     void ShowCanvas(const QImage &picture);       // a null image clears the preview
     void ResetScrollbars();
 
+    // ---- Single-picture save -----------------------------------------------------------------
+    // Save As: the selected row's rendering, written under a name the user chooses.
+    QCoro::Task<> SaveAs();
+    // The one-row save of Batch Convert and Send: the selected row's rendering written into the
+    // destination of the action word App.WhatAction holds now, then the end steps. With
+    // `ownRendering` the row is rendered here, because its selection requested no preview.
+    QCoro::Task<> SaveOne(bool ownRendering = false);
+    QString GetName(const QString &file);                              // output name, no page tag
+    QString SaveWhere(const QString &file, const QString &action);     // none for an unknown SWhere
+
+    // ---- Toolbar ----------------------------------------------------------------------------
+    void ToolbarItemSaveAs_Action();
+    void ToolbarItemClipboard_Action();
+    void ToolbarItemMail_Action();
+    void ToolbarItemConvert_Action();
+    void ToolbarItemCustom_Action();
+
     // ---- Handlers (public so that tests drive them as the events do) --------------------------
     QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and Canvas1_DropObject
     void ListBoxFiles_Change();
@@ -99,6 +116,11 @@ private:
     void Layout();
     void CreateControls();
     void createToolbar();
+    void connectToolbar();
+    void runOnList(const QString &action);
+    // The selected row's rendering with the options of now: the preview once the pending preview
+    // jobs are done, or a rendering made here (and shown) when there is none to wait for.
+    QCoro::Task<QImage> selectedRendering(bool ownRendering);
     void placeControls();
     void centrePresetsPopup();
 

@@ -1,0 +1,60 @@
+#pragma once
+// Pixel work of a batch made ahead of its turn. While picture k is being made, the batch may
+// start later pictures on worker threads with the options as they stand then. When a picture's
+// turn comes its options are read again; the work made ahead is used only when it was made
+// from the very same request and the same file, so the output is byte for byte what making it
+// at its turn would give. Anything else is dropped and made anew.
+#include "engine/core/Pipeline.h"
+#include "engine/core/PictureRequest.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace Lookahead {
+
+// A rendered and encoded picture, not yet written. Only the bytes are kept of the picture, so
+// that pictures made ahead hold no pixels while they wait for their turn.
+struct Prepared {
+    Engine::Rendered rendered;   // its picture dropped once encoded
+    bool made = false;           // whether the pipeline gave a picture
+    QByteArray bytes;            // encodePicture of the picture; empty without a picture
+};
+
+// Renders and encodes one request (a worker's part of a batch picture).
+Prepared prepare(const Engine::PictureRequest &request);
+
+// Whether two requests make the same picture and bytes. The name and destination are not
+// compared: they are applied when the file is written, at the picture's turn.
+bool sameWork(const Engine::PictureRequest &ahead, const Engine::PictureRequest &now);
+
+class Queue {
+public:
+    explicit Queue(int depth) : depth_(depth) {}
+
+    bool full() const { return int(entries_.size()) >= depth_; }
+    bool holds(const QString &path) const;
+    // Starts the work for a request on a worker thread.
+    void start(const Engine::PictureRequest &request);
+    // Drops the work for files no longer among `paths` (rows removed or moved away meanwhile).
+    void keepOnly(const QStringList &paths);
+    // The work made ahead for this request, when it is still good; it leaves the queue either way.
+    std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &request);
+
+private:
+    struct Entry {
+        Engine::PictureRequest request;
+        qint64 size = 0;
+        QDateTime modified;
+        QFuture<Prepared> work;
+    };
+    int depth_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace Lookahead

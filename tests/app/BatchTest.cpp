@@ -1,0 +1,222 @@
+// The batch job: rows walked anew each pass, rows that are no pictures removed, progress and
+// Cancel, the job's own action word, the end steps, and quitting while pixel work runs.
+#include "JobTestSupport.h"
+
+#include "engine/JobOptions.h"
+#include "engine/core/ExportFormat.h"
+#include "engine/core/FileKind.h"
+#include "engine/core/Pipeline.h"
+#include "prefs/PreferenceKeys.h"
+#include "ui/controls/StaticText.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPushButton>
+
+class BatchTest : public JobTest {};
+
+TEST_F(BatchTest, ConvertsThePicturesAndRemovesTheRowOfAFileThatIsNoPicture)
+{
+    startJobs();
+    ProgressWatch watch;
+    addRows({writePhoto("in/A.jpg", {320, 240}), writeFile("in/notes.txt", "just text"),
+             writePhoto("in/B.png", {200, 100}, "PNG")});
+
+    const auto batch = startBatch();
+    ASSERT_TRUE(finish(batch));
+
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"A.jpg", "B.jpg"}));
+    ASSERT_EQ(list().ListCount(), 2);
+    EXPECT_EQ(list().Cell(0, 0), "A.jpg");
+    EXPECT_EQ(list().Cell(1, 0), "B.png");
+    EXPECT_EQ(watch.windowsShown, 1);
+    EXPECT_EQ(watch.values, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    // End steps: the folder of the last save opens, the progress window is gone, the gate is open.
+    EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
+    EXPECT_EQ(WindowProgress::existing(main()), nullptr);
+    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_EQ(list().ListIndex(), -1);
+}
+
+TEST_F(BatchTest, RowsWithoutPicturesOnlyAreRemovedAndNoFolderOpens)
+{
+    startJobs();
+    addRows({writeFile("in/a.txt", "a"), path("in/gone.jpg")});
+    const auto batch = startBatch();
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(list().ListCount(), 0);
+    EXPECT_TRUE(outputs(outputFolder()).isEmpty());
+    EXPECT_TRUE(jobs->openedUrls.isEmpty());
+    EXPECT_EQ(WindowProgress::existing(main()), nullptr);
+}
+
+TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
+{
+    startJobs();
+    prefs().SetString("SPDF", "All Pages");
+    addRows({writePdf("in/doc.pdf", 5), writePhoto("in/after.jpg", {100, 80})});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/doc [1|5].jpg"); }));
+    WindowProgress *progress = WindowProgress::existing(main());
+    ASSERT_NE(progress, nullptr);
+    progress->PushButton1->click();
+    EXPECT_FALSE(app->ConvertProgress);
+    EXPECT_TRUE(progress->PushButton1->isHidden());
+    ASSERT_TRUE(finish(batch));
+
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|5].jpg", "doc [2|5].jpg", "doc [3|5].jpg",
+                                                    "doc [4|5].jpg", "doc [5|5].jpg"}));
+    EXPECT_EQ(list().ListCount(), 2); // the later row was not looked at
+    EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
+    EXPECT_EQ(WindowProgress::existing(main()), nullptr);
+    EXPECT_FALSE(app->ConvertProgress); // stays clear until the next batch
+}
+
+TEST_F(BatchTest, APreviewDuringTheBatchChangesNeitherItsDestinationNorItsEndSteps)
+{
+    startJobs();
+    const QString source = writePhoto("in/a.jpg", {400, 300});
+    addRows({source, writePhoto("in/b.jpg", {400, 300}), writePhoto("in/c.jpg", {400, 300})});
+    list().setListIndex(0);
+    const auto batch = startBatch("ConvertFiles");
+    ASSERT_TRUE(runUntil([&] { return WindowProgress::existing(main()) != nullptr; }));
+    app->ShowPreview(); // as a resize of the main window does
+    EXPECT_EQ(app->WhatAction, "ShowPreview");
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(batch->WhatAction, "ConvertFiles");
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
+}
+
+TEST_F(BatchTest, MailHandsTheStagingFilesToTheMailProgramAndOpensNoFolder)
+{
+    startJobs();
+    prefs().SetString("SendTo", "true"); // a program on PATH
+    QDir().mkpath(mailFolder());
+    writeFile(".config/LumenCrafterMail/old.jpg", "from the last send");
+    writeFile("keep/kept.txt", "not in the staging folder");
+    QDir().mkpath(mailFolder() + "/sub");
+    writeFile(".config/LumenCrafterMail/sub/inner.txt", "inside a folder");
+    QFile::link(path("keep/kept.txt"), mailFolder() + "/link.txt");
+    addAndCheck({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
+    main().ToolbarItemMail->trigger();
+    ASSERT_EQ(app->WhatAction, "MailFiles");
+    const auto batch = app->exp;
+    ASSERT_TRUE(finish(batch));
+
+    // Only the staging folder's direct files went; the folder inside and the link's target stay.
+    EXPECT_FALSE(QFile::exists(mailFolder() + "/old.jpg"));
+    EXPECT_TRUE(QFile::exists(mailFolder() + "/sub/inner.txt"));
+    EXPECT_TRUE(QFile::exists(path("keep/kept.txt")));
+    ASSERT_EQ(jobs->started.size(), 1u);
+    EXPECT_TRUE(jobs->started[0].first.endsWith("/true"));
+    EXPECT_EQ(jobs->started[0].second, (QStringList{mailFolder() + "/a.jpg", mailFolder() + "/b.jpg"}));
+    EXPECT_TRUE(jobs->openedUrls.isEmpty());
+    EXPECT_TRUE(outputs(outputFolder()).isEmpty());
+}
+
+TEST_F(BatchTest, QuitWhenDoneEndsTheProgramAfterTheEndSteps)
+{
+    startJobs();
+    prefs().SetBoolean("QuitWhenDone", true);
+    prefs().SetBoolean("ShowWhenDone", false);
+    addRows({writePhoto("in/a.jpg", {200, 100}), writePhoto("in/b.jpg", {200, 100})});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return quitStatus.has_value(); }));
+    EXPECT_EQ(*quitStatus, 0);
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(jobs->openedUrls.isEmpty());
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_TRUE(app->ShowThumb); // CheckItems ran before the close
+    ASSERT_TRUE(finish(batch));
+}
+
+TEST_F(BatchTest, RowsAddedDuringTheBatchAreConvertedAndTheBarStaysWithinItsMaximum)
+{
+    startJobs();
+    ProgressWatch watch;
+    addRows({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return WindowProgress::existing(main()) != nullptr; }));
+    addRows({writePhoto("in/c.jpg", {300, 200}), writePhoto("in/d.jpg", {300, 200}),
+             writePhoto("in/e.jpg", {300, 200})});
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(outputs(outputFolder()).size(), 5);
+    ASSERT_EQ(watch.values.size(), 5u);
+    for (const auto &[value, maximum] : watch.values)
+        EXPECT_LE(value, maximum);
+    EXPECT_EQ(watch.values.back(), (std::pair<int, int>{5, 5}));
+}
+
+TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no picture ahead";
+    startJobs();
+    prefs().SetString("SSize", "320");
+    prefs().SetString("SSizeMode", "Max. Size");
+    prefs().SetString("SWatermark", "Filename");
+    prefs().SetString("SQuality", "High");
+    QStringList sources;
+    for (int i = 0; i < 6; ++i)
+        sources.append(writePhoto(QString("in/p%1.jpg").arg(i), {640 + 40 * i, 480}));
+    addRows(sources);
+    const auto batch = startBatch();
+    // A change during the batch applies from the next picture on, so pictures made ahead with
+    // the old quality must not be written.
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/p0.jpg"); }));
+    prefs().SetString("SQuality", "Low");
+    ASSERT_TRUE(finish(batch));
+
+    // Each file is the pipeline's output for one of the two qualities, by itself; once the low
+    // quality shows up, every later file has it.
+    bool low = false;
+    for (int i = 0; i < 6; ++i) {
+        QFile written(outputFolder() + QString("/p%1.jpg").arg(i));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << i;
+        const QByteArray bytes = written.readAll();
+        const QStringList cells{QFileInfo(sources[i]).fileName(), sources[i], "-", "0", "0"};
+        Engine::PictureRequest request = JobOptions::read(*app, cells, Engine::fileKindText(sources[i]), {"ConvertFiles", {}, 0});
+        const QImage alone = Engine::renderPicture(request).picture;
+        const QByteArray lowBytes = Engine::encodePicture(alone, request.output);
+        request.output.quality = "High";
+        const QByteArray highBytes = Engine::encodePicture(alone, request.output);
+        ASSERT_NE(lowBytes, highBytes);
+        if (bytes == lowBytes)
+            low = true;
+        else
+            EXPECT_FALSE(low) << "p" << i << " went back to the old quality";
+        EXPECT_TRUE(bytes == (low ? lowBytes : highBytes)) << "p" << i;
+    }
+    EXPECT_TRUE(low);
+}
+
+TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
+{
+    startJobs();
+    prefs().SetString("SSize", "Same as Original");
+    prefs().SetString("SSizeMode", "Max. Width");
+    addRows({writePhoto("in/big.png", {3000, 2000}, "PNG"), writePhoto("in/next.png", {3000, 2000}, "PNG")});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return WindowProgress::existing(main()) != nullptr; }));
+    for (int turn = 0; turn < 20; ++turn) // into the pixel work of the first row
+        QCoreApplication::processEvents();
+    app.reset();
+    drain();
+    SUCCEED();
+}
+
+TEST_F(BatchTest, TheActionWordChoosesTheJobWhateverItsCase)
+{
+    startJobs();
+    ProgressWatch watch;
+    addRows({writePhoto("in/a.jpg", {100, 80})});
+    const auto unknown = startBatch("Nothing");
+    ASSERT_TRUE(finish(unknown));
+    EXPECT_EQ(watch.windowsShown, 0);
+    EXPECT_TRUE(outputs(outputFolder()).isEmpty());
+
+    const auto batch = startBatch("convertFILES");
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(watch.windowsShown, 1);
+    EXPECT_EQ(outputs(outputFolder()), QStringList{"a.jpg"});
+}

@@ -1,0 +1,115 @@
+// Saving the picture of the selected row alone: Save As and the one-row save.
+#include "ui/main/WindowMain.h"
+
+#include "app/App.h"
+#include "engine/ExportFile.h"
+#include "engine/JobOptions.h"
+#include "engine/core/Destinations.h"
+#include "engine/core/OutputNames.h"
+#include "engine/core/SaveFile.h"
+#include "engine/core/Words.h"
+#include "platform/SpecialFolders.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/StaticText.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <chrono>
+
+namespace Keys = PreferenceKeys;
+
+QString WindowMain::GetName(const QString &file)
+{
+    const Engine::ExportOptions output = JobOptions::readExport(app_);
+    return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(app_), output.format);
+}
+
+QString WindowMain::SaveWhere(const QString &file, const QString &action)
+{
+    plistDict &root = app_.root();
+    const QString where = root.GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
+    const QString path = root.GetString(QLatin1String(Keys::Where), SpecialFolders::Desktop());
+    const QString folder = Engine::whereFolder(where, path, file);
+    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
+        return Engine::mailStagingFolder();
+    return folder;
+}
+
+QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
+{
+    QPointer<WindowMain> self(this);
+    // A preview on its way is the rendering of the row with the options of now.
+    for (;;) {
+        const std::shared_ptr<ExportFile> pending = app_.latestPreview.lock();
+        if (!pending || pending->finished())
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return QImage();
+    }
+    // A copy: QCoro's co_return moves from an lvalue it is given.
+    if (!ownRendering && !PreviewPicture.isNull())
+        co_return QImage(PreviewPicture);
+    const int row = ListBoxFiles->ListIndex();
+    if (row < 0)
+        co_return QImage();
+    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"));
+    const std::optional<Engine::Rendered> rendered = co_await renderer->renderRow(row);
+    if (!self || !rendered)
+        co_return QImage();
+    if (!rendered->info.isEmpty())
+        StaticTextInfo->setText(rendered->info);
+    ShowCanvas(rendered->picture);
+    co_return QImage(rendered->picture);
+}
+
+QCoro::Task<> WindowMain::SaveAs()
+{
+    QPointer<WindowMain> self(this);
+    const int row = ListBoxFiles->ListIndex();
+    if (row < 0)
+        co_return;
+    const QString source = ListBoxFiles->Cell(row, 1);
+    const QString chosen =
+        app_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
+    if (chosen.isEmpty())
+        co_return;
+    const QImage picture = co_await selectedRendering(false);
+    if (!self || picture.isNull())
+        co_return;
+    // The format of SFormat, whatever extension the chosen name has; never over the source.
+    Engine::writePicture(picture, JobOptions::readExport(app_), chosen, source);
+}
+
+QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
+{
+    QPointer<WindowMain> self(this);
+    const QString action = app_.WhatAction; // as the toolbar set it; later previews change App's
+    const QImage picture = co_await selectedRendering(ownRendering);
+    if (!self)
+        co_return;
+    const int row = ListBoxFiles->ListIndex();
+    const QString source = row >= 0 ? ListBoxFiles->Cell(row, 1) : QString();
+    QString folder;
+    if (!source.isEmpty() && !picture.isNull()) {
+        folder = SaveWhere(source, action);
+        const QString name = GetName(source);
+        if (!folder.isEmpty() && Engine::isSafeFileName(name))
+            Engine::writePicture(picture, JobOptions::readExport(app_), QDir(folder).filePath(name), source);
+    }
+    // The end steps of a batch that belong to no job.
+    plistDict &root = app_.root();
+    if (root.GetBoolean(QLatin1String(Keys::ShowWhenDone), true) && Engine::sameWord(action, QStringLiteral("ConvertFiles")) &&
+        !folder.isEmpty())
+        app_.desktop().openUrl(QUrl::fromLocalFile(folder));
+    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
+        app_.OpenWithMail();
+    if (root.GetBoolean(QLatin1String(Keys::QuitWhenDone), false))
+        close();
+}

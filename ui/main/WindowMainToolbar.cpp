@@ -1,0 +1,67 @@
+// The toolbar of the main window: Save As, Clipboard, Send, Batch Convert and Options.
+#include "ui/main/WindowMain.h"
+
+#include "app/App.h"
+#include "app/Forward.h"
+#include "engine/ExportFile.h"
+#include "ui/controls/Desktop.h"
+#include "ui/controls/ListBox.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+
+void WindowMain::connectToolbar()
+{
+    connect(ToolbarItemSaveAs, &QAction::triggered, this, &WindowMain::ToolbarItemSaveAs_Action);
+    connect(ToolbarItemClipboard, &QAction::triggered, this, &WindowMain::ToolbarItemClipboard_Action);
+    connect(ToolbarItemMail, &QAction::triggered, this, &WindowMain::ToolbarItemMail_Action);
+    connect(ToolbarItemConvert, &QAction::triggered, this, &WindowMain::ToolbarItemConvert_Action);
+    connect(ToolbarItemCustom, &QAction::triggered, this, &WindowMain::ToolbarItemCustom_Action);
+}
+
+void WindowMain::ToolbarItemSaveAs_Action() { SaveAs(); }
+
+void WindowMain::ToolbarItemClipboard_Action()
+{
+    if (PreviewPicture.isNull()) {
+        app_.desktop().message(this, QStringLiteral("No picture is available!"));
+        return;
+    }
+    Forward::Play(app_);
+    QGuiApplication::clipboard()->setImage(PreviewPicture);
+}
+
+void WindowMain::ToolbarItemMail_Action()
+{
+    app_.prepareMailFolder();
+    runOnList(QStringLiteral("MailFiles"));
+}
+
+void WindowMain::ToolbarItemConvert_Action() { runOnList(QStringLiteral("ConvertFiles")); }
+
+void WindowMain::runOnList(const QString &action)
+{
+    if (ListBoxFiles->ListCount() != 1) {
+        app_.WhatAction = action;
+        app_.ExportFile();
+        return;
+    }
+    // One row: it is selected and saved at once, from the rendering its selection requests.
+    const std::shared_ptr<ExportFile> previewBefore = app_.latestPreview.lock();
+    const bool wasSelected = ListBoxFiles->ListIndex() == 0;
+    ListBoxFiles->setListIndex(0);
+    const bool previewRequested = app_.latestPreview.lock() != previewBefore;
+    app_.WhatAction = action;
+    SaveOne(!wasSelected && !previewRequested);
+}
+
+void WindowMain::ToolbarItemCustom_Action()
+{
+    WindowOptions &options = app_.optionsWindow();
+    if (options.isVisible())
+        options.hide();
+    else
+        options.show();
+}
