@@ -8,7 +8,7 @@
 #include "engine/ExportFile.h"
 #include "platform/FolderClearing.h"
 #include "platform/Numbers.h"
-#include "platform/PictureFiles.h"
+#include "engine/core/FileKind.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -182,7 +182,7 @@ void App::addFile(const QString &path)
         return;
     }
     const QFileInfo info(path);
-    if (PictureFiles::IsPictureFile(path)) {
+    if (Engine::isPictureFile(path)) {
         list.AddRow(info.fileName());
         const int row = list.LastIndex();
         list.setCell(row, 1, info.absoluteFilePath());

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/Jobs.h"
-#include "platform/PictureFiles.h"
+#include "engine/core/FileKind.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 
@@ -44,7 +44,7 @@ QCoro::Task<> ScanFolder::doscan()
             co_return;
         StaticText &counter = *app_->mainWindow().StaticTextItems;
         counter.setText(QStringLiteral("scanning %1 : %2 of %3").arg(name, QString::number(i + 1), count));
-        if (PictureFiles::IsPictureFile(items[i].absoluteFilePath()))
+        if (Engine::isPictureFile(items[i].absoluteFilePath()))
             app_->addFile(items[i].absoluteFilePath());
         counter.repaint();
         co_await Jobs::turn();

@@ -26,7 +26,9 @@ bool isPictureFile(const QString &path)
         return false;
     if (startsAsPdf(path))
         return true;
+    // Decide by content, so that a photo with a wrong or missing extension still counts.
     QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
     return reader.canRead();
 }
 

@@ -13,7 +13,7 @@
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "platform/PictureFiles.h"
+#include "engine/core/FileKind.h"
 #include "ui/options/RadioButtonPosition.h"
 
 #include <QFileInfo>
@@ -159,7 +159,7 @@ QImage WindowOptions::MakeImage(const QString &path)
 
 bool WindowOptions::showWatermarkPicture(const QString &path)
 {
-    if (!PictureFiles::IsPictureFile(path))
+    if (!Engine::isPictureFile(path))
         return false;
     const QImage thumbnail = MakeImage(path);
     if (thumbnail.isNull())
