@@ -2,7 +2,6 @@
 // documents the desktop asks the program to open.
 #include "app/App.h"
 #include "app/Application.h"
-#include "app/BenchConvert.h"
 
 #include <QIcon>
 #include <QStringList>
@@ -16,6 +15,5 @@ int main(int argc, char **argv)
 
     App app;
     app.start(QApplication::arguments().mid(1));
-    BenchConvert::startIfAsked(app); // benchmark runs only
     return QApplication::exec();
 }

@@ -1,0 +1,80 @@
+// The real path of a batch, as a user runs it: the program's windows (offscreen unless a
+// platform is named), the application object started as the program starts it with the files
+// and folders as open-document requests, Batch Convert pressed on the main window's toolbar once
+// the list is filled, and the run over when the program quits after the batch's end steps.
+// With a single row (one PDF document) the toolbar saves only the previewed page, so a user
+// converting all its pages chooses the File menu's Batch Convert, which always starts the batch
+// job: the driver then does what that command does.
+//
+//   lc_bench_realpath <file or folder>...
+//
+// The options are those of the preferences file in $XDG_CONFIG_HOME, which the caller writes
+// beforehand (with QuitWhenDone set, so that the program ends by itself, and ShowWhenDone
+// cleared, so that no file manager opens). Exits with the program's status, or 2 when the list
+// stays empty.
+#include "app/App.h"
+#include "app/Application.h"
+#include "app/ScanFolder.h"
+#include "ui/controls/ListBox.h"
+#include "ui/main/WindowMain.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Whether the folder scans started by the open requests are still adding rows.
+bool scanning(const App &app) { return app.fs && !app.fs->finished(); }
+
+// Presses Batch Convert once the list is complete; polls between turns of the event loop, as a
+// user waits for the item counter to stop.
+void pressConvertWhenFilled(App &app)
+{
+    auto *poll = new QTimer(&app);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, poll] {
+        if (scanning(app))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QAction &convert = *app.mainWindow().ToolbarItemConvert;
+        const int rows = app.mainWindow().ListBoxFiles->ListCount();
+        if (rows == 0 || !convert.isEnabled()) {
+            std::fprintf(stderr, "lc_bench_realpath: no pictures in the list\n");
+            app.Quit(2);
+        } else if (rows == 1) {
+            app.WhatAction = QStringLiteral("ConvertFiles"); // the File menu's Batch Convert
+            app.ExportFile();
+        } else {
+            convert.trigger();
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program's entry point sets itself up.
+    Application application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList documents = QApplication::arguments().mid(1);
+    if (documents.isEmpty()) {
+        std::fprintf(stderr, "usage: lc_bench_realpath <file or folder>...\n");
+        return 2;
+    }
+    App app;
+    app.start(documents);
+    pressConvertWhenFilled(app);
+    return QApplication::exec();
+}
