@@ -4,6 +4,7 @@
 #include "app/Jobs.h"
 #include "engine/JobOptions.h"
 #include "engine/WindowProgress.h"
+#include "engine/core/Destinations.h"
 #include "engine/core/FileKind.h"
 #include "engine/core/PdfDocument.h"
 #include "engine/core/RowCells.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -46,10 +48,19 @@ bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPic
 ExportFile::ExportFile(QString whatAction)
     : WhatAction(std::move(whatAction))
     , app_(App::instance())
+    , writing_(QtFuture::makeReadyFuture())
 {
 }
 
-int ExportFile::lookaheadDepth() { return std::clamp(QThread::idealThreadCount() - 1, 0, 6); }
+// Enough pictures ahead to keep every core busy while a large picture holds up the rows behind
+// it; the memory bound keeps full-size pictures from piling up.
+int ExportFile::lookaheadDepth()
+{
+    const int cores = QThread::idealThreadCount();
+    return cores > 1 ? 4 * cores : 0;
+}
+
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
 
 void ExportFile::Run()
 {
@@ -148,6 +159,9 @@ QCoro::Task<> ExportFile::ConvertPicture()
         if (picture)
             ++WhatLine;
     }
+    co_await writing_; // every file is written before the end steps hand them on
+    if (!alive())
+        co_return;
     endSteps();
 }
 
@@ -207,9 +221,14 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     if (!made.made)
         co_return; // nothing to save
     showInfo(made.rendered.info);
-    const Engine::SaveResult saved = co_await QtConcurrent::run(&Engine::saveEncoded, made.bytes, request);
-    if (!saved.folder.isEmpty())
-        sf = saved.folder;
+    // The folder is chosen now; the file is written behind the batch's back, after the files of
+    // the rows before it, while the next rows are read and made.
+    const QString folder = Engine::destinationFolder(request.destination, request.row.path);
+    if (!folder.isEmpty())
+        sf = folder;
+    writing_ = writing_.then(QThreadPool::globalInstance(),
+                             [bytes = std::move(made.bytes), request] { Engine::saveEncoded(bytes, request); });
+    co_return;
 }
 
 void ExportFile::startLookahead()
@@ -229,7 +248,11 @@ void ExportFile::startLookahead()
         const QString kind = Engine::fileKindText(path);
         if (Engine::isPdfKind(kind))
             continue; // pages are made at their turn
-        ahead_.start(JobOptions::read(*app_, rowCells(list, row), kind, {WhatAction, sf, newSize}));
+        const PictureRequest next = JobOptions::read(*app_, rowCells(list, row), kind, {WhatAction, sf, newSize});
+        const qint64 cost = Lookahead::workingSet(next);
+        if (!ahead_.fits(cost))
+            break; // in row order: a later picture does not overtake one that waits for memory
+        ahead_.start(next, cost);
     }
 }
 

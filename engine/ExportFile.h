@@ -10,6 +10,7 @@
 #include "engine/Lookahead.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,8 +49,10 @@ public:
     // preview gate says; none when the application ended meanwhile. For the single-picture save.
     QCoro::Task<std::optional<Engine::Rendered>> renderRow(int row);
 
-    // How many later pictures a batch may make ahead of their turn (0: one at a time).
+    // How many later pictures a batch may make ahead of their turn (0: one at a time), and the
+    // estimated memory they may hold together.
     static int lookaheadDepth();
+    static Lookahead::Limits lookaheadLimits();
 
 protected:
     // Chooses the work by the action word (letter case ignored): "ConvertFiles" and "MailFiles"
@@ -78,6 +81,7 @@ private:
     bool isLatestPreview() const;
 
     QStringList settingsCells_;  // the cells behind WhatSettings
-    Lookahead::Queue ahead_{lookaheadDepth()};
+    Lookahead::Queue ahead_{lookaheadLimits()};
+    QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
     bool finished_ = false;
 };

@@ -5,9 +5,13 @@
 #include "engine/core/Watermark.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 using namespace Engine;
 
@@ -34,6 +38,28 @@ bool usesPreviousSize(const PictureRequest &request)
 }
 } // namespace
 
+qint64 workingSet(const PictureRequest &request)
+{
+    const QFileInfo file(request.row.path);
+    QImageReader reader(file.filePath());
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return 0;
+    const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize original = sideways ? stored.transposed() : stored;
+    const qint64 pixels = qint64(original.width()) * original.height();
+    const int size = getSize(original.width(), original.height(), request.size, request.crop, request.newSize);
+    const ScalePlan plan = scalePlan(original, size, request.size, request.crop);
+    const qint64 made = plan.scale ? qint64(plan.size.width()) * plan.size.height() : pixels;
+    // A JPEG decoder step covers the target with at most twice its sides.
+    const bool reduced = plan.scale && reader.format() == "jpeg" && made < pixels;
+    const qint64 decoded = reduced ? std::min(pixels, 4 * made) : pixels;
+    const bool lossless = fileFormat(request.output.format) != FileFormat::Jpeg;
+    const qint64 encoded = lossless ? 3 * made : made / 2;
+    return file.size() + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
+}
+
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)
 {
     PictureRequest compared = now;
@@ -56,10 +82,27 @@ bool Queue::holds(const QString &path) const
     return false;
 }
 
-void Queue::start(const PictureRequest &request)
+Queue::Queue(Limits limits)
+    : limits_(limits)
+{
+    pool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+}
+
+qint64 Queue::held() const
+{
+    return std::accumulate(entries_.begin(), entries_.end(), qint64(0),
+                           [](qint64 sum, const Entry &entry) { return sum + entry.cost; });
+}
+
+bool Queue::fits(qint64 cost) const
+{
+    return entries_.empty() || (!full() && held() + cost <= limits_.bytes);
+}
+
+void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    entries_.push_back({request, file.size(), file.lastModified(), QtConcurrent::run(prepare, request)});
+    entries_.push_back({request, file.size(), file.lastModified(), cost, QtConcurrent::run(&pool_, prepare, request)});
 }
 
 void Queue::keepOnly(const QStringList &paths)

@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <optional>
 #include <vector>
@@ -29,18 +30,34 @@ struct Prepared {
 // Renders and encodes one request (a worker's part of a batch picture).
 Prepared prepare(const Engine::PictureRequest &request);
 
+// The memory a request's work holds at most, estimated from the file's header and size: the
+// source bytes, the decoded picture (a JPEG that only gets smaller decodes at a reduced scale),
+// the finished picture and its encoded bytes. Zero when the header cannot be read.
+qint64 workingSet(const Engine::PictureRequest &request);
+
 // Whether two requests make the same picture and bytes. The name and destination are not
 // compared: they are applied when the file is written, at the picture's turn.
 bool sameWork(const Engine::PictureRequest &ahead, const Engine::PictureRequest &now);
 
+// How much work may wait ahead: at most `pictures` pictures, and together no more than `bytes`
+// of estimated working set (one picture is always allowed, however large).
+struct Limits {
+    int pictures = 0;
+    qint64 bytes = 0;
+};
+
+// Pictures made ahead run on the queue's own worker threads, so that they never hold up the
+// picture whose turn it is, which runs on the application's pool.
 class Queue {
 public:
-    explicit Queue(int depth) : depth_(depth) {}
+    explicit Queue(Limits limits);
 
-    bool full() const { return int(entries_.size()) >= depth_; }
+    bool full() const { return int(entries_.size()) >= limits_.pictures; }
+    // Whether work of this estimated size may start now.
+    bool fits(qint64 cost) const;
     bool holds(const QString &path) const;
-    // Starts the work for a request on a worker thread.
-    void start(const Engine::PictureRequest &request);
+    // Starts the work for a request on one of the queue's threads.
+    void start(const Engine::PictureRequest &request, qint64 cost);
     // Drops the work for files no longer among `paths` (rows removed or moved away meanwhile).
     void keepOnly(const QStringList &paths);
     // The work made ahead for this request, when it is still good; it leaves the queue either way.
@@ -51,10 +68,14 @@ private:
         Engine::PictureRequest request;
         qint64 size = 0;
         QDateTime modified;
+        qint64 cost = 0;
         QFuture<Prepared> work;
     };
-    int depth_;
+    qint64 held() const;
+
+    Limits limits_;
     std::vector<Entry> entries_;
+    QThreadPool pool_;    // declared last: destroyed first, waiting for the work it runs
 };
 
 } // namespace Lookahead

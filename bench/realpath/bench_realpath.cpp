@@ -11,7 +11,7 @@
 // The options are those of the preferences file in $XDG_CONFIG_HOME, which the caller writes
 // beforehand (with QuitWhenDone set, so that the program ends by itself, and ShowWhenDone
 // cleared, so that no file manager opens). Exits with the program's status, or 2 when the list
-// stays empty.
+// stays empty. Prints on stderr when the list was filled and how long the batch ran.
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/ScanFolder.h"
@@ -19,6 +19,7 @@
 #include "ui/main/WindowMain.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
@@ -32,15 +33,16 @@ bool scanning(const App &app) { return app.fs && !app.fs->finished(); }
 
 // Presses Batch Convert once the list is complete; polls between turns of the event loop, as a
 // user waits for the item counter to stop.
-void pressConvertWhenFilled(App &app)
+void pressConvertWhenFilled(App &app, const QElapsedTimer &clock)
 {
     auto *poll = new QTimer(&app);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, &app, [&app, poll] {
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, &clock, poll] {
         if (scanning(app))
             return;
         poll->stop();
         poll->deleteLater();
+        std::fprintf(stderr, "lc_bench_realpath: list filled after %lld ms\n", clock.elapsed());
         QAction &convert = *app.mainWindow().ToolbarItemConvert;
         const int rows = app.mainWindow().ListBoxFiles->ListCount();
         if (rows == 0 || !convert.isEnabled()) {
@@ -73,8 +75,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: lc_bench_realpath <file or folder>...\n");
         return 2;
     }
+    QElapsedTimer clock;
+    clock.start();
     App app;
     app.start(documents);
-    pressConvertWhenFilled(app);
-    return QApplication::exec();
+    pressConvertWhenFilled(app, clock);
+    const int status = QApplication::exec();
+    std::fprintf(stderr, "lc_bench_realpath: quit after %lld ms\n", clock.elapsed());
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "engine/core/ExportFormat.h"
 
+#include "engine/core/PngWriter.h"
 #include "engine/core/PsdWriter.h"
 #include "engine/core/Words.h"
 #include "platform/Numbers.h"
@@ -12,18 +13,13 @@ namespace Engine {
 
 namespace {
 
-// zlib level 1 through Qt's 0..100 compression scale: close to the default's size, much faster.
-constexpr int kPngCompression = 20;
-
-QByteArray write(const QImage &image, const char *format, int quality, int compression = -1)
+QByteArray write(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
-    if (compression >= 0)
-        writer.setCompression(compression);
     if (!writer.write(image))
         return {};
     return bytes;
@@ -122,7 +118,7 @@ QByteArray encodePicture(const QImage &image, const ExportOptions &options)
         return {};
     switch (fileFormat(options.format)) {
     case FileFormat::Png:
-        return write(image, "png", -1, kPngCompression);
+        return encodePng(image);
     case FileFormat::Psd:
         return encodePsd(image);
     case FileFormat::Jpeg:

@@ -29,7 +29,7 @@ bool wantsTargetSize(const QString &quality);
 
 // The encoded output file. JPEG: the quality of the table, or for a target size the largest
 // quality whose output fits in `target` KiB (quality 1 when none fits); pictures with alpha are
-// put on white first. PNG: lossless with alpha, one fixed fast compression level whatever the
+// put on white first. PNG: lossless with alpha (PngWriter.h), the same whatever the
 // quality. PSD: our own writer. Empty when the picture cannot be encoded.
 QByteArray encodePicture(const QImage &image, const ExportOptions &options);
 
