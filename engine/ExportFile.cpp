@@ -57,7 +57,7 @@ ExportFile::ExportFile(QString whatAction)
 int ExportFile::lookaheadDepth()
 {
     const int cores = QThread::idealThreadCount();
-    return cores > 1 ? 4 * cores : 0;
+    return cores > 1 ? 8 * cores : 0;
 }
 
 Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
@@ -124,6 +124,11 @@ QCoro::Task<> ExportFile::ConvertPicture()
     app_->ConvertProgress = true;
     WindowProgress::instance(main).show();
     WhatLine = 0;
+    refilling_ = true;
+    ahead_.whenFinished(app_, [job = weak_from_this()] {
+        if (const std::shared_ptr<ExportFile> self = job.lock(); self && self->refilling_ && self->alive())
+            self->startLookahead();
+    });
     for (;;) {
         ListBox &list = *main.ListBoxFiles;
         if (WhatLine > list.ListCount() - 1)
@@ -159,6 +164,7 @@ QCoro::Task<> ExportFile::ConvertPicture()
         if (picture)
             ++WhatLine;
     }
+    refilling_ = false;
     co_await writing_; // every file is written before the end steps hand them on
     if (!alive())
         co_return;

@@ -82,6 +82,7 @@ private:
 
     QStringList settingsCells_;  // the cells behind WhatSettings
     Lookahead::Queue ahead_{lookaheadLimits()};
+    bool refilling_ = false;     // while the batch walks the list: finished work lets more start
     QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
     bool finished_ = false;
 };

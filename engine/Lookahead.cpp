@@ -88,10 +88,12 @@ Queue::Queue(Limits limits)
     pool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
 }
 
+// Work that has finished holds only its encoded bytes.
 qint64 Queue::held() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), qint64(0),
-                           [](qint64 sum, const Entry &entry) { return sum + entry.cost; });
+    return std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 sum, const Entry &entry) {
+        return sum + (entry.work.isFinished() ? entry.work.result().bytes.size() : entry.cost);
+    });
 }
 
 bool Queue::fits(qint64 cost) const
@@ -102,7 +104,16 @@ bool Queue::fits(qint64 cost) const
 void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    entries_.push_back({request, file.size(), file.lastModified(), cost, QtConcurrent::run(&pool_, prepare, request)});
+    QFuture<Prepared> work = QtConcurrent::run(&pool_, prepare, request);
+    if (context_ && finished_)
+        work.then(context_.data(), [call = finished_](const Prepared &) { call(); });
+    entries_.push_back({request, file.size(), file.lastModified(), cost, std::move(work)});
+}
+
+void Queue::whenFinished(QObject *context, std::function<void()> call)
+{
+    context_ = context;
+    finished_ = std::move(call);
 }
 
 void Queue::keepOnly(const QStringList &paths)

@@ -14,6 +14,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <QPointer>
+
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +65,9 @@ public:
     void keepOnly(const QStringList &paths);
     // The work made ahead for this request, when it is still good; it leaves the queue either way.
     std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &request);
+    // Called in the thread of `context` whenever work started from now on has finished, so that
+    // the freed memory and threads can take the next pictures.
+    void whenFinished(QObject *context, std::function<void()> call);
 
 private:
     struct Entry {
@@ -75,6 +81,8 @@ private:
 
     Limits limits_;
     std::vector<Entry> entries_;
+    QPointer<QObject> context_;
+    std::function<void()> finished_;
     QThreadPool pool_;    // declared last: destroyed first, waiting for the work it runs
 };
 

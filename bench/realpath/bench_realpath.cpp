@@ -11,7 +11,7 @@
 // The options are those of the preferences file in $XDG_CONFIG_HOME, which the caller writes
 // beforehand (with QuitWhenDone set, so that the program ends by itself, and ShowWhenDone
 // cleared, so that no file manager opens). Exits with the program's status, or 2 when the list
-// stays empty. Prints on stderr when the list was filled and how long the batch ran.
+// stays empty. Prints on stderr when the list was filled, the program quit and its objects were gone.
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/ScanFolder.h"
@@ -62,6 +62,8 @@ void pressConvertWhenFilled(App &app, const QElapsedTimer &clock)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer clock;
+    clock.start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program's entry point sets itself up.
@@ -75,12 +77,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: lc_bench_realpath <file or folder>...\n");
         return 2;
     }
-    QElapsedTimer clock;
-    clock.start();
-    App app;
-    app.start(documents);
-    pressConvertWhenFilled(app, clock);
-    const int status = QApplication::exec();
-    std::fprintf(stderr, "lc_bench_realpath: quit after %lld ms\n", clock.elapsed());
+    int status = 0;
+    {
+        App app;
+        app.start(documents);
+        pressConvertWhenFilled(app, clock);
+        status = QApplication::exec();
+        std::fprintf(stderr, "lc_bench_realpath: quit after %lld ms\n", clock.elapsed());
+    }
+    std::fprintf(stderr, "lc_bench_realpath: ended after %lld ms\n", clock.elapsed());
     return status;
 }
