@@ -5,7 +5,9 @@
 
 class Application : public QApplication {
 public:
-    using QApplication::QApplication;
+    // Large picture buffers are given back to the system as soon as they are freed, so that a
+    // batch's memory stays that of the pictures it holds at the moment.
+    Application(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

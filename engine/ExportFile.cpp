@@ -60,7 +60,7 @@ int ExportFile::lookaheadDepth()
     return cores > 1 ? 8 * cores : 0;
 }
 
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(192) << 20}; }
 
 void ExportFile::Run()
 {
@@ -175,12 +175,15 @@ QCoro::Task<> ExportFile::convertRaster(const QString &kind)
 {
     const PictureRequest made = request(kind);
     const std::optional<QFuture<Lookahead::Prepared>> ready = ahead_.take(made);
+    if (!ready)
+        ahead_.holdCurrent(Lookahead::workingSet(made));
     const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
     startLookahead();
     Lookahead::Prepared result = co_await work;
     if (!alive())
         co_return;
     co_await saveMade(std::move(result), made);
+    ahead_.holdCurrent(0);
 }
 
 QCoro::Task<> ExportFile::convertPdf(const QString &kind)

@@ -98,7 +98,9 @@ qint64 Queue::held() const
 
 bool Queue::fits(qint64 cost) const
 {
-    return entries_.empty() || (!full() && held() + cost <= limits_.bytes);
+    if (full())
+        return false;
+    return (entries_.empty() && current_ == 0) || current_ + held() + cost <= limits_.bytes;
 }
 
 void Queue::start(const PictureRequest &request, qint64 cost)
@@ -128,6 +130,7 @@ std::optional<QFuture<Prepared>> Queue::take(const PictureRequest &request)
             continue;
         const Entry found = std::move(*entry);
         entries_.erase(entry);
+        current_ = found.cost;
         const QFileInfo file(request.row.path);
         if (file.size() == found.size && file.lastModified() == found.modified && sameWork(found.request, request))
             return found.work;

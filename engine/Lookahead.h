@@ -42,8 +42,9 @@ qint64 workingSet(const Engine::PictureRequest &request);
 // compared: they are applied when the file is written, at the picture's turn.
 bool sameWork(const Engine::PictureRequest &ahead, const Engine::PictureRequest &now);
 
-// How much work may wait ahead: at most `pictures` pictures, and together no more than `bytes`
-// of estimated working set (one picture is always allowed, however large).
+// How much work may wait ahead: at most `pictures` pictures, and together with the current
+// picture no more than `bytes` of estimated working set (a single picture is always allowed,
+// however large).
 struct Limits {
     int pictures = 0;
     qint64 bytes = 0;
@@ -56,8 +57,11 @@ public:
     explicit Queue(Limits limits);
 
     bool full() const { return int(entries_.size()) >= limits_.pictures; }
-    // Whether work of this estimated size may start now.
+    // Whether work of this estimated size may start now, beside the current picture's.
     bool fits(qint64 cost) const;
+    // The estimated memory of the picture whose turn it is, until it has been handed to the
+    // writer (0 then).
+    void holdCurrent(qint64 cost) { current_ = cost; }
     bool holds(const QString &path) const;
     // Starts the work for a request on one of the queue's threads.
     void start(const Engine::PictureRequest &request, qint64 cost);
@@ -80,6 +84,7 @@ private:
     qint64 held() const;
 
     Limits limits_;
+    qint64 current_ = 0;
     std::vector<Entry> entries_;
     QPointer<QObject> context_;
     std::function<void()> finished_;

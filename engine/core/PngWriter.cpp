@@ -74,7 +74,10 @@ QByteArray encodePng(const QImage &source)
     for (int y = 0; y < image.height(); ++y)
         rows[size_t(y)] = const_cast<png_bytep>(image.constScanLine(y));
 
+    // Room for the rows unpacked, so that appending never copies a large file; pages never
+    // written to take no memory.
     QByteArray bytes;
+    bytes.reserve(qsizetype(image.height()) * (qsizetype(image.width()) * 4 + 1) + 4096);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool written = false;
