@@ -19,6 +19,7 @@
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
+#include "update/WindowUpdate.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -93,6 +94,17 @@ WindowOptions &App::optionsWindow()
 }
 
 bool App::hasOptionsWindow() const { return !options_.isNull(); }
+
+WindowUpdate &App::updateWindow()
+{
+    if (!update_)
+        WindowUpdate::create(update_, &mainWindow()); // deleted when closed, or with the main window
+    return *update_;
+}
+
+bool App::hasUpdateWindow() const { return !update_.isNull(); }
+
+void App::showUpdateWindow() { updateWindow().ShowWithin(); }
 
 void App::deleteOptionsWindow() { delete options_.data(); }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "update/UpdatePlaces.h"
+
 class plist;
 class plistDict;
 class Desktop;
@@ -15,6 +17,7 @@ class ExportFile;
 class ScanFolder;
 class WindowMain;
 class WindowOptions;
+class WindowUpdate;
 
 class App : public QObject {
     Q_OBJECT
@@ -36,6 +39,7 @@ public:
     QString theFolder;                     // the folder most recently handed to a scan
     QString WhatSettings;
     QString CurrentVersion;                // "2.0.1 build 070827"
+    UpdatePlaces updatePlaces = UpdatePlaces::fromBuild(); // the update check's addresses
 
     plistDict &root();                     // prefs->root()
 
@@ -43,6 +47,10 @@ public:
     WindowMain &mainWindow();
     WindowOptions &optionsWindow();        // created invisible when none exists
     bool hasOptionsWindow() const;
+    WindowUpdate &updateWindow();          // created invisible when none exists
+    bool hasUpdateWindow() const;
+    // Check for Updates: the update window shown as a sheet of the main window.
+    void showUpdateWindow();
 
     // Dialogs and desktop services; tests replace them.
     Desktop &desktop();
@@ -87,6 +95,7 @@ private:
 
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
+    QPointer<WindowUpdate> update_;
     std::unique_ptr<Desktop> desktop_;
     std::function<void(int)> quit_;
     bool preferencesDeleted_ = false;

@@ -38,6 +38,13 @@ public:
     bool startDetached(const QString &, const QStringList &) override { return true; }
 };
 
+// Update addresses on this machine where nothing listens: a test never reaches another address.
+inline UpdatePlaces localUpdatePlaces(quint16 port = 1)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    return {QUrl(base + "LumenCrafterVersion.txt"), QUrl(base + "download/"), QUrl(base + "news/"), QUrl(base)};
+}
+
 class AppFixture : public TempHome {
 protected:
     void TearDown() override
@@ -61,6 +68,7 @@ protected:
         app.reset();
         drain();
         app = std::make_unique<App>();
+        app->updatePlaces = localUpdatePlaces();
         auto fake = std::make_unique<ScriptedDesktop>();
         desktop = fake.get();
         app->setDesktop(std::move(fake));

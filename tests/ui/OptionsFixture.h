@@ -56,6 +56,8 @@ protected:
     {
         TempHome::SetUp();
         app_ = std::make_unique<App>();
+        // Nothing listens there: the start-up download fails at once, on this machine.
+        app_->updatePlaces.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/LumenCrafterVersion.txt"));
         auto desktop = std::make_unique<OptionsDesktop>();
         desktop_ = desktop.get();
         app_->setDesktop(std::move(desktop));

@@ -12,6 +12,9 @@
 #include "ui/main/FileListDelegate.h"
 #include "ui/main/ScreenFit.h"
 #include "ui/options/WindowOptions.h"
+#include "update/UpdateCheck.h"
+#include "update/WindowUpdate.h"
+#include "BuildSettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -261,7 +264,8 @@ void WindowMain::Event_Open()
         options.setVisible(true);
         options.show();
     }
-    // With AutoUpdates the version download starts here; it comes with the update check.
+    if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
+        uCheck = UpdateCheck::startVersionDownload(this, app_.updatePlaces.versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------
@@ -365,12 +369,13 @@ void WindowMain::Event_Close()
 
 void WindowMain::TimerCheck_Action()
 {
-    ++CheckUpdate;
-    if (CheckUpdate > 5) {
-        TimerCheck->stop();
-        TimerIdle->stop();
-    }
-    // On ticks 1 to 5 the update check looks for the downloaded version file.
+    const UpdateCheck::Tick tick = UpdateCheck::startupTick(CheckUpdate, BuildSettings::NonReleaseVersion);
+    if (!UpdateCheck::stopsPolling(tick))
+        return;
+    TimerCheck->stop();
+    TimerIdle->stop();
+    if (tick == UpdateCheck::Tick::Newer)
+        app_.updateWindow().Show(); // by itself, not as a sheet
 }
 
 void WindowMain::TimerIdle_Action()

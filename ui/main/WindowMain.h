@@ -23,6 +23,7 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 class StaticText;
+class URLAccess;
 
 class WindowMain : public QMainWindow {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     QString customString;
     QString watermarkString;
     int CheckUpdate = 0;
+    URLAccess *uCheck = nullptr;    // the start-up download of the version file; a child
 
     // ---- Controls, in the order of creation ------------------------------------------------
     PopupMenu *PopupMenuPresets = nullptr;
