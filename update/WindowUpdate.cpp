@@ -5,6 +5,7 @@
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "ui/controls/Desktop.h"
+#include "ui/controls/ProgressWheel.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -94,12 +94,9 @@ void WindowUpdate::CreateControls()
     StaticTextLatest = label(this, "StaticTextLatest", {110, 49, 165, 20}, QStringLiteral("searching…"), kValueBlack, 14,
                              true, Qt::AlignLeft);
 
-    // The spinning wheel: a busy indicator inside the latest version's label.
-    ProgressWheel1 = new QProgressBar(this);
+    ProgressWheel1 = new ProgressWheel(this); // inside the latest version's label, spinning
     ProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
     ProgressWheel1->setGeometry(259, 50, 16, 16);
-    ProgressWheel1->setRange(0, 0);
-    ProgressWheel1->setTextVisible(false);
 
     PushButtonDownload = button(this, "PushButtonDownload", {20, 120, 100, 20}, QStringLiteral("Download "), false);
     connect(PushButtonDownload, &QPushButton::clicked, this, &WindowUpdate::PushButtonDownload_Action);

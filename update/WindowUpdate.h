@@ -8,9 +8,9 @@
 #include <QPointer>
 
 class QCheckBox;
-class QProgressBar;
 class QPushButton;
 class QTimer;
+class ProgressWheel;
 class StaticText;
 class URLAccess;
 
@@ -32,7 +32,7 @@ public:
     StaticText *StaticTextCurrent = nullptr;
     StaticText *StaticText3 = nullptr;
     StaticText *StaticTextLatest = nullptr;
-    QProgressBar *ProgressWheel1 = nullptr;
+    ProgressWheel *ProgressWheel1 = nullptr;
     QPushButton *PushButtonDownload = nullptr;
     QTimer *Timer2 = nullptr;
     QPushButton *PushButtonNews = nullptr;

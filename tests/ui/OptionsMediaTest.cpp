@@ -8,6 +8,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
+#include "ui/controls/TabPanel.h"
 #include "ui/main/WindowMain.h"
 
 #include <QCheckBox>
@@ -350,4 +351,26 @@ TEST_F(MediaTest, TheWellShowsAndTakesTheWatermarkPicture)
 
     emit w.ImageWellMedia->DropObject({pictures + "/notes.txt"});
     EXPECT_EQ(root().GetString("WatermarkImage", ""), other) << "no picture: nothing happens";
+}
+
+// The Media page listing a folder of photos, for a person to look at. Run on demand:
+//   LC_SCREENSHOT_PHOTOS=<folder of photos> LC_SCREENSHOTS=<folder for the PNGs>
+//   test_ui --gtest_also_run_disabled_tests --gtest_filter='*MediaScreenshot*'
+TEST_F(MediaTest, DISABLED_MediaScreenshot)
+{
+    const QString photos = qEnvironmentVariable("LC_SCREENSHOT_PHOTOS");
+    const QString out = qEnvironmentVariable("LC_SCREENSHOTS");
+    if (photos.isEmpty() || out.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOT_PHOTOS and LC_SCREENSHOTS name the photos and the output folder";
+    QDir().mkpath(out);
+    root().SetString("SMediaWhere", photos);
+    WindowOptions &w = openListed();
+    w.TabPanel1->setValue(4);
+    w.show();
+    ASSERT_GE(w.ListBoxMedia->ListCount(), 3);
+    w.ListBoxMedia->setCellCheck(0, 0, true);
+    w.ListBoxMedia->setCellCheck(2, 0, true);
+    w.ListBoxMedia->setListIndex(1);
+    runUntil([] { return false; }, 200);
+    EXPECT_TRUE(w.grab().save(out + "/options-media.png"));
 }

@@ -3,13 +3,13 @@
 #include "UpdateFixture.h"
 
 #include "app/Version.h"
+#include "ui/controls/ProgressWheel.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
 #include "update/WindowUpdate.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QPushButton>
 
 class WindowUpdateTest : public UpdateFixture {
