@@ -85,3 +85,18 @@ TEST_F(StartupCheckTest, WithoutAutoUpdatesNothingIsFetchedYetALyingFileIsTaken)
     ASSERT_TRUE(app->hasUpdateWindow());
     EXPECT_TRUE(app->updateWindow().isVisible());
 }
+
+TEST_F(StartupCheckTest, ANewerBuildFoundWhileTheWindowIsOpenShowsThatWindowAgain)
+{
+    server.status = 404;
+    startWithServer();
+    app->showUpdateWindow();
+    WindowUpdate &window = app->updateWindow();
+    window.Timer2->stop(); // the start-up poll takes the copy below
+    putVersionFile("2.0.2 build 070828");
+    app->mainWindow().TimerCheck_Action();
+    EXPECT_FALSE(versionFileThere());
+    EXPECT_EQ(&app->updateWindow(), &window) << "no second window";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowModality(), Qt::WindowModal) << "still the sheet it was";
+}
