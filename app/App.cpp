@@ -271,7 +271,3 @@ void App::CheckItems()
     main.update();
     main.Canvas1->update();
 }
-
-// Saving presets comes with its commands.
-void App::SaveSettings() {}
-void App::SaveSettingsAs() {}

@@ -15,6 +15,7 @@ class ExportFile;
 class ScanFolder;
 class WindowMain;
 class WindowOptions;
+class WindowPresets;
 
 class App : public QObject {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     WindowMain &mainWindow();
     WindowOptions &optionsWindow();        // created invisible when none exists
     bool hasOptionsWindow() const;
+    WindowPresets &presetsWindow();        // created invisible on first use, which loads the presets
 
     // Dialogs and desktop services; tests replace them.
     Desktop &desktop();
@@ -77,8 +79,10 @@ public:
     void CheckItems();
     void CountItems();
     void ShowFinder();
-    void SaveSettings();
-    void SaveSettingsAs();
+    void SaveSettings();                   // the options into the preset chosen in the pop-up
+    void SaveSettingsAs();                 // a new preset "New Preset", named in the Presets window
+    void EditPresets();                    // the Edit Presets command: the Presets window, modal
+    void DefaultSettings();                // the Default Settings command: "Default" chosen and applied
     void OpenWithMail();
     void prepareMailFolder();              // Send: the staging folder made and emptied
 
@@ -87,6 +91,7 @@ private:
 
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
+    QPointer<WindowPresets> presets_;
     std::unique_ptr<Desktop> desktop_;
     std::function<void(int)> quit_;
     bool preferencesDeleted_ = false;

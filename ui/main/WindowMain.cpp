@@ -115,6 +115,7 @@ void WindowMain::CreateControls()
         PopupMenuPresets->setListIndex(0);
     }
     layout_.add(PopupMenuPresets, {174, 365, 150, 20}, Bottom);
+    connect(PopupMenuPresets, &PopupMenu::Change, this, &WindowMain::PopupMenuPresets_Change);
 
     createToolbar();
     connectToolbar();
@@ -218,7 +219,9 @@ void WindowMain::createToolbar()
 
 void WindowMain::Open()
 {
-    // The controls' Open handlers, in the order of creation.
+    // The controls' Open handlers, in the order of creation. The presets pop-up's chooses the
+    // stored preset, which makes the options window (hidden) and applies it.
+    PopupMenuPresets_Open();
     const struct {
         QAction *item;
         const char *themeIcon;
