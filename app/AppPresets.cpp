@@ -39,6 +39,7 @@ void App::SaveSettingsAs()
     WindowPresets &presets = presetsWindow();
     presets.show();
     PresetList &table = *presets.ListBox1;
+    table.commitEdit(); // a name still being typed is kept
     table.AddRow(QString());
     const int row = table.LastIndex();
     table.setCell(row, 0, QStringLiteral("New Preset"));

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -40,7 +41,9 @@ void PresetList::EditCell(int row, int column)
     if (!item)
         return;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    editItem(item, column);
+    const QModelIndex cell = indexFromItem(item, column);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate); // the selection stays
+    edit(cell);
     if (QLineEdit *field = ActiveCell())
         field->selectAll();
 }
@@ -114,7 +117,14 @@ void WindowPresets::CreateControls()
     setTabOrder(PushButtonDelete, PushButtonClose);
 }
 
-void WindowPresets::reject() { close(); }
+void WindowPresets::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close(); // as the close box: the window and its unstored changes go
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 // ---- Handlers -------------------------------------------------------------------------------------
 

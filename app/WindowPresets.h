@@ -44,7 +44,7 @@ public:
     void storeRow(int row);
 
 protected:
-    void reject() override;              // Escape acts as the close box: closes, storing nothing
+    void keyPressEvent(QKeyEvent *event) override; // Escape acts as the close box
 
 private:
     void Layout();
