@@ -219,7 +219,7 @@ void WindowMain::createToolbar()
 
 void WindowMain::Open()
 {
-    // The controls' Open handlers, in the order of creation. The presets pop-up's chooses the
+    // The controls' Open handlers, in the order of creation. The presets pop-up's Open chooses the
     // stored preset, which makes the options window (hidden) and applies it.
     PopupMenuPresets_Open();
     const struct {
