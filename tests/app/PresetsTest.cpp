@@ -330,3 +330,22 @@ TEST_F(PresetsTest, ClosingThePresetsWindowDropsItsUnstoredRowsAndTheNextOneLoad
     EXPECT_EQ(table().ListBox1->ListCount(), 0);
     EXPECT_EQ(rowsOf(presets()), QStringList{"Default"});
 }
+
+TEST_F(PresetsTest, ABulletInTheWatermarkTextShiftsTheFieldsAfterIt)
+{
+    startJobs();
+    WindowOptions &w = options();
+    w.EditFieldWatermarkText->setText("left" + Bullet + "right");
+    w.EditFieldWatermarkSize->setText("12");
+    w.ImageWellWatermarkImage->setImage(QImage(4, 4, QImage::Format_RGB32));
+    const QString fontRow = QString::number(w.PopupMenuWatermarkFont->ListIndex());
+    app->SaveSettingsAs();
+    table().PushButtonClose_Action();
+    presets().setListIndex(2);
+
+    EXPECT_EQ(w.EditFieldWatermarkText->text(), "left");
+    EXPECT_EQ(w.PopupMenuWatermarkFont->ListIndex(), 0);                             // "right" reads as 0
+    EXPECT_EQ(w.EditFieldWatermarkSize->text(), fontRow);                           // the font row
+    EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), QColor(12, 0, 0));             // from the size text
+    EXPECT_TRUE(w.ImageWellWatermarkImage->Image().isNull());                        // "220,40,20" names nothing
+}
