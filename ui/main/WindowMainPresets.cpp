@@ -30,7 +30,7 @@ using PresetFields::field;
 namespace {
 using Field = std::optional<QString>;
 
-QString row(const PopupMenu *popup) { return Str(std::int64_t(popup->ListIndex())); }
+QString rowText(const PopupMenu *popup) { return Str(std::int64_t(popup->ListIndex())); }
 int number(const QString &text) { return Numbers::toInt32(Numbers::Val(text)); }
 
 // The pop-ups of the settings string, by field (field 4 is the literal "resolution").
@@ -123,7 +123,7 @@ void WindowMain::savesettings()
     for (const SettingsPopup &entry : settingsPopups) {
         if (entry.field == 5)
             settings.append(Resolution);
-        settings.append(row(options.*entry.popup));
+        settings.append(rowText(options.*entry.popup));
     }
 
     QStringList custom;
@@ -138,7 +138,7 @@ void WindowMain::savesettings()
     const QStringList watermark = {
         Str(std::int64_t(root.GetInteger(QLatin1String(Keys::WatermarkPosition), 9))),
         options.EditFieldWatermarkText->text(),
-        row(options.PopupMenuWatermarkFont),
+        rowText(options.PopupMenuWatermarkFont),
         options.EditFieldWatermarkSize->text(),
         Str(std::int64_t(colour.red())) + ',' + Str(std::int64_t(colour.green())) + ',' + Str(std::int64_t(colour.blue())),
         root.GetString(QLatin1String(Keys::WatermarkImage), Keys::engineWatermarkImage()),
