@@ -39,13 +39,11 @@ WindowPreferences::WindowPreferences(App &app)
 {
     Layout();
     CreateControls();
-    // The controls' Open handlers, then the window's Open.
-    for (QCheckBox *box : {CheckBox1, CheckBox2, CheckBox3, CheckBox5, CheckBox6, CheckBox7}) {
-        const Binding &binding = *std::find_if(bindings().begin(), bindings().end(),
-                                               [box](const Binding &b) { return box->objectName() == QLatin1String(b.name); });
-        // A box switched on raises its Action, which stores the key again (and docks).
-        box->setChecked(app_.root().GetBoolean(QLatin1String(binding.key), binding.byDefault));
-    }
+    // The controls' Open handlers in creation order, then the window's Open. A box switched on
+    // raises its change, which stores the key again (and docks the options window).
+    for (const Binding &binding : bindings())
+        findChild<QCheckBox *>(QLatin1String(binding.name))
+            ->setChecked(app_.root().GetBoolean(QLatin1String(binding.key), binding.byDefault));
     StaticTextSendTo_Open();
     Event_Open();
 }

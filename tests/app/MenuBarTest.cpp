@@ -10,6 +10,8 @@
 #include "ui/options/WindowOptions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -266,4 +268,44 @@ TEST_F(MenuBarTest, AShortcutActsOnTheStateOfItsMomentFromEveryWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
     QTest::keyClick(&options, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(list().ListCount(), 0);
+}
+
+TEST_F(MenuBarTest, CtrlAInTheListReachesSelectAll)
+{
+    startApp();
+    addRows(3);
+    WindowMain &main = app->mainWindow();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    list().setFocus();
+    int triggered = 0;
+    QObject::connect(&entry("EditSelectAll"), &QAction::triggered, [&] { ++triggered; });
+    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 1);
+    ASSERT_TRUE(runUntil([&] { return app->ShowThumb && list().selectedRows().size() == 3; }));
+}
+
+TEST_F(MenuBarTest, TheUnboundEditEntriesEditTheFocusedTextField)
+{
+    startApp();
+    WindowOptions &options = app->optionsWindow();
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    enableFor("EditMenu"); // no text field focused
+    for (const char *name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"})
+        EXPECT_FALSE(enabled(name)) << name;
+
+    QLineEdit *field = options.findChild<QLineEdit *>("EditFieldPrefix");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == field; }));
+    field->setText("abc");
+    field->selectAll();
+    enableFor("EditMenu");
+    EXPECT_TRUE(enabled("EditCut"));
+    EXPECT_TRUE(enabled("EditCopy"));
+    EXPECT_TRUE(enabled("EditClear"));
+    entry("EditClear").trigger();
+    EXPECT_EQ(field->text(), "");
 }
