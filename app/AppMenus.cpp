@@ -319,10 +319,12 @@ bool App::_WindowZoom_Action()
     if (bounds.width <= kSmallWidth && bounds.height <= kSmallHeight) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const int screenHeight = screen ? screen->geometry().height() : kSmallHeight + kLargeTop;
+        // The window reaches the screen's bottom: its menu bar and toolbar sit above the area.
+        const int chrome = main.height() - main.centralWidget()->height();
         bounds.top = kLargeTop;
         bounds.left = kLargeLeft;
         bounds.width = kLargeWidth;
-        bounds.height = screenHeight - kLargeTop;
+        bounds.height = screenHeight - kLargeTop - chrome;
     } else {
         bounds.width = kSmallWidth;
         bounds.height = kSmallHeight;

@@ -190,7 +190,8 @@ void MenuBar1::bindHandlers()
 
 bool MenuBar1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && app_.prefs) {
+    // Only once a window shows the bar and the preferences exist.
+    if (event->type() == QEvent::ShortcutOverride && parentWidget() && app_.prefs) {
         app_.Event_EnableMenuItems();
         enableStandardEditing();
     }

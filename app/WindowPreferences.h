@@ -3,7 +3,9 @@
 // changes, the program that receives mailed pictures with a chooser, and Done. While it is open
 // the options window is hidden; closing it (Done, Ctrl+W or the close box) shows the options
 // window again when it was visible before.
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 class App;
 class QCheckBox;

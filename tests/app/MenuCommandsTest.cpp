@@ -183,10 +183,16 @@ TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
     main.setBounds({QString(), 30, 120, 500, 540});
     app->_WindowZoom_Action();
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const int chrome = main.height() - main.centralWidget()->height();
     WindowRecord large = main.bounds();
     EXPECT_EQ(large.width, 800);
-    EXPECT_EQ(large.height, std::clamp(screenHeight - 100, 540, 1024));
+    EXPECT_EQ(large.height, std::clamp(screenHeight - 100 - chrome, 540, 1024));
     EXPECT_EQ(large.left, 0);
+    ASSERT_GE(screenHeight - 100 - chrome, 540) << "a test screen tall enough for the large frame";
+    {
+        EXPECT_EQ(large.top, 100);
+        EXPECT_EQ(main.geometry().bottom() + 1, screenHeight); // down to the screen's bottom
+    }
 
     app->_WindowZoom_Action();
     const WindowRecord small = main.bounds();
