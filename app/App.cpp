@@ -2,6 +2,9 @@
 
 #include "BuildSettings.h"
 #include "app/Jobs.h"
+#include "app/MenuBar1.h"
+#include "app/WindowAbout.h"
+#include "app/WindowPreferences.h"
 #include "app/NilObjectException.h"
 #include "app/ScanFolder.h"
 #include "app/Version.h"
@@ -56,7 +59,11 @@ App::~App()
     if (theApp == this)
         theApp = nullptr;
     deleteOptionsWindow();
+    delete about_.data();
+    delete preferences_.data();
     delete main_.data();
+    if (menuBar_ && !menuBar_->parent())
+        delete menuBar_.data(); // never taken over by a main window
 }
 
 App *App::instance() { return theApp; }
@@ -100,6 +107,8 @@ void App::deleteOptionsWindow() { delete options_.data(); }
 
 void App::start(const QStringList &documents)
 {
+    MenuBar1();
+    _ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
     for (const QString &document : documents)

@@ -1,6 +1,7 @@
 #include "ui/main/WindowMain.h"
 
 #include "app/App.h"
+#include "app/MenuBar1.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -96,6 +97,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
+    setMenuBar(&app_.MenuBar1()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
