@@ -2,6 +2,9 @@
 
 #include "BuildSettings.h"
 #include "app/Jobs.h"
+#include "app/MenuBar1.h"
+#include "app/WindowAbout.h"
+#include "app/WindowPreferences.h"
 #include "app/NilObjectException.h"
 #include "app/ScanFolder.h"
 #include "app/Version.h"
@@ -57,7 +60,11 @@ App::~App()
     if (theApp == this)
         theApp = nullptr;
     deleteOptionsWindow();
+    delete about_.data();
+    delete preferences_.data();
     delete main_.data();
+    if (menuBar_ && !menuBar_->parent())
+        delete menuBar_.data(); // never taken over by a main window
 }
 
 App *App::instance() { return theApp; }
@@ -104,7 +111,7 @@ WindowUpdate &App::updateWindow()
 
 bool App::hasUpdateWindow() const { return !update_.isNull(); }
 
-void App::showUpdateWindow() { updateWindow().ShowWithin(); }
+void App::CheckForUpdates() { updateWindow().ShowWithin(); }
 
 void App::deleteOptionsWindow() { delete options_.data(); }
 
@@ -112,6 +119,8 @@ void App::deleteOptionsWindow() { delete options_.data(); }
 
 void App::start(const QStringList &documents)
 {
+    MenuBar1();
+    _ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
     for (const QString &document : documents)
@@ -283,7 +292,3 @@ void App::CheckItems()
     main.update();
     main.Canvas1->update();
 }
-
-// Saving presets comes with its commands.
-void App::SaveSettings() {}
-void App::SaveSettingsAs() {}

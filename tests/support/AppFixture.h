@@ -23,6 +23,10 @@ public:
     QStringList chosenItems;
     QStringList messages;
     QList<QUrl> openedUrls;
+    QStringList asked;          // the questions, in order
+    int answer = 0;             // the index of the button "pressed"
+    QString openFileAnswer;     // the file chosen in a titled open dialog
+    QStringList openFileTitles;
 
     QStringList chooseFilesAndFolders(QWidget *) override { return chosenItems; }
     QString chooseFolder(QWidget *, const QString &) override { return {}; }
@@ -30,6 +34,16 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QColor> chooseColor(QWidget *, const QColor &) override { return std::nullopt; }
     void message(QWidget *, const QString &text) override { messages.append(text); }
+    int ask(QWidget *, const QString &text, const QString &, const QStringList &) override
+    {
+        asked.append(text);
+        return answer;
+    }
+    QString chooseOpenFileTitled(QWidget *, const QString &, const QString &title) override
+    {
+        openFileTitles.append(title);
+        return openFileAnswer;
+    }
     bool openUrl(const QUrl &url) override
     {
         openedUrls.append(url);

@@ -90,7 +90,7 @@ TEST_F(StartupCheckTest, ANewerBuildFoundWhileTheWindowIsOpenShowsThatWindowAgai
 {
     server.status = 404;
     startWithServer();
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
     window.Timer2->stop(); // the start-up poll takes the copy below
     putVersionFile("2.0.2 build 070828");

@@ -18,7 +18,7 @@ TEST_F(UpdateScreenshot, DISABLED_SearchingAndFound)
     QDir().mkpath(folder);
     server.status = 404;
     startWithServer(false);
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
     runUntil([] { return false; }, 300);
     EXPECT_TRUE(window.grab().save(folder + "/update-searching.png"));
@@ -27,7 +27,7 @@ TEST_F(UpdateScreenshot, DISABLED_SearchingAndFound)
     server.body = "2.0.2 build 070828";
     window.PushButtonClose_Action();
     drain();
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     WindowUpdate &again = app->updateWindow();
     ASSERT_TRUE(runUntil([&] { return !again.Timer2->isActive(); }));
     runUntil([] { return false; }, 100);

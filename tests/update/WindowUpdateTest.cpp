@@ -18,7 +18,7 @@ protected:
     // the file its own download wrote.
     WindowUpdate &openAndWaitForTheFile()
     {
-        app->showUpdateWindow();
+        app->CheckForUpdates();
         WindowUpdate &window = app->updateWindow();
         EXPECT_TRUE(runUntil([&] { return !window.Timer2->isActive(); }));
         return window;
@@ -37,7 +37,7 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     startWithServer(false);
     server.status = 200;
     server.body = "LumenCrafter 2.0.2 build 070828";
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowModality(), Qt::WindowModal); // a sheet of the main window
@@ -67,7 +67,7 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     EXPECT_EQ(server.paths, QStringList{"/LumenCrafterVersion.txt"});
 
     // Shown again by the command: the same window, no second download.
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     EXPECT_EQ(&app->updateWindow(), &window);
     runUntil([] { return false; }, 200);
     EXPECT_EQ(server.paths.size(), 1);
@@ -118,7 +118,7 @@ TEST_F(WindowUpdateTest, TheOptionsWindowIsHiddenWhileOpenAndComesBackAsItWas)
     WindowOptions &options = app->optionsWindow();
     ASSERT_TRUE(options.isVisible()) << "WindowOptionsVisible is on by default";
 
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     EXPECT_FALSE(options.isVisible());
     app->updateWindow().PushButtonClose_Action();
     EXPECT_TRUE(updateWindowGone());
@@ -126,7 +126,7 @@ TEST_F(WindowUpdateTest, TheOptionsWindowIsHiddenWhileOpenAndComesBackAsItWas)
 
     // Hidden at opening: hidden again at closing, even when shown in between.
     options.hide();
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     options.show();
     app->updateWindow().PushButtonClose_Action();
     EXPECT_TRUE(updateWindowGone());
@@ -139,7 +139,7 @@ TEST_F(WindowUpdateTest, CloseDeletesALyingCopyAndEscapeLeavesTheSameWay)
     startWithServer();
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Close");
-        app->showUpdateWindow();
+        app->CheckForUpdates();
         WindowUpdate &window = app->updateWindow();
         window.Timer2->stop(); // the copy below stays where it is until the window leaves
         putVersionFile("2.0.2 build 070828");
@@ -154,7 +154,7 @@ TEST_F(WindowUpdateTest, CloseDeletesALyingCopyAndEscapeLeavesTheSameWay)
         EXPECT_TRUE(app->optionsWindow().isVisible());
     }
     // Without a copy lying there Close only closes.
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     app->updateWindow().PushButtonClose_Action();
     EXPECT_TRUE(updateWindowGone());
 }
@@ -163,7 +163,7 @@ TEST_F(WindowUpdateTest, TheCheckBoxStoresAutoUpdatesAtOnce)
 {
     server.status = 404;
     startWithServer();
-    app->showUpdateWindow();
+    app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
     EXPECT_TRUE(window.CheckBox1->isChecked());
     window.CheckBox1->setChecked(false);

@@ -1,6 +1,7 @@
 #include "ui/main/WindowMain.h"
 
 #include "app/App.h"
+#include "app/MenuBar1.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -99,6 +100,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
+    setMenuBar(&app_.MenuBar1()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
@@ -118,6 +120,7 @@ void WindowMain::CreateControls()
         PopupMenuPresets->setListIndex(0);
     }
     layout_.add(PopupMenuPresets, {174, 365, 150, 20}, Bottom);
+    connect(PopupMenuPresets, &PopupMenu::Change, this, &WindowMain::PopupMenuPresets_Change);
 
     createToolbar();
     connectToolbar();
@@ -221,7 +224,9 @@ void WindowMain::createToolbar()
 
 void WindowMain::Open()
 {
-    // The controls' Open handlers, in the order of creation.
+    // The controls' Open handlers, in the order of creation. The presets pop-up's Open chooses the
+    // stored preset, which makes the options window (hidden) and applies it.
+    PopupMenuPresets_Open();
     const struct {
         QAction *item;
         const char *themeIcon;

@@ -89,6 +89,17 @@ public:
     QString GetName(const QString &file);                              // output name, no page tag
     QString SaveWhere(const QString &file, const QString &action);     // none for an unknown SWhere
 
+    // ---- Presets ------------------------------------------------------------------------------
+    void savesettings();                          // the three preset strings from the options window
+    void createPopupmenuPresets();                // "Default", then the sorted preset names
+    void SetSettings(int row);                    // applies preset-table row `row`
+    void defaultSettings();                       // applies the built-in values
+    void PopupMenuPresets_Open();
+    void PopupMenuPresets_Change();
+    // Chooses a pop-up row and applies it, also when that row is chosen already (the Default
+    // Settings command on "Default"); a row the pop-up does not have chooses "Default".
+    void choosePreset(int row);
+
     // ---- Toolbar ----------------------------------------------------------------------------
     void ToolbarItemSaveAs_Action();
     void ToolbarItemClipboard_Action();
