@@ -171,3 +171,13 @@ TEST_F(WindowUpdateTest, TheCheckBoxStoresAutoUpdatesAtOnce)
     window.CheckBox1->setChecked(true);
     EXPECT_TRUE(app->root().GetBoolean("AutoUpdates", false));
 }
+
+TEST_F(WindowUpdateTest, TheCheckForUpdatesCommandShowsItAsASheet)
+{
+    server.status = 404;
+    startWithServer();
+    app->_FileUpdate_Action();
+    ASSERT_TRUE(app->hasUpdateWindow());
+    EXPECT_TRUE(app->updateWindow().isVisible());
+    EXPECT_EQ(app->updateWindow().windowModality(), Qt::WindowModal);
+}
