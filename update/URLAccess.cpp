@@ -57,6 +57,7 @@ void URLAccess::Completed()
     const bool written = ok && store();
     body_.clear();
     reply->deleteLater();
+    ended_ = true;
     emit finished(written);
 }
 

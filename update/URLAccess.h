@@ -27,6 +27,8 @@ public:
 
     // Starts the download and returns at once; at most one per object.
     void Open();
+    // Whether the transfer has ended, written or not.
+    bool Ended() const { return ended_; }
 
 signals:
     // The transfer has ended; `written` tells whether the file was written. Nothing in the
@@ -42,4 +44,5 @@ private:
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     bool tooLarge_ = false;
+    bool ended_ = false;
 };

@@ -3,7 +3,6 @@
 
 #include "update/URLAccess.h"
 
-#include <QSignalSpy>
 #include "update/WindowUpdate.h"
 
 class StartupCheckTest : public UpdateFixture {};
@@ -49,8 +48,8 @@ TEST_F(StartupCheckTest, TheSixthTickGivesUpAndLeavesALateFile)
     server.status = 404; // the download fails: no file ever comes
     startWithServer();
     WindowMain &main = app->mainWindow();
-    QSignalSpy failed(main.uCheck, &URLAccess::finished);
-    ASSERT_TRUE(runUntil([&] { return !failed.isEmpty(); }));
+    // The local server may have answered already while the program started.
+    ASSERT_TRUE(runUntil([&] { return main.uCheck->Ended(); }));
     EXPECT_FALSE(versionFileThere());
 
     for (int tick = 1; tick <= 5; ++tick) {
