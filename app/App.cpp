@@ -2,6 +2,9 @@
 
 #include "BuildSettings.h"
 #include "app/Jobs.h"
+#include "app/MenuBar1.h"
+#include "app/WindowAbout.h"
+#include "app/WindowPreferences.h"
 #include "app/NilObjectException.h"
 #include "app/ScanFolder.h"
 #include "app/Version.h"
@@ -19,6 +22,7 @@
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
+#include "update/WindowUpdate.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -56,7 +60,11 @@ App::~App()
     if (theApp == this)
         theApp = nullptr;
     deleteOptionsWindow();
+    delete about_.data();
+    delete preferences_.data();
     delete main_.data();
+    if (menuBar_ && !menuBar_->parent())
+        delete menuBar_.data(); // never taken over by a main window
 }
 
 App *App::instance() { return theApp; }
@@ -94,12 +102,25 @@ WindowOptions &App::optionsWindow()
 
 bool App::hasOptionsWindow() const { return !options_.isNull(); }
 
+WindowUpdate &App::updateWindow()
+{
+    if (!update_)
+        WindowUpdate::create(update_, &mainWindow()); // deleted when closed, or with the main window
+    return *update_;
+}
+
+bool App::hasUpdateWindow() const { return !update_.isNull(); }
+
+void App::CheckForUpdates() { updateWindow().ShowWithin(); }
+
 void App::deleteOptionsWindow() { delete options_.data(); }
 
 // ---- Start-up -------------------------------------------------------------------------------------
 
 void App::start(const QStringList &documents)
 {
+    MenuBar1();
+    _ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
     for (const QString &document : documents)
@@ -271,7 +292,3 @@ void App::CheckItems()
     main.update();
     main.Canvas1->update();
 }
-
-// Saving presets comes with its commands.
-void App::SaveSettings() {}
-void App::SaveSettingsAs() {}

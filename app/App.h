@@ -1,6 +1,7 @@
 #pragma once
 // The application object: the one object that lives for the whole run, owns the preferences
 // store, the windows and the running jobs, and offers the services the windows call.
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,13 +9,20 @@
 #include <functional>
 #include <memory>
 
+#include "update/UpdatePlaces.h"
+
 class plist;
 class plistDict;
 class Desktop;
 class ExportFile;
 class ScanFolder;
+class MenuBar1;
+class WindowAbout;
 class WindowMain;
 class WindowOptions;
+class WindowPresets;
+class WindowPreferences;
+class WindowUpdate;
 
 class App : public QObject {
     Q_OBJECT
@@ -36,6 +44,7 @@ public:
     QString theFolder;                     // the folder most recently handed to a scan
     QString WhatSettings;
     QString CurrentVersion;                // "2.0.1 build 070827"
+    UpdatePlaces updatePlaces = UpdatePlaces::fromBuild(); // the update check's addresses
 
     plistDict &root();                     // prefs->root()
 
@@ -43,6 +52,20 @@ public:
     WindowMain &mainWindow();
     WindowOptions &optionsWindow();        // created invisible when none exists
     bool hasOptionsWindow() const;
+    WindowPresets &presetsWindow();        // created invisible on first use, which loads the presets
+    WindowAbout &aboutWindow();            // created (and shown) when none exists
+    WindowPreferences &preferencesWindow(); // created (and shown) when none exists
+    bool hasAboutWindow() const;
+    bool hasPreferencesWindow() const;
+    WindowUpdate &updateWindow();          // created invisible when none exists
+    bool hasUpdateWindow() const;
+
+    // ---- Menu bar -----------------------------------------------------------------------------
+    // The one menu bar, made on first use; the main window shows it and takes it over.
+    ::MenuBar1 &MenuBar1();
+    void _ApplicationAddMenuHandlers();    // binds every command to its entry by name
+    // Enables and disables the entries before a menu shows or a shortcut acts.
+    void Event_EnableMenuItems();
 
     // Dialogs and desktop services; tests replace them.
     Desktop &desktop();
@@ -67,8 +90,42 @@ public:
     static QString DefaultOutputFolder();  // "LumenCrafter Pictures" in the Pictures folder
     static QString UnhandledErrorMessage();
 
-    // ---- Menu commands built so far ----------------------------------------------------------
+    // ---- Menu commands: each returns false ------------------------------------------------------
+    bool _EditSelectAll_Action();
+    bool _FileClearList_Action();
     bool _FileAddFilesandFolders_Action();
+    bool _FileAboutLumenCrafter_Action();
+    bool _FilePreferences_Action();
+    bool _PresetsEditPresets_Action();
+    bool _PresetsDefaultSettings_Action();
+    bool _PresetsSaveSettingsAs_Action();
+    bool _PresetsSaveSettings_Action();
+    bool _FileRevealinFinder_Action();
+    bool _WindowOptionsMenu_Action();
+    bool _WindowZoom_Action();
+    bool _HelpKorvidontheWeb_Action();
+    bool _HelpSendusanemail_Action();
+    bool _ImageRotateLeft_Action();
+    bool _ImageRotateRight_Action();
+    bool _BrightnessIncrease_Action();
+    bool _BrightnessReduce_Action();
+    bool _ContrastIncrease_Action();
+    bool _ContrastReduce_Action();
+    bool _ImageReset_Action();
+    bool _FileUpdate_Action();
+    bool _HelpResetlumenCrafter_Action();
+    bool _FileQuit_Action();
+    bool _FileSaveAs_Action();
+    bool _FileConvert_Action();
+    bool _FileCoverttoClipboard_Action();
+    bool _FileSend_Action();
+
+    // Select All's work: every row selected with the preview gate closed, a turn after each.
+    QCoro::Task<> selectAllRows();
+
+    // ---- Entry points of the menu commands into the presets and the update check -------------
+    int presetTableRows();                 // rows of the preset table
+    void CheckForUpdates();                // the update window as a sheet of the main window
 
     // ---- Services ---------------------------------------------------------------------------
     void addFile(const QString &path);     // empty path: select the row added last
@@ -77,8 +134,10 @@ public:
     void CheckItems();
     void CountItems();
     void ShowFinder();
-    void SaveSettings();
-    void SaveSettingsAs();
+    void SaveSettings();                   // the options into the preset chosen in the pop-up
+    void SaveSettingsAs();                 // a new preset "New Preset", named in the Presets window
+    void EditPresets();                    // the Edit Presets command: the Presets window, modal
+    void DefaultSettings();                // the Default Settings command: "Default" chosen and applied
     void OpenWithMail();
     void prepareMailFolder();              // Send: the staging folder made and emptied
 
@@ -87,6 +146,11 @@ private:
 
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
+    QPointer<WindowPresets> presets_;
+    QPointer<WindowAbout> about_;
+    QPointer<WindowPreferences> preferences_;
+    QPointer<::MenuBar1> menuBar_;
+    QPointer<WindowUpdate> update_;
     std::unique_ptr<Desktop> desktop_;
     std::function<void(int)> quit_;
     bool preferencesDeleted_ = false;

@@ -38,6 +38,7 @@ int main(int argc, char **argv)
 
     App app;
     app.setQuitHandler([](int) {});
+    app.updatePlaces.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/LumenCrafterVersion.txt")); // no network
     app.start({});
     QElapsedTimer clock;
     clock.start();

@@ -4,7 +4,7 @@
 // the list is filled, and the run over when the program quits after the batch's end steps.
 // With a single row (one PDF document) the toolbar saves only the previewed page, so a user
 // converting all its pages chooses the File menu's Batch Convert, which always starts the batch
-// job: the driver then does what that command does.
+// job: the driver then triggers that menu entry.
 //
 //   lc_bench_realpath <file or folder>...
 //
@@ -14,6 +14,7 @@
 // stays empty. Prints on stderr when the list was filled, the program quit and its objects were gone.
 #include "app/App.h"
 #include "app/Application.h"
+#include "app/MenuBar1.h"
 #include "app/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
@@ -49,8 +50,13 @@ void pressConvertWhenFilled(App &app, const QElapsedTimer &clock)
             std::fprintf(stderr, "lc_bench_realpath: no pictures in the list\n");
             app.Quit(2);
         } else if (rows == 1) {
-            app.WhatAction = QStringLiteral("ConvertFiles"); // the File menu's Batch Convert
-            app.ExportFile();
+            QAction *menuConvert = app.MenuBar1().item(QStringLiteral("FileConvert"));
+            if (!menuConvert) {
+                std::fprintf(stderr, "lc_bench_realpath: no Batch Convert in the File menu\n");
+                app.Quit(2);
+                return;
+            }
+            menuConvert->trigger();
         } else {
             convert.trigger();
         }

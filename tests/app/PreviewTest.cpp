@@ -47,6 +47,7 @@ TEST_F(PreviewTest, ARowWhoseFileIsNoPictureIsRemovedAndNoSelectionClearsThePrev
 TEST_F(PreviewTest, AStarInTheNameShiftsNoSettingOfTheRow)
 {
     startJobs();
+    prefs().SetString("SSize", "Same as Original"); // the start applied "Default": 640, Max. Size
     addRow(writePhoto("in/a*b.jpg", {80, 40}));
     list().setCell(0, 2, "Left");
     list().setListIndex(0);

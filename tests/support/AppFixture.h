@@ -23,6 +23,10 @@ public:
     QStringList chosenItems;
     QStringList messages;
     QList<QUrl> openedUrls;
+    QStringList asked;          // the questions, in order
+    int answer = 0;             // the index of the button "pressed"
+    QString openFileAnswer;     // the file chosen in a titled open dialog
+    QStringList openFileTitles;
 
     QStringList chooseFilesAndFolders(QWidget *) override { return chosenItems; }
     QString chooseFolder(QWidget *, const QString &) override { return {}; }
@@ -30,6 +34,16 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QColor> chooseColor(QWidget *, const QColor &) override { return std::nullopt; }
     void message(QWidget *, const QString &text) override { messages.append(text); }
+    int ask(QWidget *, const QString &text, const QString &, const QStringList &) override
+    {
+        asked.append(text);
+        return answer;
+    }
+    QString chooseOpenFileTitled(QWidget *, const QString &, const QString &title) override
+    {
+        openFileTitles.append(title);
+        return openFileAnswer;
+    }
     bool openUrl(const QUrl &url) override
     {
         openedUrls.append(url);
@@ -37,6 +51,13 @@ public:
     }
     bool startDetached(const QString &, const QStringList &) override { return true; }
 };
+
+// Update addresses on this machine where nothing listens: a test never reaches another address.
+inline UpdatePlaces localUpdatePlaces(quint16 port = 1)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    return {QUrl(base + "LumenCrafterVersion.txt"), QUrl(base + "download/"), QUrl(base + "news/"), QUrl(base)};
+}
 
 class AppFixture : public TempHome {
 protected:
@@ -61,6 +82,7 @@ protected:
         app.reset();
         drain();
         app = std::make_unique<App>();
+        app->updatePlaces = localUpdatePlaces();
         auto fake = std::make_unique<ScriptedDesktop>();
         desktop = fake.get();
         app->setDesktop(std::move(fake));

@@ -56,11 +56,22 @@ protected:
     {
         TempHome::SetUp();
         app_ = std::make_unique<App>();
+        // Nothing listens there: the start-up download fails at once, on this machine.
+        app_->updatePlaces.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/LumenCrafterVersion.txt"));
         auto desktop = std::make_unique<OptionsDesktop>();
         desktop_ = desktop.get();
         app_->setDesktop(std::move(desktop));
         app_->setQuitHandler([](int) {});
         app_->Event_Open(); // the preferences store, the preview gate
+        // The main window applies the stored preset (the built-in values on a first start) to
+        // an options window of its own. These tests are about the options window's own
+        // creation: that window goes, and the store is read again as start-up left it.
+        app_->mainWindow();
+        drain(); // its first move and resize, which dock the options window
+        if (app_->hasOptionsWindow())
+            app_->optionsWindow().close();
+        drain();
+        app_->Event_Open();
     }
 
     void TearDown() override

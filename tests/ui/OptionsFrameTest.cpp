@@ -278,13 +278,13 @@ TEST_F(OptionsTest, CtrlWClosesAndTheKeyIsNotConsumed)
         {Qt::ControlModifier, Qt::Key_W, true},
         {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_W, true},
         {Qt::NoModifier, Qt::Key_W, false},
-        {Qt::ControlModifier, Qt::Key_Q, false},
+        {Qt::ControlModifier, Qt::Key_J, false}, // a Ctrl key that is no menu shortcut
     };
     for (const Case &c : cases) {
         open();
         QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
         QCoreApplication::sendEvent(window_, &event);
-        EXPECT_FALSE(event.isAccepted());
+        EXPECT_FALSE(event.isAccepted()) << int(c.key) << " " << int(c.modifiers);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window_.isNull(), c.closes) << int(c.key) << " " << int(c.modifiers);
         EXPECT_EQ(app_->hasOptionsWindow(), !c.closes);

@@ -87,14 +87,15 @@ TEST_F(WindowMainTest, ContentIsTheDesignSizeBelowTheToolbarAndStretchesWithTheW
 TEST_F(WindowMainTest, BoundsSurviveQuitAndRestart)
 {
     startApp();
-    app->mainWindow().setBounds({QString(), 140, 150, 620, 580});
+    // Frame (menu bar and toolbar above 580) fits on the test screen, so nothing moves it.
+    app->mainWindow().setBounds({QString(), 140, 110, 620, 580});
     app->mainWindow().close();
     ASSERT_EQ(quitStatus, 0);
 
     startApp();
     const WindowRecord restored = app->mainWindow().bounds();
     EXPECT_EQ(restored.left, 140);
-    EXPECT_EQ(restored.top, 150);
+    EXPECT_EQ(restored.top, 110);
     EXPECT_EQ(restored.width, 620);
     EXPECT_EQ(restored.height, 580);
 }

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTreeView>
 
 QStringList Desktop::chooseFilesAndFolders(QWidget *parent)
@@ -61,6 +62,25 @@ void Desktop::message(QWidget *parent, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
+}
+
+int Desktop::ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setInformativeText(explanation);
+    QList<QPushButton *> added;
+    for (const QString &caption : buttons)
+        added.append(box.addButton(caption, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::DestructiveRole));
+    if (added.isEmpty())
+        return 0;
+    box.setDefaultButton(added.first());
+    box.setEscapeButton(added.first());
+    box.exec();
+    const int pressed = added.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+    return pressed < 0 ? 0 : pressed;
 }
 
 bool Desktop::openUrl(const QUrl &url)

@@ -28,6 +28,9 @@ public:
     virtual std::optional<QColor> chooseColorPrompted(QWidget *parent, const QColor &initial, const QString &prompt);
     // A modal message with an OK button.
     virtual void message(QWidget *parent, const QString &text);
+    // A modal caution with an explanation and buttons; the first is the default and is also the
+    // answer when the dialog is closed. Returns the index of the button pressed.
+    virtual int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons);
 
     // Opens a folder in the file manager, or a web or mail address in its default application.
     virtual bool openUrl(const QUrl &url);

@@ -5,8 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace {
-QStringList localPaths(const QMimeData *data)
+QStringList FileDrop::localPaths(const QMimeData *data)
 {
     QStringList paths;
     if (!data)
@@ -16,7 +15,6 @@ QStringList localPaths(const QMimeData *data)
             paths.append(url.toLocalFile());
     return paths;
 }
-} // namespace
 
 FileDrop::FileDrop(QWidget *target)
     : QObject(target)

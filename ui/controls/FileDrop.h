@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+class QMimeData;
 class QWidget;
 
 class FileDrop : public QObject {
@@ -11,6 +12,8 @@ class FileDrop : public QObject {
 public:
     // Makes `target` accept file drops; the filter is a child of `target`.
     static FileDrop *accept(QWidget *target);
+    // The local files and folders a drag carries, in its order; empty for anything else.
+    static QStringList localPaths(const QMimeData *data);
 
 signals:
     void DropObject(const QStringList &paths);

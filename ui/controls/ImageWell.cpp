@@ -1,22 +1,12 @@
 #include "ui/controls/ImageWell.h"
 
+#include "ui/controls/FileDrop.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
 
-namespace {
-QStringList localFiles(const QMimeData *data)
-{
-    QStringList paths;
-    if (!data)
-        return paths;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    return paths;
-}
-} // namespace
 
 ImageWell::ImageWell(QWidget *parent)
     : QFrame(parent)
@@ -47,13 +37,13 @@ void ImageWell::paintEvent(QPaintEvent *event)
 
 void ImageWell::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!localFiles(event->mimeData()).isEmpty())
+    if (!FileDrop::localPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void ImageWell::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = localFiles(event->mimeData());
+    const QStringList paths = FileDrop::localPaths(event->mimeData());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();

@@ -42,6 +42,10 @@ void ListBox::InsertRow(int row, const QString &cell0)
 {
     auto *item = new QTreeWidgetItem; // owned by the tree once inserted
     item->setText(0, cell0);
+    if (checkBoxColumn_ >= 0) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(checkBoxColumn_, Qt::Unchecked);
+    }
     row = std::clamp(row, 0, ListCount());
     insertTopLevelItem(row, item);
     lastIndex_ = row;
@@ -93,6 +97,20 @@ QList<int> ListBox::selectedRows() const
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void ListBox::setCheckBoxColumn(int column) { checkBoxColumn_ = column; }
+
+bool ListBox::CellCheck(int row, int column) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item && column == checkBoxColumn_ && item->checkState(column) == Qt::Checked;
+}
+
+void ListBox::setCellCheck(int row, int column, bool checked)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row); item && column == checkBoxColumn_)
+        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void ListBox::setColumnWidths(const QString &widths)

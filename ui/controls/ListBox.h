@@ -24,6 +24,11 @@ public:
     void setSelected(int row, bool selected);
     QList<int> selectedRows() const;                  // ascending
 
+    // Makes a column a check-box column: rows added from then on carry an unchecked box there.
+    void setCheckBoxColumn(int column);
+    bool CellCheck(int row, int column) const;        // false for a row or column without a box
+    void setCellCheck(int row, int column, bool checked);
+
     // Column widths as the layouts give them: "70%, 0, 10%" etc. (a missing entry shares the rest).
     void setColumnWidths(const QString &widths);
 
@@ -39,5 +44,6 @@ protected:
 private:
     void applyColumnWidths();
     int lastIndex_ = -1;
+    int checkBoxColumn_ = -1;
     QString widths_;
 };

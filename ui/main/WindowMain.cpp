@@ -1,6 +1,7 @@
 #include "ui/main/WindowMain.h"
 
 #include "app/App.h"
+#include "app/MenuBar1.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -12,6 +13,9 @@
 #include "ui/main/FileListDelegate.h"
 #include "ui/main/ScreenFit.h"
 #include "ui/options/WindowOptions.h"
+#include "update/UpdateCheck.h"
+#include "update/WindowUpdate.h"
+#include "BuildSettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -96,6 +100,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
+    setMenuBar(&app_.MenuBar1()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
@@ -115,6 +120,7 @@ void WindowMain::CreateControls()
         PopupMenuPresets->setListIndex(0);
     }
     layout_.add(PopupMenuPresets, {174, 365, 150, 20}, Bottom);
+    connect(PopupMenuPresets, &PopupMenu::Change, this, &WindowMain::PopupMenuPresets_Change);
 
     createToolbar();
     connectToolbar();
@@ -218,7 +224,9 @@ void WindowMain::createToolbar()
 
 void WindowMain::Open()
 {
-    // The controls' Open handlers, in the order of creation.
+    // The controls' Open handlers, in the order of creation. The presets pop-up's Open chooses the
+    // stored preset, which makes the options window (hidden) and applies it.
+    PopupMenuPresets_Open();
     const struct {
         QAction *item;
         const char *themeIcon;
@@ -261,7 +269,8 @@ void WindowMain::Event_Open()
         options.setVisible(true);
         options.show();
     }
-    // With AutoUpdates the version download starts here; it comes with the update check.
+    if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
+        uCheck = UpdateCheck::startVersionDownload(this, app_.updatePlaces.versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------
@@ -365,12 +374,13 @@ void WindowMain::Event_Close()
 
 void WindowMain::TimerCheck_Action()
 {
-    ++CheckUpdate;
-    if (CheckUpdate > 5) {
-        TimerCheck->stop();
-        TimerIdle->stop();
-    }
-    // On ticks 1 to 5 the update check looks for the downloaded version file.
+    const UpdateCheck::Tick tick = UpdateCheck::startupTick(CheckUpdate, BuildSettings::NonReleaseVersion);
+    if (!UpdateCheck::stopsPolling(tick))
+        return;
+    TimerCheck->stop();
+    TimerIdle->stop();
+    if (tick == UpdateCheck::Tick::Newer)
+        app_.updateWindow().Show(); // by itself, not as a sheet
 }
 
 void WindowMain::TimerIdle_Action()

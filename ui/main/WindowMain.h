@@ -23,6 +23,7 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 class StaticText;
+class URLAccess;
 
 class WindowMain : public QMainWindow {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     QString customString;
     QString watermarkString;
     int CheckUpdate = 0;
+    URLAccess *uCheck = nullptr;    // the start-up download of the version file; a child
 
     // ---- Controls, in the order of creation ------------------------------------------------
     PopupMenu *PopupMenuPresets = nullptr;
@@ -86,6 +88,17 @@ public:
     QCoro::Task<> SaveOne(bool ownRendering = false);
     QString GetName(const QString &file);                              // output name, no page tag
     QString SaveWhere(const QString &file, const QString &action);     // none for an unknown SWhere
+
+    // ---- Presets ------------------------------------------------------------------------------
+    void savesettings();                          // the three preset strings from the options window
+    void createPopupmenuPresets();                // "Default", then the sorted preset names
+    void SetSettings(int row);                    // applies preset-table row `row`
+    void defaultSettings();                       // applies the built-in values
+    void PopupMenuPresets_Open();
+    void PopupMenuPresets_Change();
+    // Chooses a pop-up row and applies it, also when that row is chosen already (the Default
+    // Settings command on "Default"); a row the pop-up does not have chooses "Default".
+    void choosePreset(int row);
 
     // ---- Toolbar ----------------------------------------------------------------------------
     void ToolbarItemSaveAs_Action();

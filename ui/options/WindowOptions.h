@@ -7,6 +7,7 @@
 // position buttons by positionButton(index). Creating the window runs every control's Open
 // handler in creation order, then the window's own Open; the window starts invisible and is
 // destroyed when it is closed (Ctrl+W or the close box).
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -160,6 +161,26 @@ public:
     // The default text of the watermark text field and of the key WatermarkText.
     static QString defaultWatermarkText();
 
+    // ---- Media page -------------------------------------------------------------------------
+    // The folder the picture browser lists (an absolute path); empty until the first fill.
+    QString MediaWhere;
+    // Lists MediaWhere (the Pictures folder when it is no folder), stores it under SMediaWhere
+    // and rebuilds the path pop-up: home, "iPhoto", a separator, then the components of the
+    // path ("/" first), the last one selected. Gives the event loop a turn after every item;
+    // a newer fill ends an older one that is still listing.
+    QCoro::Task<> FillMedia();
+    bool MediaFillRunning() const { return mediaFilling_; }
+    // The browser's thumbnail of a picture file: 114 wide when the picture is at least 1.33
+    // times as wide as high, else 84 high; null when the file is no readable picture.
+    static QImage MakeImageMedia(const QString &path);
+    static QSize MediaThumbnailSize(QSize picture);   // the thumbnail's size for a picture's size
+    // The folder that "iPhoto" lists: the iPhoto library's originals, else the Pictures folder.
+    static QString iPhotoFolder();
+
+    // Media page handlers that give the event loop a turn between rows (public for tests).
+    QCoro::Task<> PushButtonMediaAddSelected_Action();
+    QCoro::Task<> PushButtonMediaSelectAll_Action();
+
 signals:
     // Raised each time a handler asks App for a new preview.
     void previewRequested();
@@ -298,6 +319,19 @@ private:
     void PushButtonReset_Action();
     void writeSelectedCell(int column, const QString &text);
 
+    // Media browser (OptionsMedia.cpp)
+    void bindMediaPage();
+    void ListBoxMedia_Open();
+    void ListBoxMedia_Change();
+    void ListBoxMedia_DoubleClick();
+    void PopupMenuMediaPath_Open();
+    void PopupMenuMediaPath_Change();
+    void CheckBoxMedia_Action();
+    void PushButtonMediaAdd_Action();
+    void ImageWellMedia_Open();
+    void addMediaRow(const QString &path, const QString &kind);
+    QString mediaItem(int row) const;                 // the row's item; empty when it no longer resolves
+
     // Preset buttons (WindowOptions.cpp)
     void PushButtonSaveSettingsAs_Action();
     void PushButtonSaveSettings_Action();
@@ -305,4 +339,6 @@ private:
 
     std::vector<std::function<void()>> openHandlers_;
     bool opened_ = false;
+    int mediaFill_ = 0;          // counts fills; a fill goes on only while it is the latest
+    bool mediaFilling_ = false;
 };

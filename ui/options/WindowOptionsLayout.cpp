@@ -386,7 +386,7 @@ void WindowOptions::_CreateControls1()
                                0);
     bindPopup(PopupMenuCrop, [this] { PopupMenuCrop_Open(); }, [this] { PopupMenuCrop_Change(); });
 
-    // 84 to 90: the Media page (its behaviour comes with the picture browser)
+    // 84 to 90: the Media page
     ListBoxMedia = placed(new ListBox(5, TabPanel1->page(Media)), "ListBoxMedia", kTabPanelOrigin, {25, 70, 345, 190});
     ListBoxMedia->setHeaderLabels({QStringLiteral(" "), tr("name"), tr("type"), tr("date"), QString()});
     ListBoxMedia->header()->setMinimumSectionSize(0); // the check box column is narrower than the default minimum
@@ -406,6 +406,7 @@ void WindowOptions::_CreateControls1()
     PopupMenuMediaPath = make.popup("PopupMenuMediaPath", Media, {135, 40, 130, 20},
                                     {QStringLiteral("iPhoto"), QStringLiteral("Home"), QStringLiteral("-"), QStringLiteral("Computer")}, 0);
     PushButtonMediaAddSelected = make.button("PushButtonMediaAddSelected", Media, {60, 308, 130, 20}, tr("Add Selected"));
+    bindMediaPage();
 
     // 91 to 96: crop scale, crop height and its captions, the media filter, the destination note
     CheckBoxCropScale = make.checkBox("CheckBoxCropScale", Custom, {135, 160, 205, 20}, tr("Scale before crop"), true);
@@ -420,6 +421,7 @@ void WindowOptions::_CreateControls1()
     StaticText47 = make.label("StaticText47", Custom, {190, 100, 20, 20}, QStringLiteral("x"), Centre);
     StaticText43 = make.label("StaticText43", Custom, {280, 100, 60, 20}, tr("pixels"), Left);
     CheckBoxMedia = make.checkBox("CheckBoxMedia", Media, {100, 370, 200, 20}, tr("Pictures and folders only (slower)"), false);
+    connect(CheckBoxMedia, &QCheckBox::toggled, this, [this] { CheckBoxMedia_Action(); });
     StaticTextWhereNote = make.label("StaticTextWhereNote", Settings, {280, 280, 100, 20}, QString(), Left);
 
     // 97, 98: the preset buttons below the tab panel

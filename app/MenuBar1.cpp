@@ -1,0 +1,206 @@
+#include "app/MenuBar1.h"
+
+#include "app/App.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <functional>
+
+namespace {
+
+using Kind = MenuBar1::Kind;
+
+// Key sequences are written as the modifier names and the key joined by "+": "Cmd" (the
+// command key, Ctrl on this platform), "Shift" or "Option" (Alt), then the key.
+QKeySequence keySequence(const char *text)
+{
+    QString sequence = QString::fromUtf8(text);
+    sequence.replace(QStringLiteral("Cmd+"), QStringLiteral("Ctrl+"));
+    sequence.replace(QStringLiteral("Option+"), QStringLiteral("Alt+"));
+    return QKeySequence(sequence, QKeySequence::PortableText);
+}
+
+QAction::MenuRole roleOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::AppleItem:
+        return QAction::ApplicationSpecificRole;
+    case Kind::PrefsItem:
+        return QAction::PreferencesRole;
+    case Kind::QuitItem:
+        return QAction::QuitRole;
+    default:
+        return QAction::NoRole;
+    }
+}
+
+// The Edit entries that no handler of the program takes: they edit the focused text field.
+struct StandardEdit {
+    const char *name;
+    std::function<bool(const QLineEdit &)> enabled;
+    std::function<void(QLineEdit &)> act;
+};
+
+const std::vector<StandardEdit> &standardEdits()
+{
+    static const std::vector<StandardEdit> edits = {
+        {"EditUndo", [](const QLineEdit &f) { return !f.isReadOnly() && f.isUndoAvailable(); }, [](QLineEdit &f) { f.undo(); }},
+        {"EditCut", [](const QLineEdit &f) { return !f.isReadOnly() && f.hasSelectedText(); }, [](QLineEdit &f) { f.cut(); }},
+        {"EditCopy", [](const QLineEdit &f) { return f.hasSelectedText(); }, [](QLineEdit &f) { f.copy(); }},
+        {"EditPaste", [](const QLineEdit &f) { return !f.isReadOnly(); }, [](QLineEdit &f) { f.paste(); }},
+        {"EditClear", [](const QLineEdit &f) { return !f.isReadOnly() && f.hasSelectedText(); }, [](QLineEdit &f) { f.del(); }},
+    };
+    return edits;
+}
+
+} // namespace
+
+const std::vector<MenuBar1::Entry> &MenuBar1::entries()
+{
+    static const std::vector<Entry> table = {
+        {"", "FileMenu", Kind::Title, QStringLiteral("&File"), "", nullptr},
+        {"FileMenu", "FileAddFilesandFolders", Kind::Item, QStringLiteral("Add Files and Folders…"), "Cmd+O", &App::_FileAddFilesandFolders_Action},
+        {"FileMenu", "FileRevealinFinder", Kind::Item, QStringLiteral("Reveal in Finder"), "Cmd+R", &App::_FileRevealinFinder_Action},
+        {"FileMenu", "FileClearList", Kind::Item, QStringLiteral("Clear List"), "Cmd+L", &App::_FileClearList_Action},
+        {"FileMenu", "UntitledSeparator1", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"FileMenu", "FileSaveAs", Kind::Item, QStringLiteral("Save As…"), "Cmd+S", &App::_FileSaveAs_Action},
+        {"FileMenu", "FileCoverttoClipboard", Kind::Item, QStringLiteral("Covert to Clipboard"), "Cmd+Option+C", &App::_FileCoverttoClipboard_Action},
+        {"FileMenu", "FileSend", Kind::Item, QStringLiteral("Send"), "Cmd+G", &App::_FileSend_Action},
+        {"FileMenu", "FileConvert", Kind::Item, QStringLiteral("Batch Convert"), "Cmd+K", &App::_FileConvert_Action},
+        {"FileMenu", "UntitledSeparator0", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"FileMenu", "FileQuit", Kind::QuitItem, QStringLiteral("Quit"), "Cmd+Q", &App::_FileQuit_Action},
+        {"FileMenu", "FileAboutLumenCrafter", Kind::AppleItem, QStringLiteral("About LumenCrafter…"), "", &App::_FileAboutLumenCrafter_Action},
+        {"FileMenu", "FilePreferences", Kind::PrefsItem, QStringLiteral("Preferences…"), "Cmd+,", &App::_FilePreferences_Action},
+        {"FileMenu", "FileUpdate", Kind::AppleItem, QStringLiteral("Check for Updates…"), "", &App::_FileUpdate_Action},
+
+        {"", "EditMenu", Kind::Title, QStringLiteral("&Edit"), "", nullptr},
+        {"EditMenu", "EditUndo", Kind::Item, QStringLiteral("&Undo"), "Cmd+Z", nullptr},
+        {"EditMenu", "UntitledMenu1", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"EditMenu", "EditCut", Kind::Item, QStringLiteral("Cut"), "Cmd+X", nullptr},
+        {"EditMenu", "EditCopy", Kind::Item, QStringLiteral("Copy"), "Cmd+C", nullptr},
+        {"EditMenu", "EditPaste", Kind::Item, QStringLiteral("Paste"), "Cmd+V", nullptr},
+        {"EditMenu", "EditClear", Kind::Item, QStringLiteral("Clear"), "", nullptr},
+        {"EditMenu", "UntitledMenu0", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"EditMenu", "EditSelectAll", Kind::Item, QStringLiteral("Select &All"), "Cmd+A", &App::_EditSelectAll_Action},
+
+        {"", "ImageMenu", Kind::Title, QStringLiteral("Image"), "", nullptr},
+        {"ImageMenu", "ImageRotateLeft", Kind::Item, QStringLiteral("Rotate Left"), "Cmd+[", &App::_ImageRotateLeft_Action},
+        {"ImageMenu", "ImageRotateRight", Kind::Item, QStringLiteral("Rotate Right"), "Cmd+]", &App::_ImageRotateRight_Action},
+        {"ImageMenu", "UntitledSeparator5", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"ImageMenu", "ImageBrightness", Kind::Submenu, QStringLiteral("Brightness"), "", nullptr},
+        {"ImageBrightness", "BrightnessIncrease", Kind::Item, QStringLiteral("Increase"), "Cmd+=", &App::_BrightnessIncrease_Action},
+        {"ImageBrightness", "BrightnessReduce", Kind::Item, QStringLiteral("Reduce"), "Cmd+-", &App::_BrightnessReduce_Action},
+        {"ImageMenu", "ImageContrast", Kind::Submenu, QStringLiteral("Contrast"), "", nullptr},
+        {"ImageContrast", "ContrastIncrease", Kind::Item, QStringLiteral("Increase"), "Cmd+Shift+=", &App::_ContrastIncrease_Action},
+        {"ImageContrast", "ContrastReduce", Kind::Item, QStringLiteral("Reduce"), "Cmd+Shift+-", &App::_ContrastReduce_Action},
+        {"ImageMenu", "UntitledSeparator4", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"ImageMenu", "ImageReset", Kind::Item, QStringLiteral("Reset Image"), "Cmd+Shift+Z", &App::_ImageReset_Action},
+
+        {"", "PresetsMenu", Kind::Title, QStringLiteral("Presets"), "", nullptr},
+        {"PresetsMenu", "PresetsDefaultSettings", Kind::Item, QStringLiteral("Default Settings"), "Cmd+D", &App::_PresetsDefaultSettings_Action},
+        {"PresetsMenu", "UntitledSeparator2", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"PresetsMenu", "PresetsSaveSettings", Kind::Item, QStringLiteral("Save Settings"), "Cmd+T", &App::_PresetsSaveSettings_Action},
+        {"PresetsMenu", "PresetsSaveSettingsAs", Kind::Item, QStringLiteral("Save Settings As…"), "Cmd+Option+T", &App::_PresetsSaveSettingsAs_Action},
+        {"PresetsMenu", "UntitledSeparator", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"PresetsMenu", "PresetsEditPresets", Kind::Item, QStringLiteral("Edit Presets…"), "Cmd+E", &App::_PresetsEditPresets_Action},
+
+        {"", "WindowMenu", Kind::Title, QStringLiteral("Window"), "", nullptr},
+        {"WindowMenu", "WindowZoom", Kind::Item, QStringLiteral("Zoom"), "", &App::_WindowZoom_Action},
+        {"WindowMenu", "UntitledSeparator3", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"WindowMenu", "WindowOptionsMenu", Kind::Item, QStringLiteral("Options"), "Cmd+1", &App::_WindowOptionsMenu_Action},
+
+        {"", "HelpMenu", Kind::Title, QStringLiteral("Help"), "", nullptr},
+        {"HelpMenu", "HelpKorvidontheWeb", Kind::Item, QStringLiteral("Korvid on the Web"), "", &App::_HelpKorvidontheWeb_Action},
+        {"HelpMenu", "HelpSendusanemail", Kind::Item, QStringLiteral("Send us an email"), "", &App::_HelpSendusanemail_Action},
+        {"HelpMenu", "UntitledSeparator6", Kind::Separator, QStringLiteral("-"), "", nullptr},
+        {"HelpMenu", "HelpResetlumenCrafter", Kind::Item, QStringLiteral("Reset LumenCrafter…"), "", &App::_HelpResetlumenCrafter_Action},
+    };
+    return table;
+}
+
+MenuBar1::MenuBar1(App &app)
+    : app_(app)
+{
+    setObjectName(QStringLiteral("MenuBar1"));
+    build();
+    // Shortcuts are matched after the focused widget was offered the key: the enabling runs
+    // then, so that a shortcut acts on the state of that moment.
+    qApp->installEventFilter(this);
+}
+
+void MenuBar1::build()
+{
+    QHash<QString, QMenu *> menus;
+    for (const Entry &entry : entries()) {
+        const QString name = QLatin1String(entry.name);
+        QMenu *parent = menus.value(QLatin1String(entry.menu));
+        QAction *action = nullptr;
+        switch (entry.kind) {
+        case Kind::Title:
+        case Kind::Submenu: {
+            auto *menu = new QMenu(entry.caption, entry.kind == Kind::Title ? static_cast<QWidget *>(this) : parent);
+            menu->setObjectName(name + QStringLiteral("Popup"));
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                if (app_.prefs)
+                    app_.Event_EnableMenuItems();
+                enableStandardEditing();
+            });
+            menus.insert(name, menu);
+            action = menu->menuAction();
+            if (entry.kind == Kind::Title)
+                addMenu(menu);
+            else
+                parent->addMenu(menu);
+            break;
+        }
+        case Kind::Separator:
+            action = parent->addSeparator();
+            break;
+        default:
+            action = parent->addAction(entry.caption);
+            action->setShortcut(keySequence(entry.shortcut));
+            action->setShortcutContext(Qt::ApplicationShortcut); // from every window alike
+            action->setMenuRole(roleOf(entry.kind));
+            break;
+        }
+        action->setObjectName(name);
+    }
+    for (const StandardEdit &edit : standardEdits())
+        connect(item(QLatin1String(edit.name)), &QAction::triggered, this, [this, &edit] {
+            if (editTarget_)
+                edit.act(*editTarget_);
+        });
+}
+
+QAction *MenuBar1::item(const QString &name) const { return findChild<QAction *>(name); }
+
+void MenuBar1::bindHandlers()
+{
+    for (const Entry &entry : entries()) {
+        if (!entry.handler)
+            continue;
+        const Handler handler = entry.handler;
+        connect(item(QLatin1String(entry.name)), &QAction::triggered, &app_, [this, handler] { (app_.*handler)(); });
+    }
+}
+
+bool MenuBar1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only once a window shows the bar and the preferences exist.
+    if (event->type() == QEvent::ShortcutOverride && parentWidget() && app_.prefs) {
+        app_.Event_EnableMenuItems();
+        enableStandardEditing();
+    }
+    return QMenuBar::eventFilter(watched, event);
+}
+
+void MenuBar1::enableStandardEditing()
+{
+    editTarget_ = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    for (const StandardEdit &edit : standardEdits())
+        item(QLatin1String(edit.name))->setEnabled(editTarget_ && edit.enabled(*editTarget_));
+}

@@ -1,0 +1,270 @@
+// The menu commands of the application object.
+#include "support/AppFixture.h"
+
+#include "engine/ExportFile.h"
+#include "engine/core/Destinations.h"
+#include "prefs/plist.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/main/WindowMain.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+class MenuCommandsTest : public AppFixture {
+protected:
+    ListBox &list() { return *app->mainWindow().ListBoxFiles; }
+    WindowOptions &options() { return app->optionsWindow(); }
+    void addRows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            app->addFile(writePicture(QString("in/p%1.png").arg(i)));
+    }
+    bool jobsDone()
+    {
+        const auto job = app->exp;
+        return !job || job->finished();
+    }
+    // A preview (or any job) was started since `before`.
+    bool jobStartedSince(const std::shared_ptr<ExportFile> &before) { return app->exp != before; }
+};
+
+TEST_F(MenuCommandsTest, RotateLeftAndRightStepThePopupBothWays)
+{
+    startApp();
+    addRows(1);
+    list().setListIndex(0);
+    PopupMenu &rotate = *options().PopupMenuRotate;
+    const struct {
+        int from, left, right;
+    } steps[] = {{0, 1, 2}, {1, 3, 0}, {2, 0, 3}, {3, 2, 1}};
+    const char *cell[] = {"-", "Left", "Right", "Flip"};
+    for (const auto &step : steps) {
+        rotate.setListIndex(step.from);
+        app->_ImageRotateLeft_Action();
+        EXPECT_EQ(rotate.ListIndex(), step.left) << "left from " << step.from;
+        EXPECT_EQ(list().Cell(0, 2), cell[step.left]);
+        rotate.setListIndex(step.from);
+        app->_ImageRotateRight_Action();
+        EXPECT_EQ(rotate.ListIndex(), step.right) << "right from " << step.from;
+        EXPECT_EQ(list().Cell(0, 2), cell[step.right]);
+    }
+    // Four turns either way come back; left then right returns.
+    for (int start = 0; start < 4; ++start) {
+        rotate.setListIndex(start);
+        for (int i = 0; i < 4; ++i)
+            app->_ImageRotateLeft_Action();
+        EXPECT_EQ(rotate.ListIndex(), start);
+        app->_ImageRotateLeft_Action();
+        app->_ImageRotateRight_Action();
+        EXPECT_EQ(rotate.ListIndex(), start);
+    }
+}
+
+TEST_F(MenuCommandsTest, BrightnessAndContrastStepByFiveWithinTheLimits)
+{
+    startApp();
+    addRows(1);
+    list().setListIndex(0);
+    ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
+    using Command = bool (App::*)();
+    const struct {
+        Command command;
+        int column;
+        QString before, after;
+    } cases[] = {
+        {&App::_BrightnessIncrease_Action, 3, "45", "50"},
+        {&App::_BrightnessIncrease_Action, 3, "46", "46"},
+        {&App::_BrightnessIncrease_Action, 3, "50", "50"},
+        {&App::_BrightnessIncrease_Action, 3, "-50", "-45"},
+        {&App::_BrightnessIncrease_Action, 3, "abc", "5"},
+        {&App::_BrightnessReduce_Action, 3, "-45", "-50"},
+        {&App::_BrightnessReduce_Action, 3, "-46", "-46"},
+        {&App::_BrightnessReduce_Action, 3, "0", "-5"},
+        {&App::_ContrastIncrease_Action, 4, "45", "50"},
+        {&App::_ContrastIncrease_Action, 4, "46", "46"},
+        {&App::_ContrastReduce_Action, 4, "-45", "-50"},
+        {&App::_ContrastReduce_Action, 4, "-46", "-46"},
+    };
+    for (const auto &c : cases) {
+        const int other = c.column == 3 ? 4 : 3;
+        list().setCell(0, c.column, c.before);
+        list().setCell(0, other, "7");
+        const auto before = app->exp;
+        (app.get()->*c.command)();
+        EXPECT_EQ(list().Cell(0, c.column), c.after) << "column " << c.column << " from " << c.before.toStdString();
+        EXPECT_EQ(list().Cell(0, other), "7");
+        EXPECT_TRUE(jobStartedSince(before)) << "a preview is requested, changed or not";
+        EXPECT_EQ(app->WhatAction, "ShowPreview");
+    }
+}
+
+TEST_F(MenuCommandsTest, ResetImageBringsTheSelectedRowBack)
+{
+    startApp();
+    addRows(1);
+    list().setListIndex(0);
+    options().PopupMenuRotate->setListIndex(3);
+    options().SliderBrightness->setValue(20);
+    options().SliderContrast->setValue(-15);
+    ASSERT_EQ(list().Cell(0, 2), "Flip");
+    const auto before = app->exp;
+    app->_ImageReset_Action();
+    EXPECT_EQ(list().Cell(0, 2), "-");
+    EXPECT_EQ(list().Cell(0, 3), "0");
+    EXPECT_EQ(list().Cell(0, 4), "0");
+    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(jobStartedSince(before));
+}
+
+TEST_F(MenuCommandsTest, SelectAllSelectsEveryRowAndRequestsNoPreview)
+{
+    startApp();
+    app->_EditSelectAll_Action(); // empty list
+    EXPECT_TRUE(app->ShowThumb);
+
+    addRows(3);
+    ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
+    const auto before = app->exp;
+    app->_EditSelectAll_Action();
+    ASSERT_TRUE(runUntil([&] { return app->ShowThumb; }));
+    EXPECT_EQ(list().selectedRows(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(app->exp, before);
+}
+
+TEST_F(MenuCommandsTest, ClearListRemovesEveryRow)
+{
+    startApp();
+    addRows(3);
+    list().setListIndex(1);
+    app->_FileClearList_Action();
+    EXPECT_EQ(list().ListCount(), 0);
+}
+
+TEST_F(MenuCommandsTest, QuitSavesThePreferencesFile)
+{
+    startApp();
+    app->prefs->root().SetString("CPrefix", "holiday-");
+    app->_FileQuit_Action();
+    EXPECT_EQ(quitStatus, 0);
+    QFile file(App::PreferencesFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("holiday-"));
+}
+
+TEST_F(MenuCommandsTest, ResetAsksAndOnlyTheResetButtonDeletesTheFileAtQuit)
+{
+    startApp();
+    desktop->answer = 0; // "Cancel", the default
+    app->_HelpResetlumenCrafter_Action();
+    ASSERT_EQ(desktop->asked, QStringList{"Are you sure you want to delete your settings and presets?"});
+    EXPECT_FALSE(quitStatus.has_value());
+    EXPECT_FALSE(app->prefs->root().GetBoolean("Reset", false));
+    EXPECT_TRUE(QFile::exists(App::PreferencesFile()));
+
+    desktop->answer = 1; // "Reset LumenCrafter"
+    app->_HelpResetlumenCrafter_Action();
+    EXPECT_EQ(quitStatus, 0);
+    EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
+}
+
+TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
+{
+    startApp();
+    WindowMain &main = app->mainWindow();
+    main.setBounds({QString(), 30, 120, 500, 540});
+    app->_WindowZoom_Action();
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const int chrome = main.height() - main.centralWidget()->height();
+    WindowRecord large = main.bounds();
+    EXPECT_EQ(large.width, 800);
+    EXPECT_EQ(large.height, std::clamp(screenHeight - 100 - chrome, 540, 1024));
+    EXPECT_EQ(large.left, 0);
+    ASSERT_GE(screenHeight - 100 - chrome, 540) << "a test screen tall enough for the large frame";
+    {
+        EXPECT_EQ(large.top, 100);
+        EXPECT_EQ(main.geometry().bottom() + 1, screenHeight); // down to the screen's bottom
+    }
+
+    app->_WindowZoom_Action();
+    const WindowRecord small = main.bounds();
+    EXPECT_EQ(small.width, 500);
+    EXPECT_EQ(small.height, 540);
+    EXPECT_EQ(small.left, large.left);
+    EXPECT_EQ(small.top, large.top);
+
+    main.setBounds({QString(), 40, 110, 600, 540}); // made wider by the user
+    app->_WindowZoom_Action();
+    const WindowRecord back = main.bounds();
+    EXPECT_EQ(back.width, 500);
+    EXPECT_EQ(back.height, 540);
+    EXPECT_EQ(back.left, 40);
+    EXPECT_EQ(back.top, 110);
+}
+
+TEST_F(MenuCommandsTest, ClipboardWithoutAPreviewShowsTheMessage)
+{
+    startApp();
+    app->_FileCoverttoClipboard_Action();
+    EXPECT_EQ(desktop->messages, QStringList{"No picture is available!"});
+}
+
+TEST_F(MenuCommandsTest, BatchConvertAndSendStartAJobAndHideTheOptions)
+{
+    startApp();
+    addRows(1);
+    const QString staging = Engine::mailStagingFolder();
+    QDir().mkpath(staging);
+    const QString stale = staging + "/earlier.jpg";
+    QFile(stale).open(QIODevice::WriteOnly);
+    using Command = bool (App::*)();
+    const struct {
+        Command command;
+        const char *word;
+    } cases[] = {{&App::_FileSend_Action, "MailFiles"}, {&App::_FileConvert_Action, "ConvertFiles"}};
+    for (const auto &c : cases) {
+        options().show();
+        ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
+        (app.get()->*c.command)();
+        EXPECT_EQ(app->exp->WhatAction, c.word); // a job even for a single row
+        EXPECT_FALSE(options().isVisible());
+        ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
+    }
+    EXPECT_FALSE(QFile::exists(stale)); // Send emptied the staging folder first
+}
+
+TEST_F(MenuCommandsTest, OptionsTogglesAndDefaultSettingsChoosesDefault)
+{
+    startApp();
+    const bool visible = options().isVisible();
+    app->_WindowOptionsMenu_Action();
+    EXPECT_EQ(options().isVisible(), !visible);
+    app->_WindowOptionsMenu_Action();
+    EXPECT_EQ(options().isVisible(), visible);
+
+    PopupMenu &presets = *app->mainWindow().PopupMenuPresets;
+    presets.setListIndex(presets.count() - 1);
+    app->_PresetsDefaultSettings_Action();
+    EXPECT_EQ(presets.ListIndex(), 0);
+}
+
+TEST_F(MenuCommandsTest, HelpLinksAndRevealGoThroughTheDesktop)
+{
+    startApp();
+    app->_HelpKorvidontheWeb_Action();
+    app->_HelpSendusanemail_Action();
+    app->prefs->root().SetString("SWhere", "Default");
+    app->_FileRevealinFinder_Action();
+    ASSERT_EQ(desktop->openedUrls.size(), 3);
+    EXPECT_TRUE(desktop->openedUrls[0].scheme().startsWith("http"));
+    EXPECT_EQ(desktop->openedUrls[1].scheme(), "mailto");
+    EXPECT_EQ(desktop->openedUrls[2], QUrl::fromLocalFile(App::DefaultOutputFolder()));
+}

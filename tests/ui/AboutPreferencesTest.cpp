@@ -1,0 +1,205 @@
+// The About box and the Preferences window.
+#include "support/AppFixture.h"
+
+#include "app/WindowAbout.h"
+#include "app/WindowPreferences.h"
+#include "prefs/plist.h"
+#include "ui/controls/Canvas.h"
+#include "ui/controls/StaticText.h"
+#include "ui/main/WindowMain.h"
+#include "ui/options/WindowOptions.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+class AboutPreferencesTest : public AppFixture {
+protected:
+    WindowOptions &options() { return app->optionsWindow(); }
+    plistDict &root() { return app->prefs->root(); }
+    // Closes a window as its close box does and lets its deletion run.
+    static void closeNow(QWidget &window)
+    {
+        window.close();
+        drain();
+    }
+};
+
+TEST_F(AboutPreferencesTest, AboutShowsTheVersionAndNoticeAndOpensItsLinks)
+{
+    startApp();
+    app->_FileAboutLumenCrafter_Action();
+    WindowAbout &about = app->aboutWindow();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.size(), QSize(300, 300));
+    const QStringList lines = about.StaticText1->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "2.0.1 build 070827");
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(about.StaticText2->text(), "LumenCrafter");
+    EXPECT_EQ(about.StaticText1->textFormat(), Qt::PlainText);
+
+    QTest::mouseClick(about.StaticText3, Qt::LeftButton);
+    QTest::mouseClick(about.StaticText4, Qt::LeftButton);
+    ASSERT_EQ(desktop->openedUrls.size(), 2);
+    EXPECT_EQ(desktop->openedUrls[0], QUrl(about.StaticText3->text()));
+    EXPECT_EQ(desktop->openedUrls[1].toString(), "mailto:" + about.StaticText4->text());
+    EXPECT_FALSE(about.StaticText4->text().startsWith("mailto:"));
+
+    // The icon fills the canvas from its top-left corner.
+    const QImage canvas = about.Canvas1->grab().toImage();
+    EXPECT_EQ(canvas.size(), QSize(128, 128));
+    EXPECT_NE(canvas.pixelColor(64, 64), about.palette().color(QPalette::Window));
+}
+
+TEST_F(AboutPreferencesTest, AboutHidesTheOptionsWindowAndGivesItBackAsItWas)
+{
+    startApp();
+    const struct {
+        bool visibleBefore;
+        int commands; // a second About while open finds the options hidden
+        bool visibleAfter;
+    } cases[] = {{true, 1, true}, {false, 1, false}, {true, 2, false}};
+    for (const auto &c : cases) {
+        options().setVisible(c.visibleBefore);
+        for (int i = 0; i < c.commands; ++i)
+            app->_FileAboutLumenCrafter_Action();
+        EXPECT_FALSE(options().isVisible());
+        closeNow(app->aboutWindow());
+        EXPECT_EQ(options().isVisible(), c.visibleAfter) << c.visibleBefore << " " << c.commands;
+    }
+}
+
+TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
+{
+    startApp();
+    using Open = bool (App::*)();
+    using Has = bool (App::*)() const;
+    const struct {
+        Open open;
+        Has has;
+        QWidget *(*window)(App &);
+    } windows[] = {
+        {&App::_FileAboutLumenCrafter_Action, &App::hasAboutWindow, [](App &a) -> QWidget * { return &a.aboutWindow(); }},
+        {&App::_FilePreferences_Action, &App::hasPreferencesWindow, [](App &a) -> QWidget * { return &a.preferencesWindow(); }},
+    };
+    for (const auto &w : windows) {
+        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+            (app.get()->*w.open)();
+            QTest::keyClick(w.window(*app), Qt::Key_W);
+            drain();
+            EXPECT_TRUE((app.get()->*w.has)());
+            QTest::keyClick(w.window(*app), Qt::Key_W, modifiers);
+            drain();
+            EXPECT_FALSE((app.get()->*w.has)());
+        }
+    }
+}
+
+TEST_F(AboutPreferencesTest, PreferencesWithNoKeysShowsTheDefaultsAndStoresThem)
+{
+    startApp();
+    for (const char *key : {"ClearAtStartup", "ShowWhenDone", "QuitWhenDone", "KeepTogether", "WindowOptionsVisible",
+                            "AutoUpdates", "SendTo", "PrefsOptions"})
+        root().Remove(QString(key));
+    app->_FilePreferences_Action();
+    WindowPreferences &prefs = app->preferencesWindow();
+    EXPECT_EQ(prefs.windowTitle(), "Preferences");
+    EXPECT_EQ(prefs.size(), QSize(300, 320));
+    const struct {
+        QCheckBox *box;
+        const char *caption;
+        const char *key;
+        bool on;
+    } boxes[] = {
+        {prefs.CheckBox1, "Clear 'Default Folder' at startup", "ClearAtStartup", true},
+        {prefs.CheckBox2, "Show Converted Photos when done", "ShowWhenDone", true},
+        {prefs.CheckBox3, "Quit when done", "QuitWhenDone", false},
+        {prefs.CheckBox5, "Stick windows together", "KeepTogether", true},
+        {prefs.CheckBox6, "Show Options at startup", "WindowOptionsVisible", true},
+        {prefs.CheckBox7, "Check for updates at startup", "AutoUpdates", true},
+    };
+    for (const auto &b : boxes) {
+        EXPECT_EQ(b.box->text(), b.caption);
+        EXPECT_EQ(b.box->isChecked(), b.on) << b.key;
+        EXPECT_TRUE(root().Exists(b.key)) << b.key;
+        EXPECT_EQ(root().GetBoolean(b.key), b.on) << b.key;
+    }
+    EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: xdg-email");
+    EXPECT_EQ(root().GetString("SendTo"), "xdg-email");
+    EXPECT_TRUE(root().Exists("PrefsOptions"));
+    EXPECT_EQ(prefs.PushButton2->text(), "Choose…");
+    EXPECT_EQ(prefs.PushButton1->text(), "Done");
+
+    // Each click stores its key at once, both ways.
+    for (const auto &b : boxes) {
+        b.box->click();
+        EXPECT_EQ(root().GetBoolean(b.key), !b.on) << b.key;
+        b.box->click();
+        EXPECT_EQ(root().GetBoolean(b.key), b.on) << b.key;
+    }
+}
+
+TEST_F(AboutPreferencesTest, StickWindowsTogetherDocksTheOptionsWindowOnlyWhenSwitchedOn)
+{
+    startApp();
+    root().SetBoolean("KeepTogether", false);
+    app->mainWindow().setBounds({QString(), 100, 120, 500, 540});
+    options().move(30, 40);
+    app->_FilePreferences_Action();
+    WindowPreferences &prefs = app->preferencesWindow();
+    ASSERT_FALSE(prefs.CheckBox5->isChecked());
+    EXPECT_EQ(options().pos(), QPoint(30, 40));
+
+    prefs.CheckBox5->click();
+    const WindowRecord main = app->mainWindow().bounds();
+    EXPECT_EQ(options().pos(), QPoint(main.left + main.width + 1, main.top));
+    options().move(30, 40);
+    prefs.CheckBox5->click(); // off: nothing moves
+    EXPECT_EQ(options().pos(), QPoint(30, 40));
+}
+
+TEST_F(AboutPreferencesTest, TheChooserStoresTheNameOnlyAndCancelStoresTheDefault)
+{
+    startApp();
+    app->_FilePreferences_Action();
+    WindowPreferences &prefs = app->preferencesWindow();
+    desktop->openFileAnswer = "/usr/bin/thunderbird";
+    prefs.PushButton2->click();
+    EXPECT_EQ(desktop->openFileTitles, QStringList{"Select your Email application:"});
+    EXPECT_EQ(root().GetString("SendTo"), "thunderbird");
+    EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: thunderbird");
+
+    desktop->openFileAnswer.clear(); // cancelled
+    prefs.PushButton2->click();
+    EXPECT_EQ(root().GetString("SendTo"), "xdg-email");
+    EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: xdg-email");
+}
+
+TEST_F(AboutPreferencesTest, PreferencesHidesTheOptionsWindowWhileOpenAndIsOneWindow)
+{
+    startApp();
+    for (const bool visibleBefore : {true, false}) {
+        options().setVisible(visibleBefore);
+        app->_FilePreferences_Action();
+        WindowPreferences *first = &app->preferencesWindow();
+        EXPECT_EQ(root().GetBoolean("PrefsOptions"), visibleBefore);
+        EXPECT_FALSE(options().isVisible());
+
+        root().SetBoolean("QuitWhenDone", true); // not read again by a second command
+        app->_FilePreferences_Action();
+        EXPECT_EQ(&app->preferencesWindow(), first);
+        EXPECT_FALSE(first->CheckBox3->isChecked());
+        root().SetBoolean("QuitWhenDone", false);
+
+        first->PushButton1->click(); // Done
+        drain();
+        EXPECT_FALSE(app->hasPreferencesWindow());
+        EXPECT_EQ(options().isVisible(), visibleBefore);
+    }
+}

@@ -1,0 +1,376 @@
+// The Media page: listing a folder, the path pop-up, entering folders, the thumbnail, adding
+// to the main list, and the well that takes the watermark picture.
+#include "OptionsFixture.h"
+
+#include "app/ScanFolder.h"
+#include "platform/SpecialFolders.h"
+#include "ui/controls/ImageWell.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
+#include "ui/controls/TabPanel.h"
+#include "ui/main/WindowMain.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPushButton>
+
+inline void PrintTo(const QStringList &list, std::ostream *out) { *out << '"' << list.join("\", \"").toStdString() << '"'; }
+
+namespace {
+
+bool runUntil(const std::function<bool()> &done, int milliseconds = 20000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString savePicture(const QString &path, QSize size, const char *format = nullptr)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(path, format);
+    return path;
+}
+
+void setModified(const QString &path, QDate day)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime(day, QTime(12, 0)), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+class MediaTest : public OptionsTest {
+protected:
+    void SetUp() override
+    {
+        OptionsTest::SetUp();
+        pictures = SpecialFolders::Pictures();
+        savePicture(pictures + "/a.jpg", {200, 100}, "JPEG");
+        savePicture(pictures + "/B.png", {30, 60});
+        writeFile("Pictures/notes.txt", "just words");
+        savePicture(pictures + "/Sub/inner1.png", {10, 10});
+        savePicture(pictures + "/Sub/inner2.png", {12, 10});
+        savePicture(pictures + "/.hidden.png", {8, 8});
+        QDir().mkpath(pictures + "/.hiddenDir");
+    }
+
+    WindowOptions &openListed()
+    {
+        WindowOptions &w = open();
+        EXPECT_TRUE(waitForFill(w));
+        return w;
+    }
+
+    static bool waitForFill(WindowOptions &w) { return runUntil([&] { return !w.MediaFillRunning(); }); }
+
+    static QStringList column(const WindowOptions &w, int column)
+    {
+        QStringList cells;
+        for (int row = 0; row < w.ListBoxMedia->ListCount(); ++row)
+            cells.append(w.ListBoxMedia->Cell(row, column));
+        return cells;
+    }
+
+    static QStringList pathRows(const WindowOptions &w)
+    {
+        QStringList rows;
+        for (int row = 0; row < w.PopupMenuMediaPath->ListCount(); ++row)
+            rows.append(w.PopupMenuMediaPath->List(row));
+        return rows;
+    }
+
+    static int rowNamed(const WindowOptions &w, const QString &name) { return column(w, 1).indexOf(name); }
+
+    void choosePathRow(WindowOptions &w, int row)
+    {
+        w.PopupMenuMediaPath->setListIndex(row);
+        ASSERT_TRUE(waitForFill(w));
+    }
+
+    ListBox &files() { return *app_->mainWindow().ListBoxFiles; }
+
+    QString pictures;
+};
+
+TEST_F(MediaTest, ListsTheStoredFolderWithKindsDatesAndPaths)
+{
+    setModified(pictures + "/a.jpg", QDate(2007, 3, 5));
+    WindowOptions &w = openListed();
+    EXPECT_EQ(w.MediaWhere, pictures);
+    EXPECT_EQ(root().GetString("SMediaWhere", ""), pictures);
+        // Start-up made the default output folder here.
+    EXPECT_EQ(column(w, 1), (QStringList{"a.jpg", "B.png", "LumenCrafter Pictures", "notes.txt", "Sub"}))
+        << "hidden items are not listed";
+    EXPECT_EQ(column(w, 2), (QStringList{"JPEG image", "PNG image", "Folder", "plain text document", "Folder"}));
+    EXPECT_EQ(column(w, 3).first(), "2007.03.05");
+    EXPECT_EQ(column(w, 4).first(), pictures + "/a.jpg");
+    for (int row = 0; row < w.ListBoxMedia->ListCount(); ++row) {
+        EXPECT_EQ(w.ListBoxMedia->Cell(row, 0), "");
+        EXPECT_FALSE(w.ListBoxMedia->CellCheck(row, 0));
+        EXPECT_TRUE(w.ListBoxMedia->topLevelItem(row)->flags() & Qt::ItemIsUserCheckable);
+    }
+    EXPECT_EQ(w.ListBoxMedia->ListIndex(), -1);
+
+    // Home, "iPhoto", a separator, then "/" and the path's folders; the listed one selected.
+    QStringList expected{QFileInfo(home()).fileName(), "iPhoto", ""};
+    expected += QStringList{"/"} + pictures.split('/', Qt::SkipEmptyParts);
+    EXPECT_EQ(pathRows(w), expected);
+    EXPECT_EQ(w.PopupMenuMediaPath->ListIndex(), w.PopupMenuMediaPath->ListCount() - 1);
+    EXPECT_TRUE(w.PushButtonMediaSelectAll->isEnabled());
+    EXPECT_FALSE(w.PushButtonMediaAdd->isEnabled());
+}
+
+TEST_F(MediaTest, PicturesOnlyListsFoldersAndPicturesHiddenPicturesToo)
+{
+    WindowOptions &w = openListed();
+    w.CheckBoxMedia->setChecked(true);
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_EQ(column(w, 1), (QStringList{".hidden.png", "a.jpg", "B.png", "LumenCrafter Pictures", "Sub"}));
+    w.CheckBoxMedia->setChecked(false);
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_EQ(column(w, 1), (QStringList{"a.jpg", "B.png", "LumenCrafter Pictures", "notes.txt", "Sub"}));
+}
+
+TEST_F(MediaTest, AnEmptyFolderAndAMissingStoredFolder)
+{
+    QDir().mkpath(pictures + "/Empty");
+    root().SetString("SMediaWhere", pictures + "/Empty");
+    WindowOptions &w = openListed();
+    EXPECT_EQ(w.ListBoxMedia->ListCount(), 0);
+    EXPECT_FALSE(w.PushButtonMediaSelectAll->isEnabled());
+    EXPECT_TRUE(w.PushButtonMediaAddSelected->isEnabled()) << "keeps its state";
+    closeWindow();
+
+    root().SetString("SMediaWhere", home() + "/gone/away");
+    WindowOptions &again = openListed();
+    EXPECT_EQ(again.MediaWhere, pictures);
+    EXPECT_EQ(root().GetString("SMediaWhere", ""), pictures);
+    EXPECT_EQ(column(again, 1), (QStringList{"a.jpg", "B.png", "Empty", "LumenCrafter Pictures", "notes.txt", "Sub"}));
+}
+
+TEST_F(MediaTest, DoubleClickEntersFoldersAndThePathPopupLeadsBack)
+{
+    WindowOptions &w = openListed();
+    const int before = w.PopupMenuMediaPath->ListCount();
+
+    w.ListBoxMedia->setListIndex(rowNamed(w, "a.jpg"));
+    emit w.ListBoxMedia->DoubleClick();
+    EXPECT_FALSE(w.MediaFillRunning()) << "a picture is not entered";
+    EXPECT_EQ(w.MediaWhere, pictures);
+
+    w.ListBoxMedia->setListIndex(rowNamed(w, "Sub"));
+    emit w.ListBoxMedia->DoubleClick();
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_EQ(w.MediaWhere, pictures + "/Sub");
+    EXPECT_EQ(column(w, 1), (QStringList{"inner1.png", "inner2.png"}));
+    EXPECT_EQ(w.PopupMenuMediaPath->ListCount(), before + 1);
+    EXPECT_EQ(w.PopupMenuMediaPath->Text(), "Sub");
+    EXPECT_EQ(root().GetString("SMediaWhere", ""), pictures + "/Sub");
+
+    // A row above the last lists that enclosing folder; the rows below it go.
+    choosePathRow(w, w.PopupMenuMediaPath->ListCount() - 2);
+    EXPECT_EQ(w.MediaWhere, pictures);
+    EXPECT_EQ(w.PopupMenuMediaPath->ListCount(), before);
+    EXPECT_EQ(w.PopupMenuMediaPath->ListIndex(), before - 1);
+
+    choosePathRow(w, 3); // "/"
+    EXPECT_EQ(w.MediaWhere, "/");
+    EXPECT_EQ(pathRows(w).mid(3), QStringList{"/"});
+
+    choosePathRow(w, 0);
+    EXPECT_EQ(w.MediaWhere, home());
+
+    choosePathRow(w, 1); // no iPhoto library: the Pictures folder
+    EXPECT_EQ(w.MediaWhere, pictures);
+    QDir().mkpath(pictures + "/iPhoto Library/Originals");
+    savePicture(pictures + "/iPhoto Library/Originals/o.png", {5, 5});
+    choosePathRow(w, 0);
+    choosePathRow(w, 1);
+    EXPECT_EQ(w.MediaWhere, pictures + "/iPhoto Library/Originals");
+    EXPECT_EQ(column(w, 1), QStringList{"o.png"});
+}
+
+TEST_F(MediaTest, ANewerFillEndsAnOlderOneStillListing)
+{
+    for (int i = 0; i < 30; ++i)
+        writeFile(QString("Pictures/Many/f%1.txt").arg(i, 2, 10, QChar('0')), "x");
+    root().SetString("SMediaWhere", pictures + "/Many");
+    WindowOptions &w = open();
+    ASSERT_TRUE(w.MediaFillRunning());
+    w.MediaWhere = pictures + "/Sub";
+    w.CheckBoxMedia->setChecked(true); // fills again at once
+    ASSERT_TRUE(waitForFill(w));
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(column(w, 1), (QStringList{"inner1.png", "inner2.png"}));
+    EXPECT_EQ(w.PopupMenuMediaPath->Text(), "Sub");
+}
+
+TEST_F(MediaTest, SelectionShowsAThumbnailAndSetsTheButtons)
+{
+    WindowOptions &w = openListed();
+    const struct {
+        const char *name;
+        QSize thumbnail; // empty: no picture
+        bool add;
+    } cases[] = {
+        {"a.jpg", {114, 57}, true},
+        {"B.png", {42, 84}, true},
+        {"notes.txt", {}, false},
+        {"Sub", {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ListBoxMedia->setListIndex(rowNamed(w, c.name));
+        EXPECT_EQ(w.ImageWellMedia->Image().isNull(), c.thumbnail.isEmpty());
+        if (!c.thumbnail.isEmpty())
+            EXPECT_EQ(w.ImageWellMedia->Image().size(), c.thumbnail);
+        EXPECT_EQ(w.PushButtonMediaAdd->isEnabled(), c.add);
+        EXPECT_TRUE(w.PushButtonMediaAddSelected->isEnabled());
+    }
+
+    // A picture that went away after the listing: neither picture nor folder.
+    w.ListBoxMedia->setListIndex(rowNamed(w, "a.jpg"));
+    QFile::remove(pictures + "/a.jpg");
+    w.ListBoxMedia->setListIndex(rowNamed(w, "B.png"));
+    w.ListBoxMedia->setListIndex(rowNamed(w, "a.jpg"));
+    EXPECT_TRUE(w.ImageWellMedia->Image().isNull());
+    EXPECT_FALSE(w.PushButtonMediaAdd->isEnabled());
+}
+
+TEST_F(MediaTest, AddTakesTheSelectedPictureOrScansTheSelectedFolder)
+{
+    WindowOptions &w = openListed();
+    w.ListBoxMedia->setListIndex(rowNamed(w, "a.jpg"));
+    w.PushButtonMediaAdd->click();
+    ASSERT_EQ(files().ListCount(), 1);
+    EXPECT_EQ(files().Cell(0, 0), "a.jpg");
+    EXPECT_EQ(files().Cell(0, 1), pictures + "/a.jpg");
+
+    w.ListBoxMedia->setListIndex(rowNamed(w, "Sub"));
+    w.PushButtonMediaAdd->click();
+    ASSERT_TRUE(runUntil([this] { return app_->fs && app_->fs->finished(); }));
+    EXPECT_EQ(files().ListCount(), 3);
+
+    // After a fill no row is selected: Add is off and would take nothing.
+    w.CheckBoxMedia->setChecked(true);
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_FALSE(w.PushButtonMediaAdd->isEnabled());
+    w.PushButtonMediaAdd->setEnabled(true);
+    w.PushButtonMediaAdd->click();
+    EXPECT_EQ(files().ListCount(), 3);
+}
+
+TEST_F(MediaTest, AddSelectedHandsOverEveryCheckedRowAndKeepsTheMarks)
+{
+    WindowOptions &w = openListed();
+    for (const char *name : {"a.jpg", "notes.txt", "Sub"})
+        w.ListBoxMedia->setCellCheck(rowNamed(w, name), 0, true);
+    QCoro::waitFor(w.PushButtonMediaAddSelected_Action());
+    ASSERT_TRUE(runUntil([this] { return app_->fs && app_->fs->finished(); }));
+    QStringList added;
+    for (int row = 0; row < files().ListCount(); ++row)
+        added.append(files().Cell(row, 0));
+    added.sort();
+    EXPECT_EQ(added, (QStringList{"a.jpg", "inner1.png", "inner2.png"}));
+    EXPECT_TRUE(w.ListBoxMedia->CellCheck(rowNamed(w, "a.jpg"), 0)) << "the marks stay";
+    EXPECT_FALSE(w.ListBoxMedia->CellCheck(rowNamed(w, "B.png"), 0));
+
+    QCoro::waitFor(w.PushButtonMediaSelectAll_Action());
+    for (int row = 0; row < w.ListBoxMedia->ListCount(); ++row)
+        EXPECT_TRUE(w.ListBoxMedia->CellCheck(row, 0)) << row;
+    EXPECT_EQ(w.ListBoxMedia->ListIndex(), -1) << "the selection is not touched";
+}
+
+TEST_F(MediaTest, ThumbnailSizes)
+{
+    const struct {
+        QSize picture;
+        QSize thumbnail;
+    } cases[] = {
+        {{2000, 1000}, {114, 57}}, {{1000, 2000}, {42, 84}}, {{1000, 1000}, {84, 84}},
+        {{100, 50}, {114, 57}},    {{400, 300}, {114, 86}},  {{1330, 1000}, {114, 86}},
+        {{1000, 1}, {114, 1}},     {{1, 1000}, {1, 84}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << " x " << c.picture.height());
+        EXPECT_EQ(WindowOptions::MediaThumbnailSize(c.picture), c.thumbnail);
+    }
+    // Small pictures are enlarged; the well shows the thumbnail at its exact size.
+    EXPECT_EQ(WindowOptions::MakeImageMedia(savePicture(path("t/small.png"), {100, 50})).size(), QSize(114, 57));
+    EXPECT_EQ(WindowOptions::MakeImageMedia(savePicture(path("t/line.png"), {1000, 1})).size(), QSize(114, 1));
+}
+
+TEST_F(MediaTest, APictureWithASideOfZeroOrNoPictureGivesNoThumbnail)
+{
+    // A bitmap header that claims 10 x 0 pixels.
+    QByteArray bmp("BM");
+    const auto le32 = [&bmp](quint32 v) { for (int i = 0; i < 4; ++i) bmp.append(char((v >> (8 * i)) & 0xFF)); };
+    const auto le16 = [&bmp](quint16 v) { bmp.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le32(54); le32(0); le32(54);                       // file size, reserved, pixel offset
+    le32(40); le32(10); le32(0); le16(1); le16(24);   // header size, width, height 0, planes, bits
+    le32(0); le32(0); le32(2835); le32(2835); le32(0); le32(0);
+    EXPECT_TRUE(WindowOptions::MakeImageMedia(writeFile("t/zero.bmp", bmp)).isNull());
+    EXPECT_TRUE(WindowOptions::MakeImageMedia(writeFile("t/words.png", "no picture")).isNull());
+    EXPECT_TRUE(WindowOptions::MakeImageMedia(home() + "/t/missing.png").isNull());
+
+    // Selecting such a file in the list empties the well and never divides by zero.
+    writeFile("Pictures/zero.bmp", bmp);
+    WindowOptions &w = openListed();
+    w.ListBoxMedia->setListIndex(rowNamed(w, "a.jpg"));
+    ASSERT_FALSE(w.ImageWellMedia->Image().isNull());
+    w.ListBoxMedia->setListIndex(rowNamed(w, "zero.bmp"));
+    EXPECT_TRUE(w.ImageWellMedia->Image().isNull());
+}
+
+TEST_F(MediaTest, TheWellShowsAndTakesTheWatermarkPicture)
+{
+    const QString mark = savePicture(path("marks/logo.png"), {160, 80});
+    root().SetString("WatermarkImage", mark);
+    WindowOptions &w = openListed();
+    EXPECT_EQ(w.ImageWellMedia->Image().size(), QSize(80, 40));
+    EXPECT_EQ(w.StaticTextImage->text(), "logo.png");
+
+    const QString other = savePicture(path("marks/other.png"), {40, 80});
+    const QImage mediaBefore = w.ImageWellMedia->Image();
+    emit w.ImageWellMedia->DropObject({other, mark});
+    EXPECT_EQ(root().GetString("WatermarkImage", ""), other);
+    EXPECT_EQ(w.StaticTextImage->text(), "other.png");
+    EXPECT_EQ(w.ImageWellWatermarkImage->Image().size(), QSize(40, 80));
+    EXPECT_EQ(w.ImageWellMedia->Image(), mediaBefore) << "the Media well keeps its picture";
+
+    emit w.ImageWellMedia->DropObject({pictures + "/notes.txt"});
+    EXPECT_EQ(root().GetString("WatermarkImage", ""), other) << "no picture: nothing happens";
+}
+
+// The Media page listing a folder of photos, for a person to look at. Run on demand:
+//   LC_SCREENSHOT_PHOTOS=<folder of photos> LC_SCREENSHOTS=<folder for the PNGs>
+//   test_ui --gtest_also_run_disabled_tests --gtest_filter='*MediaScreenshot*'
+TEST_F(MediaTest, DISABLED_MediaScreenshot)
+{
+    const QString photos = qEnvironmentVariable("LC_SCREENSHOT_PHOTOS");
+    const QString out = qEnvironmentVariable("LC_SCREENSHOTS");
+    if (photos.isEmpty() || out.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOT_PHOTOS and LC_SCREENSHOTS name the photos and the output folder";
+    QDir().mkpath(out);
+    root().SetString("SMediaWhere", photos);
+    WindowOptions &w = openListed();
+    w.TabPanel1->setValue(4);
+    w.show();
+    ASSERT_GE(w.ListBoxMedia->ListCount(), 3);
+    w.ListBoxMedia->setCellCheck(0, 0, true);
+    w.ListBoxMedia->setCellCheck(2, 0, true);
+    w.ListBoxMedia->setListIndex(1);
+    runUntil([] { return false; }, 200);
+    EXPECT_TRUE(w.grab().save(out + "/options-media.png"));
+}

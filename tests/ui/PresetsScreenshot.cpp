@@ -1,0 +1,50 @@
+// Screenshots of the presets pop-up, open over the main window, and of the Presets window, for
+// looking at by eye. Disabled by default; run it under a display with
+//   LC_SCREENSHOT_OUT=<folder for the PNGs> test_ui --gtest_also_run_disabled_tests --gtest_filter='*PresetsScreenshot*'
+#include "support/AppFixture.h"
+
+#include "app/WindowPresets.h"
+#include "ui/controls/PopupMenu.h"
+#include "ui/main/WindowMain.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QThread>
+
+class PresetsScreenshot : public AppFixture {};
+
+TEST_F(PresetsScreenshot, DISABLED_PopupAndPresetsWindow)
+{
+    const QString out = qEnvironmentVariable("LC_SCREENSHOT_OUT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOT_OUT names the output folder";
+    QDir().mkpath(out);
+    const bool screen = QGuiApplication::platformName() == "xcb";
+    const auto shoot = [&](const QString &name) {
+        for (int pass = 0; pass < 20; ++pass) {
+            drain();
+            QThread::msleep(25);
+        }
+        if (screen)
+            QProcess::execute("import", {"-window", "root", out + "/" + name});
+    };
+
+    startApp();
+    app->mainWindow().setBounds({QString(), 40, 120, 500, 540});
+    for (const char *name : {"Holiday", "Web small", "Archive"}) {
+        app->SaveSettingsAs();
+        app->presetsWindow().ListBox1->ActiveCell()->setText(name);
+    }
+    app->presetsWindow().ListBox1->setListIndex(1);
+    shoot("presets-window-screen.png");
+    EXPECT_TRUE(app->presetsWindow().grab().save(out + "/presets-window.png"));
+    app->presetsWindow().PushButtonClose_Action();
+
+    PopupMenu &popup = *app->mainWindow().PopupMenuPresets;
+    popup.showPopup();
+    shoot("presets-popup-screen.png");
+    EXPECT_TRUE(app->mainWindow().grab().save(out + "/main-window-presets.png"));
+    popup.hidePopup();
+}
