@@ -8,6 +8,7 @@
 #include "ui/controls/Desktop.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
+#include "ui/controls/WindowKeys.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -112,7 +113,7 @@ void WindowAbout::Canvas1_Paint(QPainter &painter)
 void WindowAbout::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+W (also with Shift) closes the box; the key is never consumed.
-    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_W)
+    if (WindowKeys::isCloseKey(*event))
         close();
     event->ignore();
 }

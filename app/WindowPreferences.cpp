@@ -8,6 +8,7 @@
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
+#include "ui/controls/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -151,7 +152,7 @@ void WindowPreferences::keyPressEvent(QKeyEvent *event)
     // is never consumed.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         PushButton1->click();
-    else if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_W)
+    else if (WindowKeys::isCloseKey(*event))
         close();
     event->ignore();
 }

@@ -10,6 +10,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/options/RadioButtonPosition.h"
+#include "ui/controls/WindowKeys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -92,7 +93,7 @@ void WindowOptions::Event_Open()
 void WindowOptions::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+W (also with Shift) closes the window; the key is never consumed.
-    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_W)
+    if (WindowKeys::isCloseKey(*event))
         close();
     event->ignore();
 }

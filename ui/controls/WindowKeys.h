@@ -1,0 +1,13 @@
+#pragma once
+// Keys that windows share.
+#include <QKeyEvent>
+
+namespace WindowKeys {
+
+// Ctrl+W (with or without Shift): the key that closes the About, Preferences and options windows.
+inline bool isCloseKey(const QKeyEvent &event)
+{
+    return (event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_W;
+}
+
+} // namespace WindowKeys
