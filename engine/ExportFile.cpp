@@ -60,7 +60,10 @@ int ExportFile::lookaheadDepth()
     return cores > 1 ? 8 * cores : 0;
 }
 
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(192) << 20}; }
+// The estimates run high by about a fifth. This budget lets two or three large progressive JPEGs
+// be made at once beside the small pictures; with less, they queue behind one another and the
+// batch takes longer.
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(288) << 20}; }
 
 void ExportFile::Run()
 {
@@ -240,6 +243,24 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     co_return;
 }
 
+// The estimated working set of a row's picture, kept per file for the rest of the batch; -1 for
+// rows that are not made ahead (PDF pages are made at their turn, and rows that are no picture
+// are removed then).
+qint64 ExportFile::estimate(const ListBox &list, int row)
+{
+    const QString path = list.Cell(row, 1);
+    if (const auto known = costs_.find(path); known != costs_.end())
+        return known->second;
+    qint64 cost = -1;
+    if (isPictureRow(path)) {
+        const QString kind = Engine::fileKindText(path);
+        if (!Engine::isPdfKind(kind))
+            cost = Lookahead::workingSet(JobOptions::read(*app_, rowCells(list, row), kind, {WhatAction, sf, newSize}));
+    }
+    costs_.emplace(path, cost);
+    return cost;
+}
+
 void ExportFile::startLookahead()
 {
     if (lookaheadDepth() == 0)
@@ -250,18 +271,31 @@ void ExportFile::startLookahead()
     for (int row = WhatLine + 1; row < last; ++row)
         upcoming.append(list.Cell(row, 1));
     ahead_.keepOnly(upcoming);
-    for (int row = WhatLine + 1; row < last && !ahead_.full(); ++row) {
-        const QString path = list.Cell(row, 1);
-        if (ahead_.holds(path) || !isPictureRow(path))
+    struct Candidate {
+        int row;
+        qint64 cost;
+        qint64 order;
+    };
+    std::vector<Candidate> candidates;
+    for (int row = WhatLine + 1; row < last; ++row) {
+        if (ahead_.holds(list.Cell(row, 1)))
             continue;
-        const QString kind = Engine::fileKindText(path);
-        if (Engine::isPdfKind(kind))
-            continue; // pages are made at their turn
-        const PictureRequest next = JobOptions::read(*app_, rowCells(list, row), kind, {WhatAction, sf, newSize});
-        const qint64 cost = Lookahead::workingSet(next);
-        if (!ahead_.fits(cost))
-            break; // in row order: a later picture does not overtake one that waits for memory
-        ahead_.start(next, cost);
+        // A picture starts two rows earlier for every MiB it takes: large pictures take long, and
+        // started first they are made beside the many small ones instead of after them.
+        if (const qint64 cost = estimate(list, row); cost >= 0)
+            candidates.push_back({row, cost, row - 2 * (cost >> 20)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.order < b.order; });
+    for (const Candidate &candidate : candidates) {
+        if (ahead_.full())
+            break;
+        if (!ahead_.fits(candidate.cost))
+            continue; // a smaller picture may still fit beside the others
+        const QString path = list.Cell(candidate.row, 1);
+        ahead_.start(JobOptions::read(*app_, rowCells(list, candidate.row), Engine::fileKindText(path),
+                                      {WhatAction, sf, newSize}),
+                     candidate.cost);
     }
 }
 

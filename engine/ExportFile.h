@@ -16,9 +16,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <optional>
 
 class App;
+class ListBox;
 namespace Engine {
 class PdfDocument;
 struct PictureRequest;
@@ -74,6 +76,7 @@ private:
     QCoro::Task<> convertPdf(const QString &kind);
     QCoro::Task<> saveMade(Lookahead::Prepared made, Engine::PictureRequest request);
     void startLookahead();
+    qint64 estimate(const ListBox &list, int row);
     void showInfo(const QString &info) const;
     void updateProgress() const;
     void leaveBatch() const;    // closes the progress window, reopens the gate, clears the selection
@@ -82,6 +85,7 @@ private:
 
     QStringList settingsCells_;  // the cells behind WhatSettings
     Lookahead::Queue ahead_{lookaheadLimits()};
+    std::unordered_map<QString, qint64> costs_;  // estimated working set per file; -1: not made ahead
     bool refilling_ = false;     // while the batch walks the list: finished work lets more start
     QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
     bool finished_ = false;

@@ -1,6 +1,7 @@
 #include "engine/Lookahead.h"
 
 #include "engine/core/ExportFormat.h"
+#include "engine/core/JpegFrame.h"
 #include "engine/core/OutputSize.h"
 #include "engine/core/Watermark.h"
 
@@ -57,7 +58,10 @@ qint64 workingSet(const PictureRequest &request)
     const qint64 decoded = reduced ? std::min(pixels, 4 * made) : pixels;
     const bool lossless = fileFormat(request.output.format) != FileFormat::Jpeg;
     const qint64 encoded = lossless ? 3 * made : made / 2;
-    return file.size() + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
+    // A progressive JPEG keeps all its coefficients while it decodes, at any scale.
+    const std::optional<JpegFrame> frame = reader.format() == "jpeg" ? readJpegFrame(file.filePath()) : std::nullopt;
+    const qint64 coefficients = frame && frame->wholeBuffer ? frame->coefficientBytes : 0;
+    return file.size() + coefficients + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
 }
 
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)
