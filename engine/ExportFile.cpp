@@ -60,10 +60,10 @@ int ExportFile::lookaheadDepth()
     return cores > 1 ? 8 * cores : 0;
 }
 
-// The estimates run high by about a fifth. This budget lets two or three large progressive JPEGs
+// The estimates run somewhat high. This budget lets two or three large progressive JPEGs
 // be made at once beside the small pictures; with less, they queue behind one another and the
 // batch takes longer.
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(288) << 20}; }
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
 
 void ExportFile::Run()
 {

@@ -61,7 +61,7 @@ qint64 workingSet(const PictureRequest &request)
     // A progressive JPEG keeps all its coefficients while it decodes, at any scale.
     const std::optional<JpegFrame> frame = reader.format() == "jpeg" ? readJpegFrame(file.filePath()) : std::nullopt;
     const qint64 coefficients = frame && frame->wholeBuffer ? frame->coefficientBytes : 0;
-    return file.size() + coefficients + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
+    return coefficients + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
 }
 
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)

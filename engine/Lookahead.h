@@ -33,10 +33,10 @@ struct Prepared {
 // Renders and encodes one request (a worker's part of a batch picture).
 Prepared prepare(const Engine::PictureRequest &request);
 
-// The memory a request's work holds at most, estimated from the file's header and size: the
-// source bytes, a progressive JPEG's coefficient buffer, the decoded picture (a JPEG that only
-// gets smaller decodes at a reduced scale), the finished picture and its encoded bytes. Zero when
-// the header cannot be read.
+// The memory a request's work holds at most, estimated from the file's header: a progressive
+// JPEG's coefficient buffer, the decoded picture (a JPEG that only gets smaller decodes at a
+// reduced scale), the finished picture and its encoded bytes. The file itself is streamed to the
+// decoder, not held. Zero when the header cannot be read.
 qint64 workingSet(const Engine::PictureRequest &request);
 
 // Whether two requests make the same picture and bytes. The name and destination are not

@@ -3,7 +3,6 @@
 #include "engine/core/JpegCheck.h"
 #include "engine/core/PixelLimits.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <cmath>
@@ -26,6 +25,20 @@ QSize jpegDecodeSize(QSize stored, QSize storedTarget)
     return QSize(int(std::ceil(stored.width() * m / 8.0)), int(std::ceil(stored.height() * m / 8.0)));
 }
 
+// jpegIsComplete on the file, through a mapping where the file allows one: its pages are let go
+// again before the decoder reads the file.
+bool jpegFileIsComplete(QFile &file)
+{
+    const qint64 size = file.size();
+    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const bool complete = jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)));
+        file.unmap(mapped);
+        return complete;
+    }
+    const bool complete = jpegIsComplete(file.readAll());
+    return file.seek(0) && complete;
+}
+
 } // namespace
 
 std::optional<SourcePicture> probePicture(const QString &path)
@@ -34,10 +47,8 @@ std::optional<SourcePicture> probePicture(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     SourcePicture source;
-    source.bytes = file.readAll();
-    QBuffer buffer(&source.bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    source.path = path;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     source.format = reader.format();
     source.storedSize = reader.size();
@@ -57,13 +68,13 @@ QImage decodePicture(const SourcePicture &source, QSize target)
     const QSize decoded = reduce ? jpegDecodeSize(source.storedSize, storedTarget) : source.storedSize;
     if (!withinPixelLimit(decoded) || (target.isValid() && !withinPixelLimit(target)))
         return {};
-    if (source.format == "jpeg" && !jpegIsComplete(source.bytes))
+    QFile file(source.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (source.format == "jpeg" && !jpegFileIsComplete(file))
         return {};
 
-    QByteArray bytes = source.bytes;  // shared, not copied
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, source.format);
+    QImageReader reader(&file, source.format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(0);
     if (reduce)

@@ -10,16 +10,17 @@
 
 namespace Engine {
 
-// A source file read into memory with its header parsed, not yet decoded.
+// A source file with its header parsed, not yet decoded. The file is read again when it is
+// decoded, so that no copy of its bytes is held beside the decoder's own memory.
 struct SourcePicture {
-    QByteArray bytes;
+    QString path;
     QByteArray format;                 // "jpeg", "png", ...
     QSize storedSize;                  // as stored in the file
     QSize upright;                     // after the orientation tag: the original size W x H
     QImageIOHandler::Transformations transformation;
 };
 
-// Reads the file and its header; none when it is no readable picture or its size is unknown.
+// Reads the file's header; none when it is no readable picture or its size is unknown.
 std::optional<SourcePicture> probePicture(const QString &path);
 
 // Decodes the source, upright. With a valid `target` (upright) the result has exactly that size:
