@@ -25,16 +25,11 @@ QSize jpegDecodeSize(QSize stored, QSize storedTarget)
     return QSize(int(std::ceil(stored.width() * m / 8.0)), int(std::ceil(stored.height() * m / 8.0)));
 }
 
-// jpegIsComplete on the file, through a mapping where the file allows one: its pages are let go
-// again before the decoder reads the file.
+// jpegIsComplete on the file. Its bytes are let go again before the decoder reads the file, so
+// they are not held beside the decoder's memory. (No mapping: a file cut short meanwhile would
+// end the program with a bus error.)
 bool jpegFileIsComplete(QFile &file)
 {
-    const qint64 size = file.size();
-    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
-        const bool complete = jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)));
-        file.unmap(mapped);
-        return complete;
-    }
     const bool complete = jpegIsComplete(file.readAll());
     return file.seek(0) && complete;
 }
