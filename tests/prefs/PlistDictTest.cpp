@@ -1,20 +1,18 @@
 // Typed getters and setters, their defaults, their type rules and the errors they record.
 #include "PrefsTestSupport.h"
 #include "prefs/plist.h"
-#include "support/TempHome.h"
+#include "EmptyStore.h"
 
 #include <functional>
 #include <limits>
 
 namespace {
 
-class PlistDictTest : public TempHome {
+class PlistDictTest : public EmptyStore {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        doc = std::make_unique<plist>(path("none/lumencrafter2.plist"));
-        root = &doc->root();
+        EmptyStore::SetUp();
         root->SetString("s", "text");
         root->SetInteger("i", 42);
         root->SetDouble("r", 2.5);
@@ -23,8 +21,6 @@ protected:
         root->AddChild("dict");
         root->AddArray("arr");
     }
-    std::unique_ptr<plist> doc;
-    plistDict *root = nullptr;
 };
 
 TEST_F(PlistDictTest, MissingKeyStoresTheFirstReadersDefault)

@@ -1,21 +1,11 @@
 // Colours, window records, control-state records and path texts.
+#include "EmptyStore.h"
 #include "PrefsTestSupport.h"
 #include "prefs/plist.h"
-#include "support/TempHome.h"
 
 namespace {
 
-class PlistRecords : public TempHome {
-protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        doc = std::make_unique<plist>(path("none/lumencrafter2.plist"));
-        root = &doc->root();
-    }
-    std::unique_ptr<plist> doc;
-    plistDict *root = nullptr;
-};
+class PlistRecords : public EmptyStore {};
 
 TEST_F(PlistRecords, ColourText)
 {

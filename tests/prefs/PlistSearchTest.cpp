@@ -1,24 +1,14 @@
 // The search over values and keys, and the diagnostic dump.
+#include "EmptyStore.h"
 #include "PrefsTestSupport.h"
 #include "prefs/plist.h"
-#include "support/TempHome.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
 
-class PlistSearch : public TempHome {
-protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        doc = std::make_unique<plist>(path("none/lumencrafter2.plist"));
-        root = &doc->root();
-    }
-    std::unique_ptr<plist> doc;
-    plistDict *root = nullptr;
-};
+class PlistSearch : public EmptyStore {};
 
 TEST_F(PlistSearch, FindReportsEachMatchOnceInWalkOrder)
 {
