@@ -1,4 +1,5 @@
 #include "app/WindowPreferences.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "app/App.h"
 #include "app/MailLauncher.h"
@@ -53,8 +54,8 @@ void WindowPreferences::Layout()
 {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose); // the next Preferences command builds a new window
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(WindowChrome::closeOnly());
+    setWindowTitle(WindowChrome::title(QStringLiteral("Preferences")));
     setFixedSize(300, 320);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
@@ -115,11 +116,7 @@ void WindowPreferences::CreateControls()
 // Switching "Stick windows together" on docks the options window at the main window's right.
 void WindowPreferences::CheckBox5_Action()
 {
-    if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
-        return;
-    const WindowRecord main = app_.mainWindow().bounds();
-    WindowOptions &options = app_.optionsWindow();
-    options.move(main.left + main.width + 1, main.top);
+    app_.mainWindow().dockOptionsWindow();
 }
 
 void WindowPreferences::StaticTextSendTo_Open()
@@ -161,5 +158,5 @@ void WindowPreferences::closeEvent(QCloseEvent *event)
 {
     event->accept();
     if (app_.root().GetBoolean(QLatin1String(Keys::PrefsOptions), true))
-        app_.optionsWindow().show();
+        app_.optionsWindow().showPalette();
 }

@@ -146,7 +146,8 @@ TEST_F(FileListTest, RowsArePaintedEvenLightBlueAndSelectedBlue)
         const QRect rect = list().visualItemRect(list().topLevelItem(r));
         return QColor(shot.pixel(rect.left() + 2, rect.center().y()));
     };
-    EXPECT_EQ(colourOfRow(0), FileListDelegate::evenRowColor());
-    EXPECT_EQ(colourOfRow(1), FileListDelegate::selectedRowColor());
-    EXPECT_EQ(colourOfRow(2), FileListDelegate::evenRowColor());
+    const QPalette palette = list().palette();
+    EXPECT_EQ(colourOfRow(0), FileListDelegate::evenRowColor(palette));
+    EXPECT_EQ(colourOfRow(1), FileListDelegate::selectedRowColor(palette));
+    EXPECT_EQ(colourOfRow(2), FileListDelegate::evenRowColor(palette));
 }

@@ -136,7 +136,7 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
     WindowOptions &w = open();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.size(), QSize(400, 435));
-    EXPECT_EQ(w.windowTitle(), "   ");
+    EXPECT_EQ(w.windowTitle(), "Options — LumenCrafter 2");
     EXPECT_EQ(std::size(kLayout) + 9, 98u);
     for (const Placement &p : kLayout) {
         SCOPED_TRACE(p.name);
@@ -230,7 +230,7 @@ TEST_F(OptionsTest, FirstCreationStoresEveryOptionWithItsDefault)
     EXPECT_EQ(root().GetColor("WatermarkTextColor", Qt::black), QColor(220, 40, 20));
     WindowRecord record{"none", 1, 2, 3, 4};
     root().GetWindow("WindowOptions", record);
-    EXPECT_EQ(record.title, "   ");
+    EXPECT_EQ(record.title, "Options — LumenCrafter 2");
     EXPECT_EQ(record.width, 400);
     EXPECT_EQ(record.height, 435);
 }
