@@ -1,4 +1,5 @@
 #include "app/WindowPreferences.h"
+#include "ui/controls/CaptionFit.h"
 #include "ui/controls/WindowChrome.h"
 
 #include "app/App.h"
@@ -69,6 +70,7 @@ QCheckBox *WindowPreferences::checkBox(const Binding &binding, QRect bounds)
     auto *box = new QCheckBox(QString::fromUtf8(binding.caption), this);
     box->setObjectName(QLatin1String(binding.name));
     box->setGeometry(bounds);
+    widenToCaption(box);
     const QString key = QLatin1String(binding.key);
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { app_.root().SetBoolean(key, on); });
     return box;

@@ -1,4 +1,5 @@
 #include "update/WindowUpdate.h"
+#include "ui/controls/CaptionFit.h"
 #include "ui/controls/PaletteTones.h"
 #include "ui/controls/WindowChrome.h"
 
@@ -119,6 +120,7 @@ void WindowUpdate::CreateControls()
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(60, 160, 180, 20);
     CheckBox1->setFont(systemFont(11));
+    widenToCaption(CheckBox1);
     connect(CheckBox1, &QCheckBox::toggled, this, &WindowUpdate::CheckBox1_Action);
 
     setTabOrder(PushButtonClose, PushButtonDownload);

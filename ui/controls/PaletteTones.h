@@ -21,9 +21,10 @@ void setMutedText(QWidget *widget, double share);
 // The list's alternate rows: the base colour with a tenth of the highlight colour.
 QColor tintedBase(const QPalette &palette);
 
-// The icon as it stands when its drawing differs enough in lightness from the window colour;
-// otherwise its shapes drawn in the window text colour (alpha kept), so a black icon shows on
-// a dark window and a white one on a light window.
+// The icon as it stands when its grey parts differ enough in lightness from the window colour
+// (or it is drawn in colours, which stand out by themselves);
+// otherwise with its grey parts turned over in lightness (colours and opacity kept), so a black
+// icon shows on a dark window and a white one on a light window.
 QIcon visibleOn(const QIcon &icon, const QPalette &palette);
 
 } // namespace PaletteTones

@@ -3,6 +3,7 @@
 // handlers are bound, so no design value raises a handler; Open handlers are only queued here
 // and run once every control exists.
 #include "ui/options/WindowOptions.h"
+#include "ui/controls/CaptionFit.h"
 #include "ui/controls/PaletteTones.h"
 #include "ui/controls/WindowChrome.h"
 
@@ -148,6 +149,7 @@ struct Factory {
     QCheckBox *checkBox(const char *name, int page, QRect bounds, const QString &caption, bool checked) const
     {
         auto *box = placed(new QCheckBox(caption, parentOf(page)), name, offsetOf(page), bounds);
+        widenToCaption(box);
         box->setChecked(checked);
         return box;
     }
