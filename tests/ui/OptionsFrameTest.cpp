@@ -142,7 +142,11 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
         SCOPED_TRACE(p.name);
         const auto *control = w.findChild<QWidget *>(QString::fromLatin1(p.name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(boundsInWindow(control, &w), p.bounds);
+        // A check box is wider than its design width where its caption needs it, no more.
+        QRect expected = p.bounds;
+        if (qobject_cast<const QCheckBox *>(control))
+            expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
+        EXPECT_EQ(boundsInWindow(control, &w), expected);
         if (p.page >= 0)
             EXPECT_TRUE(w.TabPanel1->page(p.page)->isAncestorOf(control));
         else
