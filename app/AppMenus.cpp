@@ -307,8 +307,7 @@ bool App::_PresetsSaveSettings_Action()
 
 bool App::_WindowOptionsMenu_Action()
 {
-    WindowOptions &options = optionsWindow();
-    options.setVisible(!options.isVisible());
+    optionsWindow().togglePalette();
     return false;
 }
 

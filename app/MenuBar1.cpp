@@ -64,7 +64,7 @@ const std::vector<MenuBar1::Entry> &MenuBar1::entries()
     static const std::vector<Entry> table = {
         {"", "FileMenu", Kind::Title, QStringLiteral("&File"), "", nullptr},
         {"FileMenu", "FileAddFilesandFolders", Kind::Item, QStringLiteral("Add Files and Folders…"), "Cmd+O", &App::_FileAddFilesandFolders_Action},
-        {"FileMenu", "FileRevealinFinder", Kind::Item, QStringLiteral("Reveal in Finder"), "Cmd+R", &App::_FileRevealinFinder_Action},
+        {"FileMenu", "FileRevealinFinder", Kind::Item, QStringLiteral("Show in File Manager"), "Cmd+R", &App::_FileRevealinFinder_Action},
         {"FileMenu", "FileClearList", Kind::Item, QStringLiteral("Clear List"), "Cmd+L", &App::_FileClearList_Action},
         {"FileMenu", "UntitledSeparator1", Kind::Separator, QStringLiteral("-"), "", nullptr},
         {"FileMenu", "FileSaveAs", Kind::Item, QStringLiteral("Save As…"), "Cmd+S", &App::_FileSaveAs_Action},

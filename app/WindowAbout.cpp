@@ -1,4 +1,5 @@
 #include "app/WindowAbout.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "BuildSettings.h"
 #include "app/App.h"
@@ -32,11 +33,12 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, QRect 
     font.setPointSize(points);
     font.setUnderline(link);
     control->setFont(font);
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, link ? QColor(0, 0, 255) : QColor(0, 0, 0));
-    control->setPalette(palette);
-    if (link)
+    if (link) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+        control->setPalette(palette);
         control->setCursor(Qt::PointingHandCursor);
+    }
     return control;
 }
 
@@ -56,8 +58,8 @@ void WindowAbout::Layout()
 {
     setObjectName(QStringLiteral("WindowAbout"));
     setAttribute(Qt::WA_DeleteOnClose); // the next About command builds a new box
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QString());
+    setWindowFlags(WindowChrome::closeOnly());
+    setWindowTitle(WindowChrome::title(QStringLiteral("About LumenCrafter")));
     setFixedSize(300, 300);
     // On the main screen, centred.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -121,6 +123,8 @@ void WindowAbout::keyPressEvent(QKeyEvent *event)
 void WindowAbout::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool show = app_.root().GetBoolean(QLatin1String(PreferenceKeys::ShowOptions), true);
-    app_.optionsWindow().setVisible(show);
+    if (app_.root().GetBoolean(QLatin1String(PreferenceKeys::ShowOptions), true))
+        app_.optionsWindow().showPalette();
+    else
+        app_.optionsWindow().hide();
 }

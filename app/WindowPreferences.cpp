@@ -1,4 +1,6 @@
 #include "app/WindowPreferences.h"
+#include "ui/controls/CaptionFit.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "app/App.h"
 #include "app/MailLauncher.h"
@@ -53,8 +55,8 @@ void WindowPreferences::Layout()
 {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose); // the next Preferences command builds a new window
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(WindowChrome::closeOnly());
+    setWindowTitle(WindowChrome::title(QStringLiteral("Preferences")));
     setFixedSize(300, 320);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
@@ -68,6 +70,7 @@ QCheckBox *WindowPreferences::checkBox(const Binding &binding, QRect bounds)
     auto *box = new QCheckBox(QString::fromUtf8(binding.caption), this);
     box->setObjectName(QLatin1String(binding.name));
     box->setGeometry(bounds);
+    widenToCaption(box);
     const QString key = QLatin1String(binding.key);
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { app_.root().SetBoolean(key, on); });
     return box;
@@ -115,11 +118,7 @@ void WindowPreferences::CreateControls()
 // Switching "Stick windows together" on docks the options window at the main window's right.
 void WindowPreferences::CheckBox5_Action()
 {
-    if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
-        return;
-    const WindowRecord main = app_.mainWindow().bounds();
-    WindowOptions &options = app_.optionsWindow();
-    options.move(main.left + main.width + 1, main.top);
+    app_.mainWindow().dockOptionsWindow();
 }
 
 void WindowPreferences::StaticTextSendTo_Open()
@@ -161,5 +160,5 @@ void WindowPreferences::closeEvent(QCloseEvent *event)
 {
     event->accept();
     if (app_.root().GetBoolean(QLatin1String(Keys::PrefsOptions), true))
-        app_.optionsWindow().show();
+        app_.optionsWindow().showPalette();
 }

@@ -1,4 +1,5 @@
 #include "engine/WindowProgress.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "app/App.h"
 #include "ui/controls/ListBox.h"
@@ -38,12 +39,12 @@ WindowProgress &WindowProgress::instance(WindowMain &owner)
 }
 
 WindowProgress::WindowProgress(WindowMain &owner)
-    : QWidget(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+    : QWidget(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , owner_(owner)
 {
     setObjectName(QStringLiteral("WindowProgress"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(WindowChrome::title(QStringLiteral("Converting")));
     setFixedSize(300, 120);
 
     ProgressBar1 = new QProgressBar(this);
@@ -60,9 +61,6 @@ WindowProgress::WindowProgress(WindowMain &owner)
     QFont font = QGuiApplication::font();
     font.setPixelSize(11);
     StaticText1->setFont(font);
-    QPalette palette = StaticText1->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    StaticText1->setPalette(palette);
 
     PushButton1 = new QPushButton(QStringLiteral("Cancel"), this);
     PushButton1->setObjectName(QStringLiteral("PushButton1"));

@@ -1,4 +1,7 @@
 #include "update/WindowUpdate.h"
+#include "ui/controls/CaptionFit.h"
+#include "ui/controls/PaletteTones.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "app/App.h"
 #include "platform/Numbers.h"
@@ -27,7 +30,7 @@ QFont systemFont(int pixels, bool bold = false)
     return font;
 }
 
-StaticText *label(QWidget *parent, const char *name, QRect bounds, const QString &text, QColor colour, int size,
+StaticText *label(QWidget *parent, const char *name, QRect bounds, const QString &text, double shade, int size,
                   bool bold, Qt::Alignment align)
 {
     auto *control = new StaticText(text, parent);
@@ -35,9 +38,7 @@ StaticText *label(QWidget *parent, const char *name, QRect bounds, const QString
     control->setGeometry(bounds);
     control->setFont(systemFont(size, bold));
     control->setAlignment(align | Qt::AlignVCenter);
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
+    PaletteTones::setMutedText(control, shade);
     return control;
 }
 
@@ -51,8 +52,8 @@ QPushButton *button(QWidget *parent, const char *name, QRect bounds, const QStri
     return control;
 }
 
-const QColor kCaptionGrey(102, 102, 102);
-const QColor kValueBlack(25, 25, 25);
+constexpr double kCaptionGrey = 0.6; // shares of the text colour over the window colour
+constexpr double kValueBlack = 0.9;
 
 } // namespace
 
@@ -76,7 +77,8 @@ WindowUpdate::~WindowUpdate() = default;
 void WindowUpdate::Layout()
 {
     setObjectName(QStringLiteral("WindowUpdate"));
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowFlags(WindowChrome::closeOnly(Qt::Dialog));
+    setWindowTitle(WindowChrome::title(QStringLiteral("Check for Updates")));
     setFixedSize(300, 200);
     setSizeGripEnabled(false);
 }
@@ -118,6 +120,7 @@ void WindowUpdate::CreateControls()
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(60, 160, 180, 20);
     CheckBox1->setFont(systemFont(11));
+    widenToCaption(CheckBox1);
     connect(CheckBox1, &QCheckBox::toggled, this, &WindowUpdate::CheckBox1_Action);
 
     setTabOrder(PushButtonClose, PushButtonDownload);
@@ -167,8 +170,12 @@ void WindowUpdate::Event_Close()
         return;
     closed_ = true;
     Timer2->stop();
-    if (App *app = App::instance())
-        app->optionsWindow().setVisible(optionsopen);
+    if (App *app = App::instance()) {
+        if (optionsopen)
+            app->optionsWindow().showPalette();
+        else
+            app->optionsWindow().hide();
+    }
 }
 
 void WindowUpdate::done(int result)

@@ -6,7 +6,6 @@
 #include "platform/Numbers.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -20,7 +19,9 @@ namespace {
 
 QFont watermarkFont(const WatermarkOptions &options)
 {
-    QFont font = QFontDatabase::hasFamily(options.font) ? QFont(options.font) : QFont();
+    // A family that is not installed is drawn in the system's substitute for it (fontconfig:
+    // Nimbus Sans for Helvetica, else the default sans), the font the pop-up shows for it.
+    QFont font(options.font);
     if (options.size > 0)
         font.setPixelSize(options.size);
     return font;

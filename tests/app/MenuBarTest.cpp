@@ -68,7 +68,7 @@ TEST_F(MenuBarTest, EveryEntryInOrderWithItsCaptionAndShortcut)
     const QList<Shown> expected = {
         {"FileMenu", "&File", ""},
         {"FileAddFilesandFolders", "Add Files and Folders…", "Ctrl+O"},
-        {"FileRevealinFinder", "Reveal in Finder", "Ctrl+R"},
+        {"FileRevealinFinder", "Show in File Manager", "Ctrl+R"},
         {"FileClearList", "Clear List", "Ctrl+L"},
         {"UntitledSeparator1", "-", ""},
         {"FileSaveAs", "Save As…", "Ctrl+S"},

@@ -114,6 +114,8 @@ TEST_F(SingleSaveTest, SaveAsCancelledWritesNothingAndNeverOverwritesTheSource)
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
     EXPECT_EQ(jobs->saveRequests.size(), 2);
+    // Only the second one is refused, and it says why.
+    EXPECT_EQ(jobs->messages, QStringList{WindowMain::SaveOverSourceRefused});
     QFile after(source);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), original);

@@ -160,3 +160,22 @@ TEST_F(WatermarkPictureTest, MissingOrUnreadableMarksDrawNothing)
         EXPECT_TRUE(inkBox(image).isEmpty()) << qPrintable(mark);
     }
 }
+
+TEST(Watermark, AFontThatIsNotInstalledIsDrawnInItsSubstitute)
+{
+    // Helvetica is not installed here; fontconfig draws it as Nimbus Sans (fonts-urw-base35).
+    const auto draw = [](const QString &font) {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        Engine::WatermarkOptions options;
+        options.kind = QStringLiteral("Text");
+        options.text = QStringLiteral("Wavy Jagged 123");
+        options.font = font;
+        options.size = 30;
+        options.position = 5;
+        Engine::drawWatermark(image, options, QString());
+        return image;
+    };
+    EXPECT_EQ(draw(QStringLiteral("Helvetica")), draw(QStringLiteral("Nimbus Sans")));
+    EXPECT_NE(draw(QStringLiteral("Helvetica")), draw(QStringLiteral("DejaVu Serif")));
+}

@@ -109,7 +109,7 @@ TEST_F(AboutPreferencesTest, PreferencesWithNoKeysShowsTheDefaultsAndStoresThem)
         root().Remove(QString(key));
     app->_FilePreferences_Action();
     WindowPreferences &prefs = app->preferencesWindow();
-    EXPECT_EQ(prefs.windowTitle(), "Preferences");
+    EXPECT_EQ(prefs.windowTitle(), "Preferences — LumenCrafter 2");
     EXPECT_EQ(prefs.size(), QSize(300, 320));
     const struct {
         QCheckBox *box;
@@ -157,8 +157,8 @@ TEST_F(AboutPreferencesTest, StickWindowsTogetherDocksTheOptionsWindowOnlyWhenSw
     EXPECT_EQ(options().pos(), QPoint(30, 40));
 
     prefs.CheckBox5->click();
-    const WindowRecord main = app->mainWindow().bounds();
-    EXPECT_EQ(options().pos(), QPoint(main.left + main.width + 1, main.top));
+    const QRect main = app->mainWindow().frameGeometry();
+    EXPECT_EQ(options().frameGeometry().topLeft(), QPoint(main.left() + main.width() + 1, main.top()));
     options().move(30, 40);
     prefs.CheckBox5->click(); // off: nothing moves
     EXPECT_EQ(options().pos(), QPoint(30, 40));

@@ -118,6 +118,26 @@ TEST_F(FileListTest, OtherKeysRemoveNothingButRequestAPreviewAndCount)
     EXPECT_EQ(window().StaticTextItems->text(), "1 items");
 }
 
+TEST_F(FileListTest, KeysThatTypeNoTextChangeNothing)
+{
+    startApp();
+    app->addFile(writePicture("a.png"));
+    list().setListIndex(0);
+    ASSERT_TRUE(runUntil([&] { return app->exp && app->exp->finished(); }));
+    const auto before = app->exp;
+    window().StaticTextItems->setText("untouched");
+    // A modifier alone, also as it goes before a Ctrl-click or Shift-click, and a function key.
+    for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_F5}) {
+        SCOPED_TRACE(int(key));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString());
+        QCoreApplication::sendEvent(&list(), &press);
+        EXPECT_EQ(app->exp, before); // no preview job
+        EXPECT_EQ(window().StaticTextItems->text(), "untouched");
+        EXPECT_EQ(list().ListIndex(), 0);
+        EXPECT_TRUE(app->ShowThumb);
+    }
+}
+
 TEST_F(FileListTest, DoubleClickOpensTheFolderOfAnExistingFileOnly)
 {
     startApp();
@@ -146,7 +166,8 @@ TEST_F(FileListTest, RowsArePaintedEvenLightBlueAndSelectedBlue)
         const QRect rect = list().visualItemRect(list().topLevelItem(r));
         return QColor(shot.pixel(rect.left() + 2, rect.center().y()));
     };
-    EXPECT_EQ(colourOfRow(0), FileListDelegate::evenRowColor());
-    EXPECT_EQ(colourOfRow(1), FileListDelegate::selectedRowColor());
-    EXPECT_EQ(colourOfRow(2), FileListDelegate::evenRowColor());
+    const QPalette palette = list().palette();
+    EXPECT_EQ(colourOfRow(0), FileListDelegate::evenRowColor(palette));
+    EXPECT_EQ(colourOfRow(1), FileListDelegate::selectedRowColor(palette));
+    EXPECT_EQ(colourOfRow(2), FileListDelegate::evenRowColor(palette));
 }

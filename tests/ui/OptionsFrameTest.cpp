@@ -136,13 +136,17 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
     WindowOptions &w = open();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.size(), QSize(400, 435));
-    EXPECT_EQ(w.windowTitle(), "   ");
+    EXPECT_EQ(w.windowTitle(), "Options — LumenCrafter 2");
     EXPECT_EQ(std::size(kLayout) + 9, 98u);
     for (const Placement &p : kLayout) {
         SCOPED_TRACE(p.name);
         const auto *control = w.findChild<QWidget *>(QString::fromLatin1(p.name));
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(boundsInWindow(control, &w), p.bounds);
+        // A check box is wider than its design width where its caption needs it, no more.
+        QRect expected = p.bounds;
+        if (qobject_cast<const QCheckBox *>(control))
+            expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
+        EXPECT_EQ(boundsInWindow(control, &w), expected);
         if (p.page >= 0)
             EXPECT_TRUE(w.TabPanel1->page(p.page)->isAncestorOf(control));
         else
@@ -230,7 +234,7 @@ TEST_F(OptionsTest, FirstCreationStoresEveryOptionWithItsDefault)
     EXPECT_EQ(root().GetColor("WatermarkTextColor", Qt::black), QColor(220, 40, 20));
     WindowRecord record{"none", 1, 2, 3, 4};
     root().GetWindow("WindowOptions", record);
-    EXPECT_EQ(record.title, "   ");
+    EXPECT_EQ(record.title, "Options — LumenCrafter 2");
     EXPECT_EQ(record.width, 400);
     EXPECT_EQ(record.height, 435);
 }

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -179,16 +181,34 @@ TEST_F(OptionsTest, AStoredWatermarkPathThatIsNoPictureShowsNothingAndStays)
     }
 }
 
-TEST_F(OptionsTest, FontsComeFromTheSystemAndAStoredFontNotInstalledStaysStored)
+TEST_F(OptionsTest, FontsComeFromTheSystemAndAStoredFontNotInstalledShowsItsSubstitute)
 {
     const QStringList families = QFontDatabase::families();
     ASSERT_FALSE(families.isEmpty());
-    root().SetString("WatermarkFont", "No Such Font Anywhere");
-    WindowOptions &w = open();
-    EXPECT_EQ(w.PopupMenuWatermarkFont->ListCount(), families.size());
-    EXPECT_EQ(w.PopupMenuWatermarkFont->ListIndex(), -1);
-    EXPECT_EQ(root().GetString("WatermarkFont", ""), "No Such Font Anywhere");
-    closeWindow();
+    ASSERT_FALSE(families.contains("Helvetica")); // the default font is not installed here
+    // Helvetica stands in as Nimbus Sans (fonts-urw-base35); an unknown name as the default face.
+    const struct {
+        const char *stored, *shown;
+    } cases[] = {
+        {"Helvetica", "Nimbus Sans"},
+        {"No Such Font Anywhere", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        root().SetString("WatermarkFont", c.stored);
+        WindowOptions &w = open();
+        EXPECT_EQ(w.PopupMenuWatermarkFont->ListCount(), families.size());
+        ASSERT_GE(w.PopupMenuWatermarkFont->ListIndex(), 0);
+        const QString shown = w.PopupMenuWatermarkFont->Text();
+        // The list may name a family with its foundry, as "Nimbus Sans [urw]".
+        EXPECT_TRUE(shown.startsWith(c.shown ? QString(c.shown) : QFontInfo(QFont(c.stored)).family())) << shown.toStdString();
+        EXPECT_EQ(root().GetString("WatermarkFont", ""), c.stored); // kept until another is chosen
+        // Choosing another font stores it.
+        const int other = w.PopupMenuWatermarkFont->ListIndex() == 0 ? 1 : 0;
+        w.PopupMenuWatermarkFont->setListIndex(other);
+        EXPECT_EQ(root().GetString("WatermarkFont", ""), families[other]);
+        closeWindow();
+    }
 
     // An installed font stored in another letter case is selected and stored as the list spells it.
     const QString font = families.last();

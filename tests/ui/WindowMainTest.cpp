@@ -5,13 +5,14 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/ScreenFit.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 
 #include "prefs/plist.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -170,6 +171,10 @@ TEST(ScreenFit, KeepsTheWindowOnTheScreenItOverlapsMost)
     EXPECT_EQ(keptOnScreen({100, 100, 500, 600}, {}), QRect(100, 100, 500, 600));
 }
 
+// Where the options window's frame goes when it docks at the main window's right: one pixel
+// past the main frame's right edge, tops aligned frame to frame.
+static QPoint rightOf(const QWidget &main) { return {main.frameGeometry().right() + 2, main.frameGeometry().top()}; }
+
 TEST_F(WindowMainTest, OptionsWindowDocksAtTheRightEdgeOnlyWithKeepTogether)
 {
     for (const bool keep : {true, false}) {
@@ -179,16 +184,16 @@ TEST_F(WindowMainTest, OptionsWindowDocksAtTheRightEdgeOnlyWithKeepTogether)
         WindowOptions &options = app->optionsWindow();
         options.move(900, 700);
         drain();
+        const QPoint away = options.frameGeometry().topLeft();
         WindowMain &w = app->mainWindow();
         w.setBounds({QString(), 100, 120, 500, 540});
         drain();
-        const QPoint expected = keep ? QPoint(100 + 500 + 1, 120) : QPoint(900, 700);
-        EXPECT_EQ(options.pos(), expected);
+        EXPECT_EQ(options.frameGeometry().topLeft(), keep ? rightOf(w) : away);
 
         w.setBounds({QString(), 100, 120, 700, 540}); // a resize docks once it has settled
-        ASSERT_TRUE(runUntil([&] { return !keep || options.pos() == QPoint(801, 120); }));
+        ASSERT_TRUE(runUntil([&] { return !keep || options.frameGeometry().topLeft() == rightOf(w); }));
         drain();
-        EXPECT_EQ(options.pos(), keep ? QPoint(801, 120) : QPoint(900, 700));
+        EXPECT_EQ(options.frameGeometry().topLeft(), keep ? rightOf(w) : away);
         app.reset();
     }
 }
@@ -201,7 +206,53 @@ TEST_F(WindowMainTest, HiddenOptionsWindowMovesWithoutShowing)
     app->mainWindow().setBounds({QString(), 200, 130, 500, 540});
     drain();
     EXPECT_FALSE(app->optionsWindow().isVisible());
-    EXPECT_EQ(app->optionsWindow().pos(), QPoint(701, 130));
+    EXPECT_EQ(app->optionsWindow().frameGeometry().topLeft(), rightOf(app->mainWindow()));
+}
+
+TEST(ScreenFit, DocksThePaletteWhereItStaysWhollyOnTheScreen)
+{
+    const QSize palette(400, 435);
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect half(0, 0, 640, 512); // the same screen at scale 2
+    const struct {
+        const char *name;
+        QRect main;
+        QList<QRect> screens;
+        QPoint expected;
+    } cases[] = {
+        {"fits at the right", {100, 120, 500, 600}, {screen}, {601, 120}},
+        {"first start, centred: 11 px short at the right and the left", {390, 200, 500, 600}, {screen}, {880, 200}},
+        {"near the right edge: at the left", {780, 100, 500, 600}, {screen}, {379, 100}},
+        {"maximised: the nearest place on the screen", {0, 0, 1280, 1024}, {screen}, {880, 0}},
+        {"scale 2", {0, 0, 500, 600}, {half}, {240, 0}},
+        {"low on the screen: moved up", {100, 800, 500, 200}, {screen}, {601, 589}},
+        {"above the screen: moved down", {100, -50, 500, 600}, {screen}, {601, 0}},
+        {"on the second screen", {1400, 100, 500, 600}, {screen, {1280, 0, 1920, 1080}}, {1901, 100}},
+        {"no screens", {1200, 100, 500, 600}, {}, {1701, 100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect docked = dockedBeside(c.main, palette, c.screens);
+        EXPECT_EQ(docked, QRect(c.expected, palette));
+        if (!c.screens.isEmpty())
+            EXPECT_TRUE(std::any_of(c.screens.begin(), c.screens.end(), [&](QRect s) { return s.contains(docked); }));
+    }
+}
+
+TEST(ScreenFit, FitsAWindowToTheScreenButNotBelowItsMinimum)
+{
+    const QList<QRect> screen = {{0, 0, 640, 512}}; // 1280 x 1024 at scale 2
+    const struct {
+        QRect frame;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {{100, 100, 500, 400}, {500, 400}, {100, 100, 500, 400}}, // fits: unchanged
+        {{50, 120, 1280, 1080}, {500, 400}, {0, 0, 640, 512}},    // larger: the whole screen
+        {{50, 120, 1280, 1080}, {500, 600}, {0, 0, 640, 600}},    // never below the minimum
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fittedOnScreen(c.frame, c.minimum, screen), c.expected) << c.frame.width();
 }
 
 TEST_F(WindowMainTest, OpenShowsTheOptionsWindowOnlyWhenItWasVisible)

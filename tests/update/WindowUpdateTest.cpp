@@ -42,7 +42,7 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowModality(), Qt::WindowModal); // a sheet of the main window
     EXPECT_EQ(window.parentWidget(), &app->mainWindow());
-    EXPECT_EQ(window.windowTitle(), "Untitled");
+    EXPECT_EQ(window.windowTitle(), "Check for Updates — LumenCrafter 2");
     EXPECT_EQ(window.size(), QSize(300, 200));
     EXPECT_EQ(window.StaticText1->text(), "your version");
     EXPECT_EQ(window.StaticText3->text(), "latest version");

@@ -2,6 +2,8 @@
 
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
@@ -9,18 +11,51 @@
 #include <QPushButton>
 #include <QTreeView>
 
+namespace {
+// The paths selected in the dialog's file view; none when nothing is selected there.
+QStringList selectedInView(const QFileDialog &dialog)
+{
+    QStringList paths;
+    for (const auto *view : dialog.findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->selectionModel())
+            continue;
+        for (const QModelIndex &index : view->selectionModel()->selectedRows())
+            paths.append(index.data(QFileSystemModel::FilePathRole).toString());
+        if (!paths.isEmpty())
+            break;
+    }
+    return paths;
+}
+} // namespace
+
 QStringList Desktop::chooseFilesAndFolders(QWidget *parent)
 {
-    // Qt's own dialog, so that files and folders can be chosen together.
+    // Qt's own dialog, so that files and folders can be chosen together: Open takes what is
+    // selected, folders included, instead of entering a selected folder (a double-click still
+    // enters it). With nothing selected in the view, the typed names count.
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setWindowTitle(QObject::tr("Add Files and Folders"));
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QStringList chosen;
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (open) {
+        QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            QDialog &box = dialog; // the file dialog's own accept and done, called as a dialog's
+            chosen = selectedInView(dialog);
+            if (chosen.isEmpty())
+                box.accept(); // the dialog's own handling of typed names
+            else
+                box.done(QDialog::Accepted);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return chosen.isEmpty() ? dialog.selectedFiles() : chosen;
 }
 
 QString Desktop::chooseFolder(QWidget *parent, const QString &startFolder)

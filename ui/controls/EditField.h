@@ -1,5 +1,6 @@
 #pragma once
-// A one-line text field that reports gaining and losing the keyboard focus.
+// A one-line text field that selects all its text when it gets the keyboard focus and reports
+// gaining and losing the focus.
 #include <QLineEdit>
 
 class EditField : public QLineEdit {

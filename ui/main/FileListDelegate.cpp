@@ -1,4 +1,5 @@
 #include "ui/main/FileListDelegate.h"
+#include "ui/controls/PaletteTones.h"
 
 #include <QPainter>
 
@@ -14,17 +15,17 @@ void FileListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyleOptionViewItem cell(option);
     const bool selected = option.state & QStyle::State_Selected;
     if (selected)
-        painter->fillRect(option.rect, selectedRowColor());
+        painter->fillRect(option.rect, selectedRowColor(option.palette));
     else if (index.row() % 2 == 0)
-        painter->fillRect(option.rect, evenRowColor());
-    // The style draws only the text, in white on a selected row.
+        painter->fillRect(option.rect, evenRowColor(option.palette));
+    // The style draws only the text, in the highlight's text colour on a selected row.
     cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    if (selected) {
-        cell.palette.setColor(QPalette::Text, Qt::white);
-        cell.palette.setColor(QPalette::HighlightedText, Qt::white);
-    }
+    if (selected)
+        cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
     QStyledItemDelegate::paint(painter, cell, index);
 }
+
+QColor FileListDelegate::evenRowColor(const QPalette &palette) { return PaletteTones::tintedBase(palette); }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

@@ -1,4 +1,5 @@
 #include "ui/main/WindowMain.h"
+#include "ui/controls/PaletteTones.h"
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
@@ -11,7 +12,7 @@
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/FileListDelegate.h"
-#include "ui/main/ScreenFit.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
 #include "update/WindowUpdate.h"
@@ -43,14 +44,13 @@ QFont systemFont(int pixels)
     return font;
 }
 
-StaticText *label(QWidget *parent, const char *name, const QString &text, QColor colour, int size)
+// A grey caption: `shade` of the way from the window colour to its text colour.
+StaticText *label(QWidget *parent, const char *name, const QString &text, double shade, int size)
 {
     auto *control = new StaticText(text, parent);
     control->setObjectName(QLatin1String(name));
     control->setFont(systemFont(size));
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
+    PaletteTones::setMutedText(control, shade);
     return control;
 }
 
@@ -74,14 +74,6 @@ QTimer *timer(QObject *parent, const char *name, int period)
     t->setSingleShot(false); // mode 2: repeating, from the window's creation on
     t->start();
     return t;
-}
-
-QList<QRect> availableScreens()
-{
-    QList<QRect> areas;
-    for (const QScreen *screen : QGuiApplication::screens())
-        areas.append(screen->availableGeometry());
-    return areas;
 }
 } // namespace
 
@@ -125,7 +117,7 @@ void WindowMain::CreateControls()
     createToolbar();
     connectToolbar();
 
-    StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), QColor(102, 102, 102), 11);
+    StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
     layout_.add(StaticText1, {15, 365, 100, 20}, Left | Bottom);
 
     Canvas1 = new Canvas(content_);
@@ -161,13 +153,13 @@ void WindowMain::CreateControls()
     layout_.add(ListBoxFiles, {15, 395, 470, 120}, Left | Right | Bottom);
     connect(ListBoxFiles, &ListBox::Change, this, &WindowMain::ListBoxFiles_Change);
     connect(ListBoxFiles, &ListBox::KeyDown, this,
-            [this](int key, const QString &, bool &handled) { ListBoxFiles_KeyDown(key, handled); });
+            [this](int key, const QString &text, bool &handled) { ListBoxFiles_KeyDown(key, text, handled); });
     connect(ListBoxFiles, &ListBox::DoubleClick, this, &WindowMain::ListBoxFiles_DoubleClick);
 
-    StaticTextInfo = label(content_, "StaticTextInfo", QStringLiteral("info"), QColor(76, 76, 76), 11);
+    StaticTextInfo = label(content_, "StaticTextInfo", QStringLiteral("info"), 0.7, 11);
     layout_.add(StaticTextInfo, {15, 520, 469, 15}, Left | Bottom);
 
-    StaticTextItems = label(content_, "StaticTextItems", QStringLiteral("0 items"), QColor(76, 76, 76), 10);
+    StaticTextItems = label(content_, "StaticTextItems", QStringLiteral("0 items"), 0.7, 10);
     StaticTextItems->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout_.add(StaticTextItems, {260, 520, 225, 15}, Right | Bottom);
 
@@ -239,7 +231,8 @@ void WindowMain::Open()
         {ToolbarItemCustom, "preferences-system", QStyle::SP_FileDialogDetailedView},
     };
     for (const auto &entry : icons)
-        entry.item->setIcon(QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)));
+        entry.item->setIcon(PaletteTones::visibleOn(
+            QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)), palette()));
 
     // ListBoxFiles_Open and Canvas1_Open: both take dropped files and folders alike.
     for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(Canvas1)})
@@ -265,9 +258,7 @@ void WindowMain::Event_Open()
         setGeometry(geometry().translated(0, 101 - geometry().top()));
 
     if (root.GetBoolean(QLatin1String(Keys::WindowOptionsVisible), true)) {
-        WindowOptions &options = app_.optionsWindow();
-        options.setVisible(true);
-        options.show();
+        app_.optionsWindow().showPalette();
     }
     if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
         uCheck = UpdateCheck::startVersionDownload(this, app_.updatePlaces.versionFile);
@@ -294,8 +285,11 @@ WindowRecord WindowMain::bounds() const
 void WindowMain::setBounds(const WindowRecord &record)
 {
     const QSize content = QSize(record.width, record.height).expandedTo(MinimumSize).boundedTo(MaximumSize);
-    const QRect frame(record.left, record.top, content.width(), content.height() + chromeHeight());
-    setGeometry(keptOnScreen(frame, availableScreens()));
+    const int chrome = chromeHeight();
+    // The largest size is the window's own limit, so the window manager stops there too.
+    setMaximumSize(MaximumSize + QSize(0, chrome));
+    const QRect frame(record.left, record.top, content.width(), content.height() + chrome);
+    setGeometry(fittedOnScreen(frame, MinimumSize + QSize(0, chrome), availableScreenAreas()));
 }
 
 // ---- Window events -----------------------------------------------------------------------------
@@ -343,8 +337,8 @@ void WindowMain::dockOptionsWindow()
 {
     if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
         return;
-    const QRect main = geometry();
-    app_.optionsWindow().move(main.x() + main.width() + 1, main.y());
+    WindowOptions &options = app_.optionsWindow();
+    options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
 }
 
 void WindowMain::closeEvent(QCloseEvent *event)

@@ -80,8 +80,11 @@ public:
     void ResetScrollbars();
 
     // ---- Single-picture save -----------------------------------------------------------------
-    // Save As: the selected row's rendering, written under a name the user chooses.
+    // Save As: the selected row's rendering, written under a name the user chooses; a name
+    // that is the source picture itself is refused with the message below.
     QCoro::Task<> SaveAs();
+    static inline const QString SaveOverSourceRefused =
+        QStringLiteral("The original picture cannot be replaced. Please choose another name or folder.");
     // The one-row save of Batch Convert and Send: the selected row's rendering written into the
     // destination of the action word App.WhatAction holds now, then the end steps. With
     // `ownRendering` the row is rendered here, because its selection requested no preview.
@@ -100,6 +103,10 @@ public:
     // Settings command on "Default"); a row the pop-up does not have chooses "Default".
     void choosePreset(int row);
 
+    // With KeepTogether set: the options window docked beside this window's frame where it
+    // stays wholly on the screen (see dockedBeside).
+    void dockOptionsWindow();
+
     // ---- Toolbar ----------------------------------------------------------------------------
     void ToolbarItemSaveAs_Action();
     void ToolbarItemClipboard_Action();
@@ -110,7 +117,7 @@ public:
     // ---- Handlers (public so that tests drive them as the events do) --------------------------
     QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and Canvas1_DropObject
     void ListBoxFiles_Change();
-    void ListBoxFiles_KeyDown(int key, bool &handled);
+    void ListBoxFiles_KeyDown(int key, const QString &text, bool &handled);
     void ListBoxFiles_DoubleClick();
     bool Canvas1_MouseDown(int x, int y);
     void Canvas1_MouseDrag(int x, int y);
@@ -142,7 +149,6 @@ private:
     void Event_Resizing();
     void Event_Resized();
     void Event_Moved();
-    void dockOptionsWindow();
 
     void Canvas1_Paint(QPainter &painter);
     void ScrollBarH_ValueChanged(int value);

@@ -35,12 +35,17 @@ void WindowMain::ListBoxFiles_Change()
     app_.CountItems();
 }
 
-void WindowMain::ListBoxFiles_KeyDown(int key, bool &handled)
+void WindowMain::ListBoxFiles_KeyDown(int key, const QString &text, bool &handled)
 {
     handled = false; // the list's own handling of the key follows
-    app_.ShowThumb = false;
     // Backspace and the forward Delete key both remove the selected rows.
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+    const bool deletes = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    // A key that types no text (a modifier alone, an arrow, a function key) changes nothing
+    // here: an arrow's move of the selection previews through Change.
+    if (text.isEmpty() && !deletes)
+        return;
+    app_.ShowThumb = false;
+    if (deletes) {
         removeSelectedRows();
         return;
     }

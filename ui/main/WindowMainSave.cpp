@@ -80,6 +80,11 @@ QCoro::Task<> WindowMain::SaveAs()
         app_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
     if (chosen.isEmpty())
         co_return;
+    // The dialog's "Replace?" does not cover the original picture: refused, and said so.
+    if (Engine::isSameFile(chosen, source)) {
+        app_.desktop().message(this, SaveOverSourceRefused);
+        co_return;
+    }
     const QImage picture = co_await selectedRendering(false);
     if (!self || picture.isNull())
         co_return;

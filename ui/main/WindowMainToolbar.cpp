@@ -59,9 +59,5 @@ void WindowMain::runOnList(const QString &action)
 
 void WindowMain::ToolbarItemCustom_Action()
 {
-    WindowOptions &options = app_.optionsWindow();
-    if (options.isVisible())
-        options.hide();
-    else
-        options.show();
+    app_.optionsWindow().togglePalette();
 }

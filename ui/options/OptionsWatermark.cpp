@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImageReader>
 #include <QSignalBlocker>
 
@@ -103,20 +104,29 @@ void WindowOptions::PopupMenuWatermarkFont_Change()
 
 // The installed fonts in the system's order; the stored font, when installed, is selected
 // (the last of several matches), which stores its name as the list spells it. A stored font
-// that is not installed selects nothing and stays stored.
+// that is not installed shows as the font that stands in for it when text is drawn (the
+// system's substitute, e.g. Nimbus Sans for Helvetica): that row is selected quietly, and the
+// stored name stays until the user chooses another font.
 void WindowOptions::MakeFontList()
 {
     PopupMenuWatermarkFont->DeleteAllRows();
     const QString stored = storedString(K::WatermarkFont);
-    int match = -1;
     const QStringList families = QFontDatabase::families();
-    for (const QString &family : families) {
+    const auto lastRowOf = [&](const QString &family) {
+        int match = -1;
+        for (int row = 0; row < families.size(); ++row)
+            if (families[row].compare(family, Qt::CaseInsensitive) == 0)
+                match = row;
+        return match;
+    };
+    for (const QString &family : families)
         PopupMenuWatermarkFont->AddRow(family);
-        if (family.compare(stored, Qt::CaseInsensitive) == 0)
-            match = PopupMenuWatermarkFont->ListCount() - 1;
-    }
-    if (match >= 0)
+    if (const int match = lastRowOf(stored); match >= 0) {
         PopupMenuWatermarkFont->setListIndex(match);
+    } else if (const int substitute = lastRowOf(QFontInfo(QFont(stored)).family()); substitute >= 0) {
+        const QSignalBlocker quiet(PopupMenuWatermarkFont);
+        PopupMenuWatermarkFont->setListIndex(substitute);
+    }
 }
 
 void WindowOptions::RectangleWatermarkColor_Open()

@@ -8,11 +8,12 @@
 #include "prefs/plist.h"
 #include "ui/controls/EditField.h"
 #include "ui/controls/ListBox.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/options/RadioButtonPosition.h"
 #include "ui/controls/WindowKeys.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +33,8 @@ WindowOptions::WindowOptions(QWidget *parent)
 {
     setObjectName(QStringLiteral("WindowOptions"));
     setAttribute(Qt::WA_DeleteOnClose); // closing ends this instance; the accessor makes a new one
+    // Ctrl+W is watched before any control sees it: a pop-up's type-ahead would take it.
+    qApp->installEventFilter(this);
     Layout();
     CreateControls();
 }
@@ -58,30 +61,14 @@ RadioButtonPosition *WindowOptions::positionButton(int index) const
     return index >= 1 && index <= 9 ? RadioButtonPositions[index - 1] : nullptr;
 }
 
-namespace {
-// Keeps restored bounds on a screen, within the window's size limits.
-QRect keptOnScreen(QRect bounds, QSize minimum, QSize maximum)
-{
-    bounds.setSize(bounds.size().expandedTo(minimum).boundedTo(maximum));
-    const QScreen *screen = QGuiApplication::screenAt(bounds.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return bounds;
-    const QRect area = screen->availableGeometry();
-    bounds.moveLeft(std::clamp(bounds.left(), area.left(), std::max(area.left(), area.right() - bounds.width() + 1)));
-    bounds.moveTop(std::clamp(bounds.top(), area.top(), std::max(area.top(), area.bottom() - bounds.height() + 1)));
-    return bounds;
-}
-} // namespace
-
 void WindowOptions::Event_Open()
 {
+    // The stored title is read but not shown: the window keeps its own title.
     const QRect current = geometry();
     WindowRecord record{windowTitle(), current.left(), current.top(), current.width(), current.height()};
     prefs().GetWindow(QString::fromLatin1(K::WindowOptions), record);
-    setWindowTitle(record.title);
-    setGeometry(keptOnScreen(QRect(record.left, record.top, record.width, record.height), minimumSize(), maximumSize()));
+    const QSize size = QSize(record.width, record.height).expandedTo(minimumSize()).boundedTo(maximumSize());
+    setGeometry(keptOnScreen(QRect(QPoint(record.left, record.top), size), availableScreenAreas()));
 
     const int row = selectedFileRow();
     SliderBrightness->setEnabled(row >= 0);
@@ -90,12 +77,45 @@ void WindowOptions::Event_Open()
         ShowRowRotation(filesList()->Cell(row, 2));
 }
 
-void WindowOptions::keyPressEvent(QKeyEvent *event)
+void WindowOptions::showPalette()
 {
-    // Ctrl+W (also with Shift) closes the window; the key is never consumed.
-    if (WindowKeys::isCloseKey(*event))
-        close();
-    event->ignore();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void WindowOptions::togglePalette()
+{
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        showPalette();
+}
+
+namespace {
+// Whether the widget is the window or lies in it, also through a pop-up the window opened.
+bool belongsTo(const QObject *object, const QWidget *window)
+{
+    for (; object; object = object->parent())
+        if (object == window)
+            return true;
+    return false;
+}
+} // namespace
+
+bool WindowOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+W (also with Shift) to this window or to any of its controls closes the open pop-up
+    // and the window, once; the key itself is not consumed.
+    if (closing_ || event->type() != QEvent::KeyPress || !WindowKeys::isCloseKey(*static_cast<QKeyEvent *>(event))
+        || !belongsTo(watched, this))
+        return QWidget::eventFilter(watched, event);
+    closing_ = true;
+    if (QWidget *popup = QApplication::activePopupWidget(); popup && belongsTo(popup, this))
+        popup->close();
+    close();
+    return false;
 }
 
 void WindowOptions::moveEvent(QMoveEvent *event)

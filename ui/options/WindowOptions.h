@@ -6,7 +6,8 @@
 // Other windows and the conversion jobs read and set the controls below by name; the nine
 // position buttons by positionButton(index). Creating the window runs every control's Open
 // handler in creation order, then the window's own Open; the window starts invisible and is
-// destroyed when it is closed (Ctrl+W or the close box).
+// destroyed when it is closed (Ctrl+W from any of its controls, its open pop-ups included, or
+// the close box).
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPointer>
@@ -143,6 +144,12 @@ public:
     // The position button with that index (1 to 9); null for any other index.
     RadioButtonPosition *positionButton(int index) const;
 
+    // Shows the window restored from a minimised state, raised and active: every command that
+    // shows the palette uses this, so it can always be reached.
+    void showPalette();
+    // Hides the window when it is shown and not minimised; otherwise showPalette().
+    void togglePalette();
+
     // ---- Methods other windows call ---------------------------------------------------------
     // Refills the font pop-up with the installed fonts and selects the stored WatermarkFont.
     void MakeFontList();
@@ -186,7 +193,7 @@ signals:
     void previewRequested();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
@@ -339,6 +346,7 @@ private:
 
     std::vector<std::function<void()>> openHandlers_;
     bool opened_ = false;
+    bool closing_ = false;       // Ctrl+W has closed the window; the key is on its way on
     int mediaFill_ = 0;          // counts fills; a fill goes on only while it is the latest
     bool mediaFilling_ = false;
 };

@@ -3,8 +3,12 @@
 // handlers are bound, so no design value raises a handler; Open handlers are only queued here
 // and run once every control exists.
 #include "ui/options/WindowOptions.h"
+#include "ui/controls/CaptionFit.h"
+#include "ui/controls/PaletteTones.h"
+#include "ui/controls/WindowChrome.h"
 
 #include "ui/controls/ColorSwatch.h"
+#include "ui/controls/FieldNames.h"
 #include "ui/controls/EditField.h"
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/ListBox.h"
@@ -26,7 +30,12 @@ namespace {
 enum Page { Settings = 0, Custom = 1, Watermark = 2, Image = 3, Media = 4, OnWindow = -1 };
 
 constexpr QPoint kTabPanelOrigin{10, 5};
-const QColor kLabelGrey(0x66, 0x66, 0x66);
+const QString kPositionNames[] = {
+    QStringLiteral("Top Left"),    QStringLiteral("Top Center"),    QStringLiteral("Top Right"),
+    QStringLiteral("Middle Left"), QStringLiteral("Center"),        QStringLiteral("Middle Right"),
+    QStringLiteral("Bottom Left"), QStringLiteral("Bottom Center"), QStringLiteral("Bottom Right"),
+};
+constexpr double kLabelShade = 0.6; // a mid grey on a light theme
 
 enum Align { Left, Right, Centre };
 
@@ -53,8 +62,8 @@ static Control *placed(Control *control, const char *name, QPoint offset, QRect 
 
 void WindowOptions::Layout()
 {
-    setWindowTitle(QStringLiteral("   "));
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(WindowChrome::title(QStringLiteral("Options")));
+    setWindowFlags(WindowChrome::closeOnly(Qt::Tool));
     setMinimumSize(400, 400);
     setMaximumSize(400, 435);
     setFixedSize(400, 435); // not resizable: the design size within the limits
@@ -76,6 +85,8 @@ void WindowOptions::CreateControls()
     _CreateControls0();
     _CreateControls1();
     setTabOrder();
+    for (const Page page : {Settings, Custom, Watermark, Image, Media})
+        nameFieldsByTheirCaptions(TabPanel1->page(page));
 }
 
 void WindowOptions::onOpen(std::function<void()> handler)
@@ -97,9 +108,7 @@ struct Factory {
                       bool multiLine = false, bool hidden = false) const
     {
         auto *label = placed(new StaticText(text, parentOf(page)), name, offsetOf(page), bounds);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, kLabelGrey);
-        label->setPalette(palette);
+        PaletteTones::setMutedText(label, kLabelShade);
         label->setAlignment(multiLine ? (alignment(align) & Qt::AlignHorizontal_Mask) | Qt::AlignTop : alignment(align));
         label->setWordWrap(multiLine);
         label->setHidden(hidden);
@@ -140,6 +149,7 @@ struct Factory {
     QCheckBox *checkBox(const char *name, int page, QRect bounds, const QString &caption, bool checked) const
     {
         auto *box = placed(new QCheckBox(caption, parentOf(page)), name, offsetOf(page), bounds);
+        widenToCaption(box);
         box->setChecked(checked);
         return box;
     }
@@ -242,7 +252,7 @@ void WindowOptions::_CreateControls0()
         const int column = (index - 1) % 3;
         auto *button = new RadioButtonPosition(index, TabPanel1->page(Watermark));
         button->setGeometry(QRect(170 + 20 * column, 40 + (row == 0 ? 0 : row == 1 ? 21 : 41), 20, 20).translated(-kTabPanelOrigin));
-        button->setAccessibleName(QStringLiteral("Untitle"));
+        button->setAccessibleName(kPositionNames[index - 1]); // by its place, for assistive technology
         button->setChecked(false);
         RadioButtonPositions[index - 1] = button;
         onOpen([this, button] { RadioButtonPosition_Open(button); });

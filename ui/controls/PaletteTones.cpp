@@ -1,0 +1,89 @@
+#include "ui/controls/PaletteTones.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <cmath>
+#include <optional>
+
+namespace PaletteTones {
+
+namespace {
+constexpr int kIconProbe = 32;        // the size the icon is looked at
+constexpr double kLeastContrast = 0.3; // lightness apart (0 to 1) that counts as visible
+constexpr double kGreySaturation = 0.25; // below it a pixel counts as grey
+constexpr double kLeastGreyShare = 0.3;  // the share of grey an icon needs to be judged by it
+
+bool isGrey(const QColor &c) { return c.hslSaturationF() < kGreySaturation || c.lightnessF() < 0.1 || c.lightnessF() > 0.9; }
+
+// The mean lightness of the icon's grey pixels, weighted by opacity; none when the icon has
+// (almost) no grey pixels: a coloured icon stands out by its colours.
+std::optional<double> greyLightness(const QImage &image)
+{
+    double sum = 0, weight = 0, all = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            all += c.alphaF();
+            if (!isGrey(c))
+                continue;
+            sum += c.alphaF() * c.lightnessF();
+            weight += c.alphaF();
+        }
+    if (weight <= 0 || weight < kLeastGreyShare * all)
+        return std::nullopt;
+    return sum / weight;
+}
+
+// The image with its grey pixels (black, white and the greys between) turned over in lightness;
+// coloured pixels and every pixel's opacity are kept, so coloured details stay as drawn.
+QImage greysTurnedOver(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            if (isGrey(c))
+                image.setPixel(x, y, qRgba(255 - c.red(), 255 - c.green(), 255 - c.blue(), c.alpha()));
+        }
+    return image;
+}
+} // namespace
+
+QColor mixed(const QColor &from, const QColor &to, double share)
+{
+    const auto channel = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
+}
+
+QColor mutedText(const QPalette &palette, double share)
+{
+    return mixed(palette.color(QPalette::Window), palette.color(QPalette::WindowText), share);
+}
+
+void setMutedText(QWidget *widget, double share)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, mutedText(palette, share));
+    widget->setPalette(palette);
+}
+
+QColor tintedBase(const QPalette &palette)
+{
+    return mixed(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.1);
+}
+
+QIcon visibleOn(const QIcon &icon, const QPalette &palette)
+{
+    const QPixmap probe = icon.pixmap(kIconProbe, kIconProbe);
+    const auto lightness = greyLightness(probe.toImage().convertToFormat(QImage::Format_ARGB32));
+    const QColor window = palette.color(QPalette::Window);
+    if (!lightness || std::abs(*lightness - window.lightnessF()) >= kLeastContrast)
+        return icon;
+    QIcon result;
+    for (const int size : {16, 22, 24, 32, 48})
+        result.addPixmap(QPixmap::fromImage(greysTurnedOver(icon.pixmap(size, size).toImage())));
+    return result;
+}
+
+} // namespace PaletteTones

@@ -1,0 +1,30 @@
+#pragma once
+// Colours taken from a palette's roles, so that every window reads on light and dark themes
+// alike: muted captions, tinted list rows, and toolbar icons that stand out from the window.
+#include <QColor>
+#include <QIcon>
+#include <QPalette>
+
+class QWidget;
+
+namespace PaletteTones {
+
+// The colour `share` (0 to 1) of the way from `from` to `to`.
+QColor mixed(const QColor &from, const QColor &to, double share);
+
+// A caption's text: `share` of the way from the window colour to the window text colour
+// (0.6 gives the mid grey of a secondary caption on a light theme).
+QColor mutedText(const QPalette &palette, double share);
+// Sets the widget's WindowText to mutedText of its current palette.
+void setMutedText(QWidget *widget, double share);
+
+// The list's alternate rows: the base colour with a tenth of the highlight colour.
+QColor tintedBase(const QPalette &palette);
+
+// The icon as it stands when its grey parts differ enough in lightness from the window colour
+// (or it is drawn in colours, which stand out by themselves);
+// otherwise with its grey parts turned over in lightness (colours and opacity kept), so a black
+// icon shows on a dark window and a white one on a light window.
+QIcon visibleOn(const QIcon &icon, const QPalette &palette);
+
+} // namespace PaletteTones
