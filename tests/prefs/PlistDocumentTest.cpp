@@ -120,13 +120,13 @@ TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
 
 TEST(BinaryPlist, ConversionsRefuseWhatLibplistCannotRead)
 {
-    EXPECT_FALSE(BinaryPlist::toXml("bplist00 but then nothing useful"));
-    EXPECT_FALSE(BinaryPlist::toXml(QByteArray()));
+    EXPECT_FALSE(BinaryPlist::toXml("bplist00 but then nothing useful", 8));
+    EXPECT_FALSE(BinaryPlist::toXml(QByteArray(), 8));
     EXPECT_FALSE(BinaryPlist::toBinary("<plist version=\"1.0\"><dict><key>a</key><foo>b</foo></dict></plist>"));
     const auto binary = BinaryPlist::toBinary(kSendToFile);
     ASSERT_TRUE(binary);
     EXPECT_TRUE(binary->startsWith("bplist00"));
-    EXPECT_TRUE(BinaryPlist::toXml(*binary)->contains("<string>Mail &amp; More</string>"));
+    EXPECT_TRUE(BinaryPlist::toXml(*binary, 8)->contains("<string>Mail &amp; More</string>"));
 }
 
 TEST_F(PlistDocument, EmptyTopDictionaryIsAnEmptyStore)
@@ -203,11 +203,15 @@ TEST_F(PlistDocument, HeaderLinesAreKeptAndTheClosingLinesRewritten)
     EXPECT_EQ(readBytes(prefsFile()), file.left(file.indexOf("<!--")));
 }
 
-TEST_F(PlistDocument, IndentedDictLineDoesNotEndTheHeader)
+TEST_F(PlistDocument, IndentedDictLineEndsTheHeader)
 {
-    writeFile(".config/lumencrafter2.plist", "<plist version=\"1.0\">\n <dict>\n</plist>\n");
+    // The layout of xmllint --format: the top dictionary indented inside <plist>.
+    writeFile(".config/lumencrafter2.plist", "<plist version=\"1.0\">\n  <dict>\n    <key>k</key>\n    <integer>7</integer>\n  </dict>\n</plist>\n");
     plist prefs(prefsFile(), fallbackFile());
-    EXPECT_EQ(prefs.errorMessage(), "Not a plist file");
+    EXPECT_FALSE(prefs.error());
+    EXPECT_EQ(prefs.headers().last(), "  <dict>");
+    EXPECT_EQ(prefs.root().GetInteger("k", 0), 7);
+    EXPECT_EQ(prefs.root().count(), 1);
 }
 
 TEST_F(PlistDocument, FileWhoseFirstLineIsTheDictLine)
