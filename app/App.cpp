@@ -27,7 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,20 +200,22 @@ bool App::Event_UnhandledException(std::exception_ptr error)
 void App::EndSession()
 {
     ConvertProgress = false; // as the progress window's Cancel
+    bool dismissed = false;
     for (int guard = 0; guard < 100; ++guard) {
         QWidget *open = QApplication::activePopupWidget();
         if (!open)
             open = QApplication::activeModalWidget();
         if (!open)
             break;
-        if (auto *dialog = qobject_cast<QDialog *>(open))
-            dialog->reject(); // as Escape
-        else
-            open->close();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(open, &escape);
+        if (open->isVisible())
+            open->close(); // a window that takes no Escape
+        dismissed = true;
     }
     // A dismissed dialog's own loop returns first, so that the code that opened it has finished
     // before the store is saved.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    if (dismissed || QThread::currentThread()->loopLevel() > 1) {
         QTimer::singleShot(10, this, &App::EndSession);
         return;
     }

@@ -10,6 +10,8 @@
 #include "ui/main/WindowMain.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLocalSocket>
 #include <QProcess>
 
@@ -142,4 +144,23 @@ TEST_F(SessionTest, ASecondStartHandsItsDocumentsToTheRunningProgramAndEnds)
     EXPECT_EQ(paths, QStringList({home() + "/in/folder/three.png", home() + "/in/folder/two.png", single1}));
     EXPECT_EQ(QDir(output).entryList(QDir::Files), converted);
     EXPECT_EQ(readBytes(prefsFile()), storeBefore);
+}
+
+TEST_F(SessionTest, TheSessionsEndDismissesAnOpenDialogStopsTheBatchThenCloses)
+{
+    startApp();
+    QStringList events;
+    app->setQuitHandler([&](int status) { events.append(QStringLiteral("quit %1").arg(status)); });
+    app->ConvertProgress = true; // a batch is running
+    QTimer::singleShot(0, app.get(), [&] {
+        QMessageBox box(QMessageBox::Question, "Question", "Go on?", QMessageBox::Ok | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        QTimer::singleShot(50, app.get(), [&] { app->EndSession(); });
+        const int answer = box.exec();
+        events.append(answer == QMessageBox::Cancel ? "dialog: Cancel" : "dialog: other");
+    });
+    ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, QStringList({"dialog: Cancel", "quit 0"}));
+    EXPECT_FALSE(app->ConvertProgress);
+    EXPECT_TRUE(prefsHolds("<key>WindowMain</key>"));
 }
