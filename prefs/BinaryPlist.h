@@ -1,5 +1,7 @@
 #pragma once
 // Conversion between binary and XML property lists in memory, through libplist.
+#include "prefs/PlistLines.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -8,7 +10,7 @@ namespace BinaryPlist {
 
 // The XML form of a binary property list; nothing when the bytes are no binary property list or
 // nest dictionaries and arrays deeper than `maxNesting` levels (the top object is level 1).
-std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting);
+std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting = PlistLines::MaxNesting);
 // True when the binary property list's objects are well linked (every reference inside the
 // file, no object inside itself) and nest no deeper than `maxNesting` levels. Reads the object
 // table without building objects, in time and memory linear in the file's size.

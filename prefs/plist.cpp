@@ -132,7 +132,7 @@ void plist::Load(const QString &first, const QString &fallback)
 
     bool ok = false;
     if (bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0) {
-        if (const auto xml = BinaryPlist::toXml(bytes, PlistLines::MaxNesting)) {
+        if (const auto xml = BinaryPlist::toXml(bytes)) {
             ok = readText(QString::fromUtf8(*xml));
             isBinary_ = ok;
             if (ok) {

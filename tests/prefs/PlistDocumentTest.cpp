@@ -120,13 +120,13 @@ TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
 
 TEST(BinaryPlist, ConversionsRefuseWhatLibplistCannotRead)
 {
-    EXPECT_FALSE(BinaryPlist::toXml("bplist00 but then nothing useful", 8));
-    EXPECT_FALSE(BinaryPlist::toXml(QByteArray(), 8));
+    EXPECT_FALSE(BinaryPlist::toXml("bplist00 but then nothing useful"));
+    EXPECT_FALSE(BinaryPlist::toXml(QByteArray()));
     EXPECT_FALSE(BinaryPlist::toBinary("<plist version=\"1.0\"><dict><key>a</key><foo>b</foo></dict></plist>"));
     const auto binary = BinaryPlist::toBinary(kSendToFile);
     ASSERT_TRUE(binary);
     EXPECT_TRUE(binary->startsWith("bplist00"));
-    EXPECT_TRUE(BinaryPlist::toXml(*binary, 8)->contains("<string>Mail &amp; More</string>"));
+    EXPECT_TRUE(BinaryPlist::toXml(*binary)->contains("<string>Mail &amp; More</string>"));
 }
 
 TEST_F(PlistDocument, EmptyTopDictionaryIsAnEmptyStore)
