@@ -25,13 +25,16 @@
 #include "update/WindowUpdate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -123,8 +126,13 @@ void App::start(const QStringList &documents)
     _ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
-    for (const QString &document : documents)
-        Event_OpenDocument(document);
+    openDocuments(documents);
+}
+
+void App::openDocuments(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        Event_OpenDocument(path);
 }
 
 void App::Event_Open()
@@ -187,6 +195,34 @@ bool App::Event_UnhandledException(std::exception_ptr error)
     } catch (...) {
         return false;
     }
+}
+
+void App::EndSession()
+{
+    ConvertProgress = false; // as the progress window's Cancel
+    bool dismissed = false;
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget *open = QApplication::activePopupWidget();
+        if (!open)
+            open = QApplication::activeModalWidget();
+        if (!open)
+            break;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(open, &escape);
+        if (open->isVisible())
+            open->close(); // a window that takes no Escape
+        dismissed = true;
+    }
+    // A dismissed dialog's own loop returns first, so that the code that opened it has finished
+    // before the store is saved.
+    if (dismissed || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, this, &App::EndSession);
+        return;
+    }
+    if (main_)
+        main_->close(); // its close saves the preferences and quits
+    else
+        Quit(0);
 }
 
 void App::Quit(int status) { quit_(status); }

@@ -75,6 +75,10 @@ public:
     void start(const QStringList &documents);   // Event_Open, the default window, open requests
     void Event_Open();
     void Event_OpenDocument(const QString &path);
+    void openDocuments(const QStringList &paths);   // Event_OpenDocument for each, in order
+    // The session ends: a running batch stops as with Cancel, open dialogs and menus go as with
+    // Escape, and the main window closes as Quit closes it, once no dialog's loop runs any more.
+    void EndSession();
     // An error that no handler caught. A NilObjectException deletes the preferences file (which
     // is then not saved again), shows the support message and quits; returns true for it.
     // Any other error is left to the default handling: returns false.

@@ -355,6 +355,8 @@ bool App::_HelpResetlumenCrafter_Action()
                                       {QStringLiteral("Cancel"), QStringLiteral("Reset LumenCrafter")});
     if (pressed != 1)
         return false;
+    // Whatever a damaged file stored under the key, it becomes the boolean the Close reads.
+    root().Remove(QLatin1String(Keys::Reset));
     root().SetBoolean(QLatin1String(Keys::Reset), true);
     mainWindow().close(); // its close deletes the preferences file instead of saving it, and quits
     return false;

@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <limits>
+
 namespace Keys = PreferenceKeys;
 
 namespace {
@@ -24,6 +27,26 @@ QFont systemFont()
 
 // The four key families of a preset row, in cell order.
 constexpr const char *rowKeys[] = {Keys::PresetName, Keys::PresetSettings, Keys::PresetCustom, Keys::PresetWatermark};
+// One more than the highest row any stored preset key names ("PresetName2" names row 2).
+int storedRows(const plistDict &root)
+{
+    int rows = 0;
+    for (const QString &key : root.keys()) {
+        for (const char *prefix : rowKeys) {
+            const QLatin1String name(prefix);
+            if (!key.startsWith(name, Qt::CaseInsensitive))
+                continue;
+            const QStringView digits = QStringView(key).mid(name.size());
+            bool ok = !digits.isEmpty();
+            for (QChar c : digits)
+                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            const int row = ok ? digits.toInt(&ok) : -1;
+            if (ok && row >= 0 && row < std::numeric_limits<int>::max())
+                rows = std::max(rows, row + 1);
+        }
+    }
+    return rows;
+}
 } // namespace
 
 // ---- The table's list -----------------------------------------------------------------------------
@@ -132,8 +155,10 @@ void WindowPresets::ListBox1_Open()
 {
     plistDict &root = app_.root();
     const QString count = QLatin1String(Keys::PresetsCount);
-    // The count is read again before every row.
-    for (int row = 0; row <= root.GetInteger(count, 0) - 1; ++row) {
+    // The count is read again before every row. Rows beyond the last one stored are not made up,
+    // however large the count.
+    const int stored = storedRows(root);
+    for (int row = 0; row <= root.GetInteger(count, 0) - 1 && row < stored; ++row) {
         ListBox1->AddRow(QString());
         QTreeWidgetItem *item = ListBox1->topLevelItem(row);
         item->setFlags(item->flags() | Qt::ItemIsEditable); // the name column is edited in place

@@ -37,9 +37,9 @@ std::optional<QByteArray> render(const Node &node, Write write, Free release)
 
 } // namespace
 
-std::optional<QByteArray> toXml(const QByteArray &binary)
+std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting)
 {
-    if (!fits(binary))
+    if (!fits(binary) || !nestsWithin(binary, maxNesting))
         return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_bin(binary.constData(), uint32_t(binary.size()), &parsed);

@@ -14,3 +14,36 @@ PlistLines PlistLines::fromText(const QString &text)
                 line.chop(1);
     return PlistLines(std::move(lines));
 }
+
+namespace {
+
+struct Markup {
+    QLatin1String open;
+    QLatin1String close;
+};
+constexpr Markup removable[] = {
+    {QLatin1String("<!--"), QLatin1String("-->")},
+    {QLatin1String("<?"), QLatin1String("?>")},
+};
+
+} // namespace
+
+void PlistLines::dropMarkup()
+{
+    if (atEnd())
+        return;
+    QString text = lines_.mid(next_).join(QLatin1Char('\n'));
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        for (const Markup &m : removable) {
+            if (!QStringView(text).mid(at).startsWith(m.open))
+                continue;
+            const qsizetype end = text.indexOf(m.close, at + m.open.size());
+            const qsizetype length = (end < 0 ? text.size() : end + m.close.size()) - at;
+            const QString breaks(QStringView(text).mid(at, length).count(QLatin1Char('\n')), QLatin1Char('\n'));
+            text.replace(at, length, breaks);
+            --at;  // look again at what now follows
+            break;
+        }
+    }
+    lines_ = lines_.mid(0, next_) + text.split(QLatin1Char('\n'));
+}

@@ -5,6 +5,10 @@
 
 class PlistLines {
 public:
+    // The deepest nesting of dictionaries and arrays the store reads (the top dictionary is
+    // level 1). A deeper file is taken as damaged rather than read by recursion without end.
+    static constexpr int MaxNesting = 256;
+
     PlistLines() = default;
     explicit PlistLines(QStringList lines) : lines_(std::move(lines)) {}
 
@@ -12,10 +16,19 @@ public:
     // so files with LF and with CRLF line ends give the same lines.
     static PlistLines fromText(const QString &text);
 
-    bool atEnd() const { return next_ >= lines_.size(); }
+    bool atEnd() const { return failed_ || next_ >= lines_.size(); }
     QString ReadLine() { return atEnd() ? QString() : lines_.at(next_++); }
+
+    // Removes the XML comments and processing instructions from the lines not read yet. A
+    // removed part spanning lines leaves its line breaks, so that the lines after it stay apart.
+    void dropMarkup();
+
+    // Marks the text as one the store does not read: nothing more is read from it.
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
 
 private:
     QStringList lines_;
     qsizetype next_ = 0;
+    bool failed_ = false;
 };

@@ -77,10 +77,13 @@ bool plist::readText(const QString &text)
     QStringList header;
     while (!lines.atEnd()) {
         header.append(lines.ReadLine());
-        const QString &line = header.last();
+        const QString line = header.last().trimmed();
         if (line.compare(QLatin1String("<dict>"), Qt::CaseInsensitive) == 0) {
-            headers_ += header;
+            lines.dropMarkup();
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
+            if (lines.failed())
+                return false;
+            headers_ += header;
             return true;
         }
         if (line.compare(QLatin1String("<dict/>"), Qt::CaseInsensitive) == 0) {
@@ -104,6 +107,7 @@ void plist::Load(const QString &first, const QString &fallback)
     startEmpty(false);
     savePath_ = first;
     isBinary_ = false;
+    keepUnread_ = false;
     org_.clear();
 
     const QString source = QFileInfo::exists(first) ? first : fallback;
@@ -117,6 +121,14 @@ void plist::Load(const QString &first, const QString &fallback)
     const bool readable = file.open(QIODevice::ReadOnly);
     const QByteArray bytes = readable ? file.readAll() : QByteArray();
     file.close();
+    if (!readable) {
+        // A file that is there but cannot be read is never replaced: the store starts empty
+        // and is not saved over it.
+        SetError(true, QStringLiteral("Could not open file for reading: ") + QFileInfo(source).absoluteFilePath());
+        startEmpty(true);
+        keepUnread_ = sameFile(source, savePath_);
+        return;
+    }
 
     bool ok = false;
     if (bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0) {
@@ -128,7 +140,7 @@ void plist::Load(const QString &first, const QString &fallback)
                 savePath_ = source;  // written back in binary form where it was read
             }
         }
-    } else if (readable) {
+    } else {
         ok = readText(QString::fromUtf8(bytes));
     }
     if (ok)
@@ -138,7 +150,7 @@ void plist::Load(const QString &first, const QString &fallback)
     // well-formed file. When that save would replace the file read, its content is kept first.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
-    if (readable && sameFile(source, savePath_))
+    if (sameFile(source, savePath_))
         keepBadFile(source, bytes);
 }
 
@@ -155,6 +167,10 @@ void plist::Save() { Save(false); }
 
 void plist::Save(bool cleanup)
 {
+    if (keepUnread_) {
+        SetError(true, QStringLiteral("The preferences file could not be read and is left as it is"));
+        return;
+    }
     QByteArray bytes = (documentLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (isBinary_) {
         const auto binary = BinaryPlist::toBinary(bytes);

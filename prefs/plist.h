@@ -84,6 +84,7 @@ private:
     QString savePath_;
     QStringList headers_;
     bool isBinary_ = false;
+    bool keepUnread_ = false;  // the file to save could not be read: it is left as it is
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;

@@ -51,13 +51,13 @@ void plistDict::eraseEntry(const QString &key)
 {
     values_.remove(key);
     if (types_.remove(key))
-        keys_.removeOne(key);
+        keys_.removeIf([&](const QString &k) { return Caseless::same(k, key); });
 }
 
 void plistDict::dropChildren(const QString &key)
 {
     for (qsizetype i = childrenNames_.size() - 1; i >= 0; --i) {
-        if (childrenNames_.at(i) == key) {
+        if (Caseless::same(childrenNames_.at(i), key)) {
             childrenNames_.removeAt(i);
             children_.erase(children_.begin() + i);
         }
@@ -305,7 +305,7 @@ bool plistDict::AddArray(const QString &key) { return addContainer(key, true) !=
 plistDict *plistDict::child(const QString &key)
 {
     for (qsizetype i = 0; i < childrenNames_.size(); ++i)
-        if (PlistTags::same(childrenNames_.at(i), key))
+        if (Caseless::same(childrenNames_.at(i), key))
             return children_[std::size_t(i)].get();
     return addContainer(key, false);
 }

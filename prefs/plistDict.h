@@ -7,6 +7,7 @@
 //
 // Child nodes are owned by their parent; the pointers returned by child(), index() and parent()
 // stay valid until that entry is removed or the document is reloaded.
+#include "prefs/CaselessMap.h"
 #include "prefs/ControlRecords.h"
 #include "prefs/WindowRecord.h"
 
@@ -169,8 +170,10 @@ private:
     void appendListItems(plistDict &array, const QStringList &list, std::int32_t first, std::int32_t last);
     void BuildPath(const plistDict *node, const QString &pathSoFar);
 
-    QHash<QString, QString> values_;
-    QHash<QString, QString> types_;
+    // Keys that differ only in letter case are one entry: the last one stored or read counts,
+    // under the spelling it was first stored with.
+    CaselessMap<QString> values_;
+    CaselessMap<QString> types_;
     QStringList keys_;                       // the keys of types_ in enumeration order
     std::vector<std::unique_ptr<plistDict>> children_;
     QString name_;
@@ -181,6 +184,6 @@ private:
     plist *rootClass_ = nullptr;
     std::int32_t currentIndex_ = 0;
     bool eof_ = false;
-    QHash<QString, bool> searched_;
+    CaselessMap<bool> searched_;
     QString path_;
 };

@@ -111,16 +111,7 @@ void plistDict::removeKey(const QString &key)
     if (!Exists(key))
         return;
     eraseEntry(key);
-    // The child stored under the key; letter case counts only when two names differ by it alone.
-    qsizetype found = childrenNames_.lastIndexOf(key);
-    if (found < 0)
-        for (qsizetype k = 0; k < childrenNames_.size(); ++k)
-            if (childrenNames_.at(k).compare(key, Qt::CaseInsensitive) == 0)
-                found = k;
-    if (found >= 0) {
-        childrenNames_.removeAt(found);
-        children_.erase(children_.begin() + found);
-    }
+    dropChildren(key);
 }
 
 void plistDict::MoveFirst()

@@ -1,5 +1,6 @@
 // Reading one node's entries from property-list text, line by line and piece by piece. The reader
-// is made for the layout the writer produces (one element per line) and for libplist's XML.
+// is made for one element per line, the layout the writer produces and the one other property-list
+// tools write, indented with tabs or blanks; comments and processing instructions are gone before.
 #include "prefs/PlistLines.h"
 #include "prefs/PlistTags.h"
 #include "prefs/plistDict.h"
@@ -25,6 +26,38 @@ QStringList pieces(const QString &line)
 
 bool startsWith(const QString &piece, QLatin1String prefix) { return piece.startsWith(prefix, Qt::CaseInsensitive); }
 
+bool isBlank(QChar c) { return c.unicode() < 32 || c == QLatin1Char(' '); }
+
+QString withoutLeadingBlanks(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text.at(i)))
+        ++i;
+    return text.mid(i);
+}
+
+// A line of elements without its indentation, and without blanks after its last element. Blanks
+// after text that continues on the next line belong to that text and stay.
+QString elementLine(const QString &line)
+{
+    QString text = withoutLeadingBlanks(line);
+    qsizetype end = text.size();
+    while (end > 0 && isBlank(text.at(end - 1)))
+        --end;
+    if (end > 0 && text.at(end - 1) == QLatin1Char('>'))
+        text.truncate(end);
+    return text;
+}
+
+// The depth of a node below the top: the top dictionary is level 1.
+int nesting(const plistDict &node)
+{
+    int level = 1;
+    for (const plistDict *up = node.parent(); up; up = up->parent())
+        ++level;
+    return level;
+}
+
 } // namespace
 
 class plistDict::Reader {
@@ -38,8 +71,11 @@ public:
     void run()
     {
         while (!stream_.atEnd()) {
-            parts_ = pieces(plistDict::StripAll(stream_.ReadLine()));
-            for (p_ = 0; p_ < parts_.size(); ++p_)
+            QString line = stream_.ReadLine();
+            if (open_ && !continueValue(line))
+                continue;
+            parts_ = pieces(elementLine(line));
+            for (p_ = 0; p_ < parts_.size() && !stream_.failed(); ++p_)
                 handle(parts_.at(p_));
             if (PlistTags::same(parts_.last(), endTag_))
                 return;
@@ -60,7 +96,7 @@ private:
         else if (PlistTags::same(piece, endTag_))
             return;  // ends the node only as the last piece of its line
         else if (open_)
-            continueValue(piece);
+            continuePiece(piece);
         else if (piece.startsWith(QLatin1String("</")))
             return;  // a closing tag that closes nothing
         else if (piece.contains(QLatin1Char('>')))
@@ -102,6 +138,10 @@ private:
 
     void readChild(const QString &key, const QString &type, bool empty)
     {
+        if (!empty && nesting(node_) >= PlistLines::MaxNesting) {
+            stream_.fail();
+            return;
+        }
         plistDict *child = node_.addNode(key, PlistTags::same(type, PlistTags::Array));
         node_.types_.insert(key, type);  // the tag as written
         child->Load(&stream_, key, child->isArray_, &node_, node_.rootClass_, !empty);
@@ -120,14 +160,39 @@ private:
             open_ = OpenValue{type, key, rest.contains(QLatin1Char('>')) ? QStringList() : QStringList{rest}};
     }
 
-    void continueValue(const QString &piece)
+    // A later line of a value that spans lines, taken whole with its leading blanks; data lines
+    // lose their blanks, which base64 text ignores. Returns true when the value ended on the line,
+    // leaving in `line` what follows its end tag.
+    bool continueValue(QString &line)
     {
-        const qsizetype at = piece.indexOf(QLatin1String("</") + open_->type + QLatin1Char('>'), 0, Qt::CaseInsensitive);
+        const QString closing = QLatin1String("</") + open_->type + QLatin1Char('>');
+        const qsizetype at = line.indexOf(closing, 0, Qt::CaseInsensitive);
         if (at < 0) {
-            open_->lines.append(piece);
-            return;
+            appendValueLine(line);
+            return false;
         }
-        open_->lines.append(piece.left(at));
+        appendValueLine(line.left(at));
+        finishValue();
+        line = line.mid(at + closing.size());
+        return true;
+    }
+
+    // A piece of a line of elements while a value is open (a value that ends on a later element
+    // of the same line).
+    void continuePiece(const QString &piece)
+    {
+        QString rest = piece;
+        continueValue(rest);
+    }
+
+    void appendValueLine(const QString &line)
+    {
+        const bool data = PlistTags::same(open_->type, PlistTags::Data);
+        open_->lines.append(data ? elementLine(line).trimmed() : line);
+    }
+
+    void finishValue()
+    {
         // A value over several lines keeps its line breaks as line feeds; data lines are joined.
         const bool data = PlistTags::same(open_->type, PlistTags::Data);
         node_.values_.insert(open_->key, plistDict::CodeToBrackets(open_->lines.join(data ? QString() : QStringLiteral("\n"))));

@@ -128,7 +128,7 @@ void plistDict::writeLines(QStringList &lines, int level, bool searchMarks) cons
         } else if (PlistTags::isContainer(tag)) {
             const QString element = tag.toLower();
             for (std::size_t i = 0; i < children_.size(); ++i) {
-                if (!PlistTags::same(childrenNames_.at(qsizetype(i)), key))
+                if (!Caseless::same(childrenNames_.at(qsizetype(i)), key))
                     continue;
                 const plistDict &node = *children_[i];
                 if (node.count() < 1) {

@@ -176,6 +176,30 @@ TEST_F(MenuCommandsTest, ResetAsksAndOnlyTheResetButtonDeletesTheFileAtQuit)
     EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
 }
 
+TEST_F(MenuCommandsTest, ResetDeletesTheFileWhateverTypeTheKeyHolds)
+{
+    for (const char *tag : {"string", "integer", "dict", "array"}) {
+        SCOPED_TRACE(tag);
+        startApp();
+        plistDict &root = app->prefs->root();
+        root.Remove("Reset");
+        if (QLatin1String(tag) == QLatin1String("string"))
+            root.SetString("Reset", "yes");
+        else if (QLatin1String(tag) == QLatin1String("integer"))
+            root.SetInteger("Reset", 1);
+        else if (QLatin1String(tag) == QLatin1String("dict"))
+            root.AddChild("Reset");
+        else
+            root.AddArray("Reset");
+        app->prefs->Save();
+        ASSERT_EQ(root.GetType("Reset"), tag);
+        desktop->answer = 1; // "Reset LumenCrafter"
+        app->_HelpResetlumenCrafter_Action();
+        EXPECT_EQ(quitStatus, 0);
+        EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
+    }
+}
+
 TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
 {
     startApp();

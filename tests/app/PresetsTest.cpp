@@ -283,6 +283,45 @@ TEST_F(PresetsTest, AStoredIndexBeyondThePopupChoosesDefault)
     EXPECT_FALSE(options().PushButtonSaveSettings->isEnabled());
 }
 
+TEST_F(PresetsTest, TheSeparatorRowStoredAsTheChoiceChoosesDefault)
+{
+    restartWith([this] {
+        storePresets({{"one", "", "", ""}});
+        prefs().SetInteger("PopupMenuPresetsIndex", 1);
+    });
+    EXPECT_EQ(presets().ListIndex(), 0);
+    EXPECT_EQ(presets().Text(), "Default");
+    EXPECT_EQ(prefs().GetInteger("PopupMenuPresetsIndex", -1), 0);
+    EXPECT_FALSE(options().PushButtonSaveSettings->isEnabled());
+}
+
+TEST_F(PresetsTest, ACountBeyondTheStoredPresetsInventsNone)
+{
+    const struct {
+        int count;
+        QStringList names; // the rows the table loads, sorted as the table shows them
+    } cases[] = {
+        {2147483647, {"a", "c", "test"}}, // the gap in row 1 is kept; nothing after row 2
+        {200000, {"a", "c", "test"}},
+        {2, {"a", "test"}},               // a smaller count still limits the rows
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        restartWith([&] {
+            for (const char *key : {"PresetName", "PresetSettings", "PresetCustom", "PresetWatermark"})
+                for (int row = 0; row < 3; ++row)
+                    prefs().Remove(key + QString::number(row)); // what the case before stored
+            storePresets({{"a", "", "", ""}, {}, {"c", "", "", ""}});
+            prefs().SetInteger("PresetsCount", c.count);
+        });
+        PresetList &list = *table().ListBox1;
+        QStringList names;
+        for (int row = 0; row < list.ListCount(); ++row)
+            names.append(list.Cell(row, 0));
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST_F(PresetsTest, ADamagedPresetChangesOnlyWhatItNames)
 {
     restartWith([this] {

@@ -203,11 +203,15 @@ TEST_F(PlistDocument, HeaderLinesAreKeptAndTheClosingLinesRewritten)
     EXPECT_EQ(readBytes(prefsFile()), file.left(file.indexOf("<!--")));
 }
 
-TEST_F(PlistDocument, IndentedDictLineDoesNotEndTheHeader)
+TEST_F(PlistDocument, IndentedDictLineEndsTheHeader)
 {
-    writeFile(".config/lumencrafter2.plist", "<plist version=\"1.0\">\n <dict>\n</plist>\n");
+    // The layout of xmllint --format: the top dictionary indented inside <plist>.
+    writeFile(".config/lumencrafter2.plist", "<plist version=\"1.0\">\n  <dict>\n    <key>k</key>\n    <integer>7</integer>\n  </dict>\n</plist>\n");
     plist prefs(prefsFile(), fallbackFile());
-    EXPECT_EQ(prefs.errorMessage(), "Not a plist file");
+    EXPECT_FALSE(prefs.error());
+    EXPECT_EQ(prefs.headers().last(), "  <dict>");
+    EXPECT_EQ(prefs.root().GetInteger("k", 0), 7);
+    EXPECT_EQ(prefs.root().count(), 1);
 }
 
 TEST_F(PlistDocument, FileWhoseFirstLineIsTheDictLine)

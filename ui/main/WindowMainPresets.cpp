@@ -223,7 +223,8 @@ void WindowMain::createPopupmenuPresets()
 
 void WindowMain::choosePreset(int row)
 {
-    if (row < 0 || row >= PopupMenuPresets->ListCount())
+    // Row 1 is the separator below "Default": like a row beyond the list, it chooses "Default".
+    if (row < 0 || row == 1 || row >= PopupMenuPresets->ListCount())
         row = 0;
     ControlChoice::choose(*PopupMenuPresets, row);
 }
