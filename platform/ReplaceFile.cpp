@@ -26,12 +26,13 @@ public:
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
+        created_ = fd_ >= 0;
     }
     ~TemporaryFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!renamed_)
+        if (created_ && !renamed_)
             ::unlink(path_.constData());
     }
     TemporaryFile(const TemporaryFile &) = delete;
@@ -79,6 +80,7 @@ public:
 private:
     QByteArray path_;
     int fd_ = -1;
+    bool created_ = false;   // only a file this object made is ever deleted
     bool renamed_ = false;
 };
 
