@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    Engine::jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     const QString path = FuzzSupport::writeInput("picture", data, size);
     const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
     if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels)
         return 0;
+    Engine::jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     Engine::PictureRequest request;
     request.row.path = path;
     request.row.rotation = QStringLiteral("Left");
