@@ -19,9 +19,9 @@ constexpr unsigned char kStartOfScan = 0xDA;
 bool isFrame(unsigned char marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
 bool isProgressive(unsigned char marker) { return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE; }
 
-// The decoder's error manager: a fatal error jumps back; a warning that data were missing in
-// the middle of a scan is remembered (running out at the very end, where only the end marker
-// is missing, is not).
+// The decoder's error manager: a fatal error jumps back; any warning counts as missing or damaged
+// data (such as a scan that ends before its last block), except running out of data where only
+// the end marker is missing.
 struct Errors {
     jpeg_error_mgr manager {};
     std::jmp_buf exit {};
