@@ -1,6 +1,7 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
+#include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
 #include "prefs/PlistLines.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 namespace {
@@ -18,17 +18,6 @@ const QString kFileName = QStringLiteral("lumencrafter2.plist");
 bool sameFile(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Replaces `path` with `bytes` only once the whole new content is written.
-bool writeWhole(const QString &path, const QByteArray &bytes, bool &opened)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    opened = file.open(QIODevice::WriteOnly);
-    if (!opened)
-        return false;
-    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace
@@ -98,8 +87,7 @@ bool plist::readText(const QString &text)
 
 void plist::keepBadFile(const QString &source, const QByteArray &content)
 {
-    bool opened = false;
-    writeWhole(source + QStringLiteral(".bad"), content, opened);
+    ReplaceFile::write(source + QStringLiteral(".bad"), content);
 }
 
 void plist::Load(const QString &first, const QString &fallback)
@@ -180,9 +168,12 @@ void plist::Save(bool cleanup)
         }
         bytes = *binary;
     }
-    bool opened = false;
-    if (!writeWhole(savePath_, bytes, opened))
-        SetError(true, opened ? QStringLiteral("Could not save file") : QStringLiteral("Could not open file for saving"));
+    QDir().mkpath(QFileInfo(savePath_).absolutePath());
+    const ReplaceFile::Result written = ReplaceFile::write(savePath_, bytes);
+    if (written == ReplaceFile::Result::NotOpened)
+        SetError(true, QStringLiteral("Could not open file for saving"));
+    else if (written == ReplaceFile::Result::NotWritten)
+        SetError(true, QStringLiteral("Could not save file"));
     if (cleanup)
         Cleanup();
 }

@@ -2,7 +2,7 @@
 // The preferences document: one property-list file held in memory as a tree of plistDict nodes
 // under root(), with the lines before the top dictionary kept verbatim. Reads XML property lists
 // line by line and binary ones through libplist (in memory), and writes the document back in the
-// form it was read, always by replacing the whole file (QSaveFile). Failures are recorded in
+// form it was read, always by replacing the whole file (ReplaceFile). Failures are recorded in
 // error() and errorMessage(), never thrown. Runs on the GUI thread only.
 //
 // The program's document:   plist prefs(plist::PreferencesFile(), plist::FallbackFile());

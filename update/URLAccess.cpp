@@ -1,10 +1,11 @@
 #include "update/URLAccess.h"
 
+#include "platform/ReplaceFile.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 URLAccess::URLAccess(QObject *owner)
     : QObject(owner)
@@ -65,9 +66,5 @@ bool URLAccess::store() const
 {
     if (File.isEmpty() || (!ReplaceExisting && QFile::exists(File)))
         return false;
-    QSaveFile file(File);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(body_);
-    return file.commit();
+    return ReplaceFile::write(File, body_) == ReplaceFile::Result::Written;
 }

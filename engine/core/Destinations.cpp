@@ -39,7 +39,7 @@ QString whereFolder(const QString &where, const QString &wherePath, const QStrin
             return QDir::cleanPath(wherePath);
         return created(defaultOutputFolder());
     }
-    return {};
+    return created(SpecialFolders::Desktop()); // any other word: the Desktop, as Reveal opens
 }
 
 QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath)
@@ -48,8 +48,7 @@ QString destinationFolder(const DestinationOptions &destination, const QString &
         return mailStagingFolder();
     if (!sameWord(destination.action, QStringLiteral("ConvertFiles")))
         return {};
-    const QString folder = whereFolder(destination.where, destination.wherePath, sourcePath);
-    return folder.isEmpty() ? destination.previousFolder : folder;
+    return whereFolder(destination.where, destination.wherePath, sourcePath);
 }
 
 } // namespace Engine

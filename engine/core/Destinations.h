@@ -19,12 +19,11 @@ QString mailStagingFolder();
 // The folder SWhere names for a source file, created when missing except a custom folder:
 // "Default" the default folder; "Same as Original" "LumenCrafter Pictures" beside the source;
 // "Custom" the folder at `wherePath`, or the default folder when that is no existing folder
-// (a path naming a file counts as missing). Empty for any other word.
+// (a path naming a file counts as missing); any other word the Desktop folder.
 QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath);
 
 // The folder a batch save goes to (SaveFile): the mail staging folder for "MailFiles" (neither
-// tested nor created); for "ConvertFiles" whereFolder, or, for an SWhere word that names no
-// folder, the job's previous folder. Empty when there is none.
+// tested nor created); for "ConvertFiles" whereFolder. Empty for any other action word.
 QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath);
 
 } // namespace Engine

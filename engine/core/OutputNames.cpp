@@ -38,4 +38,9 @@ bool isSafeFileName(const QString &name)
         && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
+QString fileInFolder(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace Engine

@@ -27,4 +27,8 @@ QString baseName(const QString &displayName);
 // and no NUL, and not "." or "..". Saves under other names are skipped.
 bool isSafeFileName(const QString &name);
 
+// The path of the file `name` inside `folder`. Every safe name is a file there, also one that
+// begins with ":" (which QDir::filePath would take for a resource path).
+QString fileInFolder(const QString &folder, const QString &name);
+
 } // namespace Engine

@@ -4,10 +4,9 @@
 #include "engine/core/ExportFormat.h"
 #include "engine/core/FileKind.h"
 #include "engine/core/OutputNames.h"
+#include "platform/ReplaceFile.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Engine {
 
@@ -17,17 +16,12 @@ bool isSameFile(const QString &a, const QString &b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+SaveStatus written(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFile::write(path, bytes) == ReplaceFile::Result::Written ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
+} // namespace
 
 SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
                         const QString &sourcePath)
@@ -37,7 +31,7 @@ SaveStatus writePicture(const QImage &image, const ExportOptions &output, const 
     const QByteArray bytes = encodePicture(image, output);
     if (bytes.isEmpty())
         return SaveStatus::EncodeFailed;
-    return writeFileAtomically(target, bytes) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+    return written(target, bytes);
 }
 
 namespace {
@@ -57,7 +51,7 @@ SaveResult saveTarget(const PictureRequest &request)
         result.status = SaveStatus::UnsafeName;
         return result;
     }
-    result.file = QDir(result.folder).filePath(name);
+    result.file = fileInFolder(result.folder, name);
     return result;
 }
 } // namespace
@@ -80,7 +74,7 @@ SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request)
     else if (bytes.isEmpty())
         result.status = SaveStatus::EncodeFailed;
     else
-        result.status = writeFileAtomically(result.file, bytes) ? SaveStatus::Saved : SaveStatus::WriteFailed;
+        result.status = written(result.file, bytes);
     return result;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writing output pictures: encoded in memory, then written through QSaveFile, so an existing file
+// Writing output pictures: encoded in memory, then written by ReplaceFile, so an existing file
 // is replaced only by a complete new one; never over the source picture itself.
 #include "engine/core/PictureRequest.h"
 
@@ -26,9 +26,6 @@ struct SaveResult {
 
 // Whether two paths name the same existing file (links resolved).
 bool isSameFile(const QString &a, const QString &b);
-
-// Writes bytes to path through QSaveFile; false when anything fails.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // Encodes the picture by the export options and writes it to `target`, unless `target` is the
 // source picture. For the single-picture saves as well as the batch.

@@ -47,6 +47,19 @@ TEST_F(SingleSaveTest, OneRowIsSavedAtOnceFromItsRenderingWithoutAProgressWindow
     EXPECT_FALSE(main().PreviewPicture.isNull());
 }
 
+// An edited store's unknown SWhere saves to the Desktop, the folder Reveal opens for it; a name
+// beginning with ":" is a file there like any other.
+TEST_F(SingleSaveTest, UnknownWhereSavesOnTheDesktopAndColonNamesAreFiles)
+{
+    startJobs();
+    prefs().SetString("SWhere", "Elsewhere");
+    addAndCheck({writePhoto("in/:beach.jpg", {160, 120})});
+    main().ToolbarItemConvert->trigger();
+    ASSERT_TRUE(runUntil([&] { return !jobs->openedUrls.isEmpty(); }));
+    EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(desktopDir())}));
+    EXPECT_TRUE(imageSize(desktopDir() + "/:beach.jpg").isValid());
+}
+
 TEST_F(SingleSaveTest, OneRowSendGoesToTheStagingFolderAndTheMailProgramOnce)
 {
     startJobs();

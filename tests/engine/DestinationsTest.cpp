@@ -1,5 +1,6 @@
 #include "engine/core/Destinations.h"
 #include "EngineTestSupport.h"
+#include "platform/SpecialFolders.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -60,11 +61,13 @@ TEST_F(DestinationsTest, FoldersAreCreatedExceptCustomAndMail)
     EXPECT_FALSE(QFileInfo(path("never")).exists());
 }
 
-TEST_F(DestinationsTest, UnknownWhereKeepsTheJobsPreviousFolder)
+TEST_F(DestinationsTest, UnknownWhereSavesToTheDesktop)
 {
+    // An edited file's unknown word: the Desktop folder (created when missing), as Reveal opens.
     DestinationOptions options = destination("ConvertFiles", "Elsewhere");
-    EXPECT_EQ(destinationFolder(options, path("a.jpg")), QString());
     options.previousFolder = path("before");
-    EXPECT_EQ(destinationFolder(options, path("a.jpg")), path("before"));
+    EXPECT_EQ(destinationFolder(options, path("a.jpg")), SpecialFolders::Desktop());
+    EXPECT_TRUE(QFileInfo(SpecialFolders::Desktop()).isDir());
+    EXPECT_EQ(whereFolder(QString(), QString(), path("a.jpg")), SpecialFolders::Desktop());
     EXPECT_EQ(destinationFolder(destination("ShowPreview", "Default"), path("a.jpg")), QString());
 }

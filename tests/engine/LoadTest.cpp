@@ -86,7 +86,7 @@ TEST_F(LoadTest, DamagedPicturesGiveNoPicture)
     } cases[] = {
         {"half.jpg", whole.left(whole.size() / 2)},
         {"header-only.jpg", whole.left(200)},
-        {"no-end.jpg", whole.left(whole.size() - 2)},
+        {"last-rows-missing.jpg", whole.left(whole.size() - 40)},
         {"empty.jpg", QByteArray()},
         {"text.jpg", QByteArray("not a picture at all")},
         {"half.png", TestPictures::encode(TestPictures::marked(400, 300), "png").left(300)},
@@ -104,11 +104,28 @@ TEST_F(LoadTest, DamagedPicturesGiveNoPicture)
     EXPECT_TRUE(QDir(picturesDir() + "/LumenCrafter Pictures").entryList(QDir::Files).isEmpty());
 }
 
+// Every pixel is there when only the end-of-image marker is missing: such a photo converts.
+TEST_F(LoadTest, PictureLackingOnlyItsEndMarkerIsConverted)
+{
+    const QByteArray whole = TestPictures::encode(TestPictures::marked(400, 300), "jpeg", 95);
+    PictureRequest request;
+    request.destination.where = QStringLiteral("Default");
+    request.row.path = TestPictures::writeFile(path("whole.jpg"), whole);
+    const QImage expected = convertPicture(request).rendered.picture;
+    request.row.path = TestPictures::writeFile(path("no-end.jpg"), whole.left(whole.size() - 2));
+    const Conversion conversion = convertPicture(request);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(conversion.rendered.picture, expected);
+    EXPECT_EQ(conversion.saved.status, SaveStatus::Saved);
+}
+
 TEST(JpegCheck, CompleteDataWithTrailingBytesAndProgressiveScans)
 {
     const QByteArray whole = TestPictures::encode(TestPictures::marked(64, 64), "jpeg", 80);
     EXPECT_TRUE(jpegIsComplete(whole + QByteArray("trailing camera data")));
-    EXPECT_FALSE(jpegIsComplete(whole.left(whole.size() - 1)));
+    EXPECT_TRUE(jpegIsComplete(whole.left(whole.size() - 1)));   // only the end marker missing
+    EXPECT_TRUE(jpegIsComplete(whole.left(whole.size() - 2)));
+    EXPECT_FALSE(jpegIsComplete(whole.left(whole.size() - 3)));  // the last scan byte missing
     EXPECT_FALSE(jpegIsComplete(QByteArray("\xff\xd8", 2)));
 
     QByteArray progressive;
@@ -118,6 +135,8 @@ TEST(JpegCheck, CompleteDataWithTrailingBytesAndProgressiveScans)
     writer.setProgressiveScanWrite(true);
     ASSERT_TRUE(writer.write(TestPictures::marked(64, 64)));
     EXPECT_TRUE(jpegIsComplete(progressive));
+    EXPECT_TRUE(jpegIsComplete(progressive.left(progressive.size() - 2)));
+    EXPECT_FALSE(jpegIsComplete(progressive.left(progressive.size() - 3)));
     EXPECT_FALSE(jpegIsComplete(progressive.left(progressive.size() * 2 / 3)));
 }
 

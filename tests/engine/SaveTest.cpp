@@ -1,6 +1,8 @@
 #include "engine/core/Pipeline.h"
 #include "engine/core/SaveFile.h"
 #include "EngineTestSupport.h"
+#include "platform/ReplaceFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -113,7 +115,59 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFile)
     // A target that cannot be written (a folder of that name) fails without harm.
     QDir().mkpath(folder + "/b.jpg");
     EXPECT_EQ(convertPicture(request(photo("in/b.jpg"))).saved.status, SaveStatus::WriteFailed);
-    EXPECT_FALSE(writeFileAtomically(home() + "/missing-folder/x.jpg", "x"));
+    EXPECT_EQ(ReplaceFile::write(home() + "/missing-folder/x.jpg", "x"), ReplaceFile::Result::NotOpened);
+}
+
+// A small converted picture on a full disk: reported as failed, the earlier file of that name
+// stays whole (it used to be left empty while the save said it had succeeded).
+TEST_F(SaveTest, FullDiskKeepsTheEarlierFile)
+{
+    const QString earlier = TestPictures::writeFile(picturesDir() + "/LumenCrafter Pictures/small.jpg", "earlier picture");
+    const QString source = photo("in/small.jpg", {64, 48});
+    SaveStatus status = SaveStatus::Saved;
+    {
+        FileSizeLimit full(8);
+        status = convertPicture(request(source)).saved.status;
+    }
+    EXPECT_EQ(status, SaveStatus::WriteFailed);
+    EXPECT_EQ(contents(earlier), "earlier picture");
+}
+
+// Someone who can write into a shared destination plants links at the output names; the batch
+// replaces the links with its pictures and never writes the files they point to.
+TEST_F(SaveTest, LinkAtAnOutputNameIsReplaced)
+{
+    const QString precious = TestPictures::writeFile(path("private/key.txt"), "secret");
+    const QString shared = QFileInfo(path("shared/a.jpg")).absolutePath();
+    ASSERT_TRUE(QFile::link(precious, shared + "/a.jpg"));
+    PictureRequest r = request(photo("in/a.jpg"));
+    r.destination.where = QStringLiteral("Custom");
+    r.destination.wherePath = shared;
+    const Conversion c = convertPicture(r);
+    EXPECT_EQ(c.saved.status, SaveStatus::Saved);
+    EXPECT_EQ(contents(precious), "secret");
+    EXPECT_FALSE(QFileInfo(c.saved.file).isSymLink());
+    EXPECT_EQ(QImage(c.saved.file).size(), QSize(320, 240));
+}
+
+// Names beginning with ":" are file names like any other, never resource paths.
+TEST_F(SaveTest, NamesBeginningWithAColonAreSaved)
+{
+    const QString folder = picturesDir() + "/LumenCrafter Pictures/";
+    const struct {
+        const char *source;
+        const char *prefix;
+        const char *expected;
+    } cases[] = {{"in/:x.jpg", "", ":x.jpg"}, {"in/b.jpg", ":", ":b.jpg"}, {"in/c.jpg", "::", "::c.jpg"}};
+    for (const auto &c : cases) {
+        PictureRequest r = request(photo(QString::fromLatin1(c.source)));
+        r.naming.rename = QStringLiteral("Prefix");
+        r.naming.prefix = QString::fromLatin1(c.prefix);
+        const Conversion saved = convertPicture(r);
+        EXPECT_EQ(saved.saved.status, SaveStatus::Saved) << c.expected;
+        EXPECT_EQ(saved.saved.file, folder + c.expected);
+        EXPECT_EQ(QImage(folder + c.expected).size(), QSize(320, 240)) << c.expected;
+    }
 }
 
 TEST_F(SaveTest, MailGoesToTheStagingFolderUnlessItIsMissing)

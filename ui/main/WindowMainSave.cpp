@@ -106,7 +106,7 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
         folder = SaveWhere(source, action);
         const QString name = GetName(source);
         if (!folder.isEmpty() && Engine::isSafeFileName(name))
-            Engine::writePicture(picture, JobOptions::readExport(app_), QDir(folder).filePath(name), source);
+            Engine::writePicture(picture, JobOptions::readExport(app_), Engine::fileInFolder(folder, name), source);
     }
     // The end steps of a batch that belong to no job.
     plistDict &root = app_.root();

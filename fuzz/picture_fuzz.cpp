@@ -1,0 +1,44 @@
+// Picture loading (probe, the JPEG completeness check, decoding) and the pipeline on any file:
+// scaled, edited, watermarked and encoded in memory, as a batch does before the write.
+#include "FuzzSupport.h"
+#include "engine/core/ExportFormat.h"
+#include "engine/core/JpegCheck.h"
+#include "engine/core/Pipeline.h"
+#include "engine/core/PictureLoader.h"
+
+namespace {
+// Larger pictures are legal but only cost memory and time under the sanitizers.
+constexpr qint64 kMaxFuzzPixels = 4096 * 4096;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = FuzzSupport::writeInput("picture", data, size);
+    const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
+    if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels)
+        return 0;
+    Engine::jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    Engine::PictureRequest request;
+    request.row.path = path;
+    request.row.rotation = QStringLiteral("Left");
+    request.row.brightness = QStringLiteral("10");
+    request.row.contrast = QStringLiteral("-5");
+    request.kind = QStringLiteral("picture");
+    request.size.size = QStringLiteral("96");
+    request.size.sizeMode = QStringLiteral("Max. Size");
+    request.crop.popupIndex = 3;
+    request.crop.kind = QStringLiteral("Crop by Ratio");
+    request.crop.ratio1 = 4;
+    request.crop.ratio2 = 3;
+    request.watermark.kind = QStringLiteral("Text");
+    const Engine::Rendered rendered = Engine::renderPicture(request);
+    if (!rendered.picture.isNull())
+        Engine::encodePicture(rendered.picture, request.output);
+    return 0;
+}
