@@ -1,7 +1,24 @@
 #include "prefs/PlistLines.h"
 
-PlistLines PlistLines::fromText(const QString &text)
+QString PlistLines::xmlText(const QString &text)
 {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (isXmlCharacter(c.unicode())) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+PlistLines PlistLines::fromText(const QString &whole)
+{
+    const QString text = xmlText(whole);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();  // the line end of the last line starts no further line

@@ -12,7 +12,17 @@ public:
     PlistLines() = default;
     explicit PlistLines(QStringList lines) : lines_(std::move(lines)) {}
 
-    // Splits text at line feeds; a carriage return before a line feed belongs to the line end,
+    // Whether XML 1.0 can hold the character, as text or as a character reference: tab, line
+    // feed, carriage return and the characters from the blank up, less surrogates, U+FFFE and U+FFFF.
+    static bool isXmlCharacter(char32_t c)
+    {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+            || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+    // The text less the characters XML 1.0 cannot hold (and less halves of broken surrogate pairs).
+    static QString xmlText(const QString &text);
+
+    // Splits text at line feeds, after dropping the characters XML 1.0 cannot hold; a carriage return before a line feed belongs to the line end,
     // so files with LF and with CRLF line ends give the same lines.
     static PlistLines fromText(const QString &text);
 

@@ -5,6 +5,8 @@
 #include "prefs/PlistTags.h"
 #include "prefs/plistDict.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -22,6 +24,14 @@ QStringList pieces(const QString &line)
     }
     out.append(line.mid(start));
     return out;
+}
+
+// The value types of property-list elements; "true/" and "false/" and the containers are read apart.
+constexpr QLatin1String valueTypes[] = {PlistTags::String, PlistTags::Integer, PlistTags::Real, PlistTags::Date, PlistTags::Data};
+
+bool isValueType(const QString &type)
+{
+    return std::any_of(std::begin(valueTypes), std::end(valueTypes), [&](QLatin1String t) { return PlistTags::same(type, t); });
 }
 
 bool startsWith(const QString &piece, QLatin1String prefix) { return piece.startsWith(prefix, Qt::CaseInsensitive); }
@@ -127,6 +137,10 @@ private:
         }
         const bool empty = tagName.endsWith(QLatin1Char('/'));
         const QString type = empty ? tagName.chopped(1) : tagName;
+        // An element of another name holds no value the store could write back as it was read
+        // (it would come back as a key without a value): it is passed over, and takes no index.
+        if (!PlistTags::isContainer(type) && !isValueType(type))
+            return;
         const QString key = entryKey();
         if (PlistTags::isContainer(type))
             readChild(key, type, empty);
@@ -153,7 +167,7 @@ private:
         const QString closing = QLatin1String("</") + type;
         const qsizetype at = rest.indexOf(closing, 0, Qt::CaseInsensitive);
         if (at >= 0)
-            node_.values_.insert(key, plistDict::CodeToBrackets(rest.left(at)));
+            node_.values_.insert(key, valueText(type, {rest.left(at)}));
         else if (rest.isEmpty() && p_ + 1 < parts_.size() && PlistTags::same(parts_.at(p_ + 1), closing + QLatin1Char('>')))
             node_.values_.insert(key, QString());
         else
@@ -193,10 +207,18 @@ private:
 
     void finishValue()
     {
-        // A value over several lines keeps its line breaks as line feeds; data lines are joined.
-        const bool data = PlistTags::same(open_->type, PlistTags::Data);
-        node_.values_.insert(open_->key, plistDict::CodeToBrackets(open_->lines.join(data ? QString() : QStringLiteral("\n"))));
+        node_.values_.insert(open_->key, valueText(open_->type, open_->lines));
         open_.reset();
+    }
+
+    // A value's text from its lines. A value over several lines keeps its line breaks as line
+    // feeds; data lines are joined, and a data value loses the blanks around it, as the writer
+    // puts it on a line of its own whose blanks the reader drops.
+    static QString valueText(const QString &type, const QStringList &lines)
+    {
+        const bool data = PlistTags::same(type, PlistTags::Data);
+        const QString text = plistDict::CodeToBrackets(lines.join(data ? QString() : QStringLiteral("\n")));
+        return data ? text.trimmed() : text;
     }
 
     plistDict &node_;

@@ -1,4 +1,5 @@
 // The text form of a node: the writer, the dump lines and the escaping of values.
+#include "prefs/PlistLines.h"
 #include "prefs/PlistTags.h"
 #include "prefs/plistDict.h"
 
@@ -32,8 +33,8 @@ bool numericEntity(const QString &text, qsizetype from, QString &decoded, qsizet
     for (QChar c : digits)
         ok = ok && (base == 16 ? isxdigit(c.unicode()) : c.isDigit()) && c.unicode() < 128;
     const uint code = ok ? digits.toUInt(&ok, base) : 0;
-    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return false;
+    if (!ok || !PlistLines::isXmlCharacter(char32_t(code)))
+        return false;  // a reference to a character XML cannot hold stays as it is written
     const char32_t ucs4 = char32_t(code);
     decoded = QString::fromUcs4(&ucs4, 1);
     length = semicolon - from + 1;
@@ -54,7 +55,7 @@ QString plistDict::BracketsToCode(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (QChar c : PlistLines::xmlText(text)) {  // what XML cannot hold would not read back
         switch (c.unicode()) {
         case '&': out += QLatin1String("&amp;"); break;
         case '<': out += QLatin1String("&lt;"); break;
