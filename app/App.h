@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "update/UpdatePlaces.h"
 
 class plist;
@@ -24,7 +26,7 @@ class WindowPresets;
 class WindowPreferences;
 class WindowUpdate;
 
-class App : public QObject {
+class App : public QObject, public Hub {
     Q_OBJECT
 public:
     App();
@@ -35,29 +37,24 @@ public:
 
     // ---- Shared state -----------------------------------------------------------------------
     std::unique_ptr<plist> prefs;          // created by Event_Open, never replaced
-    std::shared_ptr<ScanFolder> fs;        // the latest folder scan; earlier ones run on
-    bool ShowThumb = false;                // the preview gate
-    std::shared_ptr<::ExportFile> exp;     // the latest job; earlier ones run on
-    std::weak_ptr<::ExportFile> latestPreview; // only its picture reaches the canvas
-    QString WhatAction;                    // "ConvertFiles", "MailFiles" or "ShowPreview"
-    bool ConvertProgress = false;          // a batch is running; Cancel clears it
-    QString theFolder;                     // the folder most recently handed to a scan
-    QString WhatSettings;
     QString CurrentVersion;                // "2.0.1 build 070827"
     UpdatePlaces updatePlaces = UpdatePlaces::fromBuild(); // the update check's addresses
 
-    plistDict &root();                     // prefs->root()
+    plistDict &root() override;            // prefs->root()
+    RunState &state() override { return state_; }
+    const RunState &state() const { return state_; }
+    QObject &context() override { return *this; }
 
     // ---- Windows (each created on first use; the options window again after a close) ------
     WindowMain &mainWindow();
-    WindowOptions &optionsWindow();        // created invisible when none exists
+    WindowOptions &optionsWindow() override; // created invisible when none exists
     bool hasOptionsWindow() const;
-    WindowPresets &presetsWindow();        // created invisible on first use, which loads the presets
+    WindowPresets &presetsWindow() override; // created invisible on first use, which loads the presets
     WindowAbout &aboutWindow();            // created (and shown) when none exists
     WindowPreferences &preferencesWindow(); // created (and shown) when none exists
     bool hasAboutWindow() const;
     bool hasPreferencesWindow() const;
-    WindowUpdate &updateWindow();          // created invisible when none exists
+    WindowUpdate &updateWindow() override; // created invisible when none exists
     bool hasUpdateWindow() const;
 
     // ---- Menu bar -----------------------------------------------------------------------------
@@ -68,7 +65,7 @@ public:
     void Event_EnableMenuItems();
 
     // Dialogs and desktop services; tests replace them.
-    Desktop &desktop();
+    Desktop &desktop() override;
     void setDesktop(std::unique_ptr<Desktop> desktop);
 
     // ---- Start-up and events ----------------------------------------------------------------
@@ -85,9 +82,9 @@ public:
     bool Event_UnhandledException(std::exception_ptr error);
 
     // Ends the run with an exit status; by default QCoreApplication::exit. Tests replace it.
-    void Quit(int status = 0);
+    void Quit(int status = 0) override;
     void setQuitHandler(std::function<void(int)> handler);
-    bool preferencesDeleted() const { return preferencesDeleted_; }  // after a nil-object error
+    bool preferencesDeleted() const override { return preferencesDeleted_; }  // after a nil-object error
 
     // ---- Names fixed by the program -----------------------------------------------------------
     static QString PreferencesFile();      // "lumencrafter2.plist" in the Preferences folder
@@ -132,22 +129,49 @@ public:
     void CheckForUpdates();                // the update window as a sheet of the main window
 
     // ---- Services ---------------------------------------------------------------------------
-    void addFile(const QString &path);     // empty path: select the row added last
-    void ExportFile();
-    void ShowPreview();
-    void CheckItems();
-    void CountItems();
+    void addFile(const QString &path) override; // empty path: select the row added last
+    void ExportFile() override;
+    void ShowPreview() override;
+    void CheckItems() override;
+    void CountItems() override;
     void ShowFinder();
-    void SaveSettings();                   // the options into the preset chosen in the pop-up
-    void SaveSettingsAs();                 // a new preset "New Preset", named in the Presets window
+    void SaveSettings() override;          // the options into the preset chosen in the pop-up
+    void SaveSettingsAs() override;        // a new preset "New Preset", named in the Presets window
     void EditPresets();                    // the Edit Presets command: the Presets window, modal
     void DefaultSettings();                // the Default Settings command: "Default" chosen and applied
-    void OpenWithMail();
-    void prepareMailFolder();              // Send: the staging folder made and emptied
+    void OpenWithMail() override;
+    void prepareMailFolder() override;     // Send: the staging folder made and emptied
+
+    // ---- What the jobs and the windows reach through their interfaces (AppHost.cpp) ----------
+    int rowCount() const override;
+    QString cell(int row, int column) const override;
+    void removeRow(int row) override;
+    int selectedRow() const override;
+    void clearSelection() override;
+    void showInfo(const QString &info) override;
+    void showPicture(const QImage &picture) override;
+    void showItemCounter(const QString &text) override;
+    void openProgress() override;
+    void showProgressFile(const QString &name) override;
+    void showProgressRow(int done) override;
+    void closeProgress() override;
+    OptionsFields readOptionsFields() override;
+    void repairCropFields() override;
+    void openFolder(const QString &folder) override;
+    void closeMainWindow() override;
+    QMenuBar &menuBar() override;
+    ListBox &fileList() override;
+    int chosenPresetRow() override;
+    void dockOptionsWindow() override;
+    void reloadPresets(int chosenRow) override;
+    const UpdatePlaces &updateAddresses() const override { return updatePlaces; }
+    QString currentVersion() const override { return CurrentVersion; }
+    void savePreferences() override;
 
 private:
     void deleteOptionsWindow();
 
+    RunState state_;
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
     QPointer<WindowPresets> presets_;

@@ -1,7 +1,7 @@
 // The menu commands' entry point into the presets.
 #include "app/App.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "ui/controls/ListBox.h"
 
 int App::presetTableRows()

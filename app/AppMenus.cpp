@@ -2,15 +2,15 @@
 #include "app/App.h"
 
 #include "BuildSettings.h"
-#include "app/Jobs.h"
+#include "jobs/Jobs.h"
 #include "app/MenuBar1.h"
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
-#include "engine/core/Words.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
+#include "engine/Words.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
@@ -172,7 +172,7 @@ bool App::_FileSaveAs_Action()
 
 bool App::_FileConvert_Action()
 {
-    WhatAction = QStringLiteral("ConvertFiles");
+    state_.setAction(QStringLiteral("ConvertFiles"));
     ExportFile();
     return false;
 }
@@ -186,7 +186,7 @@ bool App::_FileCoverttoClipboard_Action()
 bool App::_FileSend_Action()
 {
     prepareMailFolder();
-    WhatAction = QStringLiteral("MailFiles");
+    state_.setAction(QStringLiteral("MailFiles"));
     ExportFile();
     return false;
 }
@@ -203,13 +203,13 @@ QCoro::Task<> App::selectAllRows()
 {
     QPointer<App> self(this);
     try {
-        ShowThumb = false; // selecting requests no preview and no count
+        state_.setShowsPreview(false); // selecting requests no preview and no count
         for (int i = 0; self && i <= mainWindow().ListBoxFiles->ListCount() - 1; ++i) {
             mainWindow().ListBoxFiles->setSelected(i, true);
             co_await Jobs::turn();
         }
         if (self)
-            ShowThumb = true;
+            state_.setShowsPreview(true);
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }

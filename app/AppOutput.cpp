@@ -1,14 +1,14 @@
 // Sending the converted pictures on: revealing the output folder and the mail hand-off.
 #include "app/App.h"
 
-#include "app/MailLauncher.h"
-#include "engine/core/Destinations.h"
-#include "engine/core/Words.h"
+#include "desktop/MailLauncher.h"
+#include "engine/Destinations.h"
+#include "engine/Words.h"
 #include "platform/FolderClearing.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 

@@ -2,8 +2,8 @@
 // or into a new one, and the Edit Presets and Default Settings commands.
 #include "app/App.h"
 
-#include "app/WindowPresets.h"
-#include "ui/controls/Desktop.h"
+#include "ui/windows/WindowPresets.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
 

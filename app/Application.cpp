@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/Jobs.h"
+#include "jobs/Jobs.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

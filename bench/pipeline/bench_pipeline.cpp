@@ -8,10 +8,10 @@
 // files were saved and the time spent rendering and saving (encoding and writing).
 #include "ScenarioOptions.h"
 
-#include "engine/core/FileKind.h"
-#include "engine/core/PdfDocument.h"
-#include "engine/core/Pipeline.h"
-#include "engine/core/RowCells.h"
+#include "engine/FileKind.h"
+#include "engine/PdfDocument.h"
+#include "engine/Pipeline.h"
+#include "engine/RowCells.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

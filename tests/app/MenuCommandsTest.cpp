@@ -1,8 +1,8 @@
 // The menu commands of the application object.
 #include "support/AppFixture.h"
 
-#include "engine/ExportFile.h"
-#include "engine/core/Destinations.h"
+#include "jobs/ExportFile.h"
+#include "engine/Destinations.h"
 #include "prefs/plist.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
@@ -30,11 +30,11 @@ protected:
     }
     bool jobsDone()
     {
-        const auto job = app->exp;
+        const auto job = app->state().latestJob();
         return !job || job->finished();
     }
     // A preview (or any job) was started since `before`.
-    bool jobStartedSince(const std::shared_ptr<ExportFile> &before) { return app->exp != before; }
+    bool jobStartedSince(const std::shared_ptr<ExportFile> &before) { return app->state().latestJob() != before; }
 };
 
 TEST_F(MenuCommandsTest, RotateLeftAndRightStepThePopupBothWays)
@@ -98,12 +98,12 @@ TEST_F(MenuCommandsTest, BrightnessAndContrastStepByFiveWithinTheLimits)
         const int other = c.column == 3 ? 4 : 3;
         list().setCell(0, c.column, c.before);
         list().setCell(0, other, "7");
-        const auto before = app->exp;
+        const auto before = app->state().latestJob();
         (app.get()->*c.command)();
         EXPECT_EQ(list().Cell(0, c.column), c.after) << "column " << c.column << " from " << c.before.toStdString();
         EXPECT_EQ(list().Cell(0, other), "7");
         EXPECT_TRUE(jobStartedSince(before)) << "a preview is requested, changed or not";
-        EXPECT_EQ(app->WhatAction, "ShowPreview");
+        EXPECT_EQ(app->state().action(), "ShowPreview");
     }
 }
 
@@ -116,12 +116,12 @@ TEST_F(MenuCommandsTest, ResetImageBringsTheSelectedRowBack)
     options().SliderBrightness->setValue(20);
     options().SliderContrast->setValue(-15);
     ASSERT_EQ(list().Cell(0, 2), "Flip");
-    const auto before = app->exp;
+    const auto before = app->state().latestJob();
     app->_ImageReset_Action();
     EXPECT_EQ(list().Cell(0, 2), "-");
     EXPECT_EQ(list().Cell(0, 3), "0");
     EXPECT_EQ(list().Cell(0, 4), "0");
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
     EXPECT_TRUE(jobStartedSince(before));
 }
 
@@ -129,15 +129,15 @@ TEST_F(MenuCommandsTest, SelectAllSelectsEveryRowAndRequestsNoPreview)
 {
     startApp();
     app->_EditSelectAll_Action(); // empty list
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
 
     addRows(3);
     ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
-    const auto before = app->exp;
+    const auto before = app->state().latestJob();
     app->_EditSelectAll_Action();
-    ASSERT_TRUE(runUntil([&] { return app->ShowThumb; }));
+    ASSERT_TRUE(runUntil([&] { return app->state().showsPreview(); }));
     EXPECT_EQ(list().selectedRows(), (QList<int>{0, 1, 2}));
-    EXPECT_EQ(app->exp, before);
+    EXPECT_EQ(app->state().latestJob(), before);
 }
 
 TEST_F(MenuCommandsTest, ClearListRemovesEveryRow)
@@ -258,7 +258,7 @@ TEST_F(MenuCommandsTest, BatchConvertAndSendStartAJobAndHideTheOptions)
         options().show();
         ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
         (app.get()->*c.command)();
-        EXPECT_EQ(app->exp->WhatAction, c.word); // a job even for a single row
+        EXPECT_EQ(app->state().latestJob()->WhatAction, c.word); // a job even for a single row
         EXPECT_FALSE(options().isVisible());
         ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
     }

@@ -2,7 +2,7 @@
 // presets, the preset table's keys, the pop-up's rows and a damaged store.
 #include "JobTestSupport.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "platform/SpecialFolders.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/EditField.h"

@@ -1,8 +1,8 @@
 // The About box and the Preferences window.
 #include "support/AppFixture.h"
 
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
 #include "ui/controls/StaticText.h"

@@ -5,8 +5,8 @@
 #include "support/AppFixture.h"
 
 #include "app/MenuBar1.h"
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 

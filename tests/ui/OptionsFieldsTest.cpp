@@ -311,7 +311,7 @@ TEST_F(OptionsTest, ClickingTheCropSummaryTurnsTheRatioRoundWithOnePreview)
     EXPECT_EQ(w.StaticTextCrop->text(), "3 : 4");
     EXPECT_EQ(root().GetInteger("CCropRatio1", -1), 3);
     EXPECT_EQ(root().GetInteger("CCropRatio2", -1), 4);
-    EXPECT_TRUE(app_->ShowThumb);
+    EXPECT_TRUE(app_->state().showsPreview());
     EXPECT_EQ(openGatePreviews_, 1);
     EXPECT_EQ(w.TabPanel1->Value(), 1);
 

@@ -204,10 +204,10 @@ TEST_F(OptionsTest, DesignValuesOfANewWindow)
 TEST_F(OptionsTest, BuildingTheControlsStoresNothingAndRequestsNoPreview)
 {
     freshStore("empty.plist");
-    app_->WhatAction.clear();
-    WindowOptions unopened;
+    app_->state().setAction(QString());
+    WindowOptions unopened(*app_);
     EXPECT_EQ(root().count(), 0);
-    EXPECT_EQ(app_->WhatAction, QString());
+    EXPECT_EQ(app_->state().action(), QString());
 }
 
 TEST_F(OptionsTest, FirstCreationStoresEveryOptionWithItsDefault)
@@ -401,7 +401,7 @@ TEST_F(OptionsTest, CreationRaisesOnlyTheChangesOfTheRowsItSelects)
     open();
     closeWindow();
     // A window made by hand, watched from before its Open handlers run.
-    QPointer<WindowOptions> watched = new WindowOptions;
+    QPointer<WindowOptions> watched = new WindowOptions(*app_);
     int previews = 0;
     QObject::connect(watched, &WindowOptions::previewRequested, watched, [&previews] { ++previews; });
     watched->open();

@@ -6,7 +6,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PaletteTones.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 #include "ui/main/WindowMain.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 //   LC_SCREENSHOT_OUT=<folder for the PNGs> test_ui --gtest_also_run_disabled_tests --gtest_filter='*PresetsScreenshot*'
 #include "support/AppFixture.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
 

@@ -3,13 +3,13 @@
 // palette always reachable, and the main window's largest size as a real limit.
 #include "support/AppFixture.h"
 
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
-#include "engine/WindowProgress.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
+#include "ui/windows/WindowProgress.h"
 #include "prefs/plist.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 
 #include "update/URLAccess.h"
 
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 class StartupCheckTest : public UpdateFixture {};
 

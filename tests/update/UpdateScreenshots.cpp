@@ -2,7 +2,7 @@
 //   LC_SCREENSHOTS=/some/folder test_update --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "UpdateFixture.h"
 
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "ui/controls/ProgressWheel.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

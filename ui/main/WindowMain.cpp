@@ -1,8 +1,8 @@
 #include "ui/main/WindowMain.h"
 #include "ui/controls/PaletteTones.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -11,11 +11,12 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 #include "ui/controls/ScreenFit.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
-#include "update/WindowUpdate.h"
+#include "update/UpdatePlaces.h"
+#include "ui/windows/WindowUpdate.h"
 #include "BuildSettings.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ QTimer *timer(QObject *parent, const char *name, int period)
 }
 } // namespace
 
-WindowMain::WindowMain(App &app)
+WindowMain::WindowMain(Hub &app)
     : app_(app)
 {
     Layout();
@@ -92,7 +93,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
-    setMenuBar(&app_.MenuBar1()); // the application's one menu bar
+    setMenuBar(&app_.menuBar()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
@@ -261,7 +262,7 @@ void WindowMain::Event_Open()
         app_.optionsWindow().showPalette();
     }
     if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
-        uCheck = UpdateCheck::startVersionDownload(this, app_.updatePlaces.versionFile);
+        uCheck = UpdateCheck::startVersionDownload(this, app_.updateAddresses().versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------
@@ -357,9 +358,9 @@ void WindowMain::Event_Close()
     if (app_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
     } else if (root.GetBoolean(QLatin1String(Keys::Reset), false)) {
-        QFile::remove(App::PreferencesFile());
+        QFile::remove(plist::PreferencesFile());
     } else {
-        app_.prefs->Save();
+        app_.savePreferences();
     }
     app_.Quit(0);
 }

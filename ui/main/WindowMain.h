@@ -13,7 +13,7 @@
 #include "prefs/WindowRecord.h"
 #include "ui/main/EdgeLayout.h"
 
-class App;
+class Hub;
 class Canvas;
 class ListBox;
 class PopupMenu;
@@ -32,7 +32,7 @@ public:
     static constexpr QSize MinimumSize{500, 540};
     static constexpr QSize MaximumSize{1280, 1024};
 
-    explicit WindowMain(App &app);
+    explicit WindowMain(Hub &app);
     ~WindowMain() override;
 
     // ---- Fields ---------------------------------------------------------------------------
@@ -157,7 +157,7 @@ private:
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
 
-    App &app_;
+    Hub &app_;
     QWidget *content_ = nullptr;
     EdgeLayout layout_{DesignSize};
     QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled

@@ -1,9 +1,10 @@
 // The picture list of the main window: drops, selection, keys and double-click.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "app/Jobs.h"
-#include "ui/controls/Desktop.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "jobs/Jobs.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QCoro::Task<> WindowMain::DropObject(QStringList paths)
 
 void WindowMain::ListBoxFiles_Change()
 {
-    if (!app_.ShowThumb)
+    if (!app_.state().showsPreview())
         return;
     app_.ShowPreview();
     app_.CountItems();
@@ -44,12 +45,12 @@ void WindowMain::ListBoxFiles_KeyDown(int key, const QString &text, bool &handle
     // here: an arrow's move of the selection previews through Change.
     if (text.isEmpty() && !deletes)
         return;
-    app_.ShowThumb = false;
+    app_.state().setShowsPreview(false);
     if (deletes) {
         removeSelectedRows();
         return;
     }
-    app_.ShowThumb = true;
+    app_.state().setShowsPreview(true);
     app_.ShowPreview();
     app_.CountItems();
 }
@@ -67,7 +68,7 @@ QCoro::Task<> WindowMain::removeSelectedRows()
             if (!self)
                 co_return;
         }
-        app_.ShowThumb = true;
+        app_.state().setShowsPreview(true);
         app_.ShowPreview();
         app_.CountItems();
     } catch (...) {

@@ -3,9 +3,10 @@
 // or the built-in values back to those controls, whose change handling stores each option.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "app/WindowPresets.h"
-#include "engine/core/FileKind.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "ui/windows/WindowPresets.h"
+#include "engine/FileKind.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"

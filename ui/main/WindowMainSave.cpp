@@ -1,17 +1,18 @@
 // Saving the picture of the selected row alone: Save As and the one-row save.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "engine/ExportFile.h"
-#include "engine/JobOptions.h"
-#include "engine/core/Destinations.h"
-#include "engine/core/OutputNames.h"
-#include "engine/core/SaveFile.h"
-#include "engine/core/Words.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "jobs/ExportFile.h"
+#include "jobs/JobOptions.h"
+#include "engine/Destinations.h"
+#include "engine/OutputNames.h"
+#include "engine/SaveFile.h"
+#include "engine/Words.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StaticText.h"
 
@@ -46,7 +47,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     QPointer<WindowMain> self(this);
     // A preview on its way is the rendering of the row with the options of now.
     for (;;) {
-        const std::shared_ptr<ExportFile> pending = app_.latestPreview.lock();
+        const std::shared_ptr<ExportFile> pending = app_.state().latestPreview();
         if (!pending || pending->finished())
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
@@ -59,7 +60,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     const int row = ListBoxFiles->ListIndex();
     if (row < 0)
         co_return QImage();
-    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"));
+    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"), app_);
     const std::optional<Engine::Rendered> rendered = co_await renderer->renderRow(row);
     if (!self || !rendered)
         co_return QImage();
@@ -95,7 +96,7 @@ QCoro::Task<> WindowMain::SaveAs()
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    const QString action = app_.WhatAction; // as the toolbar set it; later previews change App's
+    const QString action = app_.state().action(); // as the toolbar set it; later previews change App's
     const QImage picture = co_await selectedRendering(ownRendering);
     if (!self)
         co_return;

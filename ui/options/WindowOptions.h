@@ -28,6 +28,7 @@ class RadioButtonPosition;
 class StaticText;
 class TabPanel;
 class plistDict;
+class Hub;
 
 class WindowOptions : public QWidget {
     Q_OBJECT
@@ -35,10 +36,10 @@ public:
     // Creates the window, invisible, and makes it the single instance held in `instance`
     // before any Open handler runs; then runs the controls' Open handlers in creation order
     // and the window's own Open. This is how App's accessor makes the window.
-    static WindowOptions *create(QPointer<WindowOptions> &instance);
+    static WindowOptions *create(QPointer<WindowOptions> &instance, Hub &hub);
 
     // Builds the window and its controls without running any Open handler (see create()).
-    explicit WindowOptions(QWidget *parent = nullptr);
+    explicit WindowOptions(Hub &hub, QWidget *parent = nullptr);
     ~WindowOptions() override;
     // Runs the Open handlers and the window's Open once; create() calls it.
     void open();
@@ -210,10 +211,10 @@ private:
     void Event_Open();
 
     // Shared helpers (WindowOptions.cpp)
-    static plistDict &prefs();
+    plistDict &prefs() const;
     // A key read with the default of the key table (a missing key stores it).
-    static QString storedString(const char *key);
-    static int storedInteger(const char *key);
+    QString storedString(const char *key) const;
+    int storedInteger(const char *key) const;
     void requestPreview();
     void showCustomPage(QWidget *focus);
     static void selectAll(EditField *field);
@@ -349,4 +350,5 @@ private:
     bool closing_ = false;       // Ctrl+W has closed the window; the key is on its way on
     int mediaFill_ = 0;          // counts fills; a fill goes on only while it is the latest
     bool mediaFilling_ = false;
+    Hub &hub_;
 };

@@ -1,0 +1,130 @@
+#include "ui/windows/WindowAbout.h"
+#include "ui/controls/WindowChrome.h"
+
+#include "BuildSettings.h"
+#include "ui/hub/Hub.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+#include "ui/controls/Canvas.h"
+#include "desktop/Desktop.h"
+#include "ui/controls/StaticText.h"
+#include "ui/options/WindowOptions.h"
+#include "ui/controls/WindowKeys.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr int kIconSize = 128;
+
+StaticText *label(QWidget *parent, const char *name, const QString &text, QRect bounds, int points, bool link)
+{
+    auto *control = new StaticText(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(bounds);
+    control->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont font = QGuiApplication::font();
+    font.setPointSize(points);
+    font.setUnderline(link);
+    control->setFont(font);
+    if (link) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+        control->setPalette(palette);
+        control->setCursor(Qt::PointingHandCursor);
+    }
+    return control;
+}
+
+} // namespace
+
+WindowAbout::WindowAbout(Hub &app)
+    : app_(app)
+{
+    Layout();
+    CreateControls();
+    StaticText1_Open();
+}
+
+QString WindowAbout::mailAddress() { return QUrl(QString::fromUtf8(BuildSettings::MailAddress)).path(); }
+
+void WindowAbout::Layout()
+{
+    setObjectName(QStringLiteral("WindowAbout"));
+    setAttribute(Qt::WA_DeleteOnClose); // the next About command builds a new box
+    setWindowFlags(WindowChrome::closeOnly());
+    setWindowTitle(WindowChrome::title(QStringLiteral("About LumenCrafter")));
+    setFixedSize(300, 300);
+    // On the main screen, centred.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void WindowAbout::CreateControls()
+{
+    StaticText1 = label(this, "StaticText1", QString(), {20, 172, 260, 66}, 10, false);
+    StaticText1->setWordWrap(true);
+    StaticText2 = label(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14, false);
+    QFont bold = StaticText2->font();
+    bold.setBold(true);
+    StaticText2->setFont(bold);
+    StaticText3 = label(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20}, 10, true);
+    StaticText4 = label(this, "StaticText4", mailAddress(), {20, 240, 260, 20}, 10, true);
+    connect(StaticText3, &StaticText::MouseDown, this, &WindowAbout::StaticText3_MouseDown);
+    connect(StaticText4, &StaticText::MouseDown, this, &WindowAbout::StaticText4_MouseDown);
+
+    Canvas1 = new Canvas(this);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setGeometry(86, 5, kIconSize, kIconSize);
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    connect(Canvas1, &Canvas::Paint, this, &WindowAbout::Canvas1_Paint);
+}
+
+void WindowAbout::StaticText1_Open()
+{
+    StaticText1->setText(app_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
+}
+
+void WindowAbout::StaticText3_MouseDown() { app_.desktop().openUrl(QUrl(StaticText3->text())); }
+
+void WindowAbout::StaticText4_MouseDown()
+{
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(StaticText4->text());
+    app_.desktop().openUrl(mail);
+}
+
+void WindowAbout::Canvas1_Paint(QPainter &painter)
+{
+    // The running program's own icon, filling the canvas.
+    const QIcon icon = QGuiApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/lumencrafter2.png"))
+                                                              : QGuiApplication::windowIcon();
+    icon.paint(&painter, QRect(0, 0, kIconSize, kIconSize));
+}
+
+void WindowAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+W (also with Shift) closes the box; the key is never consumed.
+    if (WindowKeys::isCloseKey(*event))
+        close();
+    event->ignore();
+}
+
+void WindowAbout::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (app_.root().GetBoolean(QLatin1String(PreferenceKeys::ShowOptions), true))
+        app_.optionsWindow().showPalette();
+    else
+        app_.optionsWindow().hide();
+}
