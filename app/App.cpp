@@ -40,10 +40,6 @@
 
 namespace Keys = PreferenceKeys;
 
-namespace {
-App *theApp = nullptr;
-}
-
 // The icon and other resources live in the static GUI library; the linker keeps them only when
 // they are asked for by name.
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -53,7 +49,7 @@ App::App()
     , quit_([](int status) { QCoreApplication::exit(status); })
 {
     initResources();
-    theApp = this;
+    // Errors that escape an event handler or a job come here (Application::notify, Jobs).
     Jobs::setUnhandledHandler([this](std::exception_ptr error) { return Event_UnhandledException(error); });
 }
 
@@ -61,10 +57,7 @@ App::~App()
 {
     // Pixel work of a job still running on a worker thread finishes before anything goes.
     QThreadPool::globalInstance()->waitForDone();
-    if (theApp == this) {
-        theApp = nullptr;
-        Jobs::setUnhandledHandler({});
-    }
+    Jobs::setUnhandledHandler({});
     deleteOptionsWindow();
     delete about_.data();
     delete preferences_.data();
@@ -72,8 +65,6 @@ App::~App()
     if (menuBar_ && !menuBar_->parent())
         delete menuBar_.data(); // never taken over by a main window
 }
-
-App *App::instance() { return theApp; }
 
 plistDict &App::root() { return prefs->root(); }
 

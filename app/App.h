@@ -1,6 +1,7 @@
 #pragma once
-// The application object: the one object that lives for the whole run, owns the preferences
-// store, the windows and the running jobs, and offers the services the windows call.
+// The application object and composition root: the one object that lives for the whole run. It
+// owns the preferences store, the run state, the windows and the running jobs, and hands itself
+// to each job as its JobHost and to each window as its Hub.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -31,9 +32,6 @@ class App : public QObject, public Hub {
 public:
     App();
     ~App() override;
-
-    // The global accessor: the one application object, null before it is made and after it ends.
-    static App *instance();
 
     // ---- Shared state -----------------------------------------------------------------------
     std::unique_ptr<plist> prefs;          // created by Event_Open, never replaced
