@@ -117,7 +117,7 @@ void App::deleteOptionsWindow() { delete options_.data(); }
 void App::start(const QStringList &documents)
 {
     MenuBar1();
-    _ApplicationAddMenuHandlers();
+    ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
     openDocuments(documents);
@@ -253,7 +253,7 @@ void App::CountItems()
     mainWindow().StaticTextItems->setText(QString::number(mainWindow().ListBoxFiles->ListCount()) + QStringLiteral(" items"));
 }
 
-bool App::_FileAddFilesandFolders_Action()
+bool App::FileAddFilesandFolders_Action()
 {
     // Files and folders are chosen in one dialog; each chosen item gets a turn of its own.
     const QStringList chosen = desktop().chooseFilesAndFolders(main_);
@@ -310,7 +310,7 @@ void App::CheckItems()
         options.SliderContrast->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 4))));
         options.ShowRowRotation(list.Cell(row, 2)); // the pop-up follows the row, raising no change
     } else {
-        main.Canvas1->setBackdrop(QImage());
+        main.CanvasPreview->setBackdrop(QImage());
         main.StaticTextInfo->setText(QString());
     }
     main.ScrollBarH->setEnabled(selected);
@@ -320,5 +320,5 @@ void App::CheckItems()
     main.ToolbarItemConvert->setEnabled(hasRows);
     state_.setShowsPreview(true);
     main.update();
-    main.Canvas1->update();
+    main.CanvasPreview->update();
 }

@@ -58,7 +58,7 @@ public:
     // ---- Menu bar -----------------------------------------------------------------------------
     // The one menu bar, made on first use; the main window shows it and takes it over.
     ::MenuBar1 &MenuBar1();
-    void _ApplicationAddMenuHandlers();    // binds every command to its entry by name
+    void ApplicationAddMenuHandlers();    // binds every command to its entry by name
     // Enables and disables the entries before a menu shows or a shortcut acts.
     void Event_EnableMenuItems();
 
@@ -90,34 +90,34 @@ public:
     static QString UnhandledErrorMessage();
 
     // ---- Menu commands: each returns false ------------------------------------------------------
-    bool _EditSelectAll_Action();
-    bool _FileClearList_Action();
-    bool _FileAddFilesandFolders_Action();
-    bool _FileAboutLumenCrafter_Action();
-    bool _FilePreferences_Action();
-    bool _PresetsEditPresets_Action();
-    bool _PresetsDefaultSettings_Action();
-    bool _PresetsSaveSettingsAs_Action();
-    bool _PresetsSaveSettings_Action();
-    bool _FileRevealinFinder_Action();
-    bool _WindowOptionsMenu_Action();
-    bool _WindowZoom_Action();
-    bool _HelpKorvidontheWeb_Action();
-    bool _HelpSendusanemail_Action();
-    bool _ImageRotateLeft_Action();
-    bool _ImageRotateRight_Action();
-    bool _BrightnessIncrease_Action();
-    bool _BrightnessReduce_Action();
-    bool _ContrastIncrease_Action();
-    bool _ContrastReduce_Action();
-    bool _ImageReset_Action();
-    bool _FileUpdate_Action();
-    bool _HelpResetlumenCrafter_Action();
-    bool _FileQuit_Action();
-    bool _FileSaveAs_Action();
-    bool _FileConvert_Action();
-    bool _FileCoverttoClipboard_Action();
-    bool _FileSend_Action();
+    bool EditSelectAll_Action();
+    bool FileClearList_Action();
+    bool FileAddFilesandFolders_Action();
+    bool FileAboutLumenCrafter_Action();
+    bool FilePreferences_Action();
+    bool PresetsEditPresets_Action();
+    bool PresetsDefaultSettings_Action();
+    bool PresetsSaveSettingsAs_Action();
+    bool PresetsSaveSettings_Action();
+    bool FileRevealinFinder_Action();
+    bool WindowOptionsMenu_Action();
+    bool WindowZoom_Action();
+    bool HelpKorvidontheWeb_Action();
+    bool HelpSendusanemail_Action();
+    bool ImageRotateLeft_Action();
+    bool ImageRotateRight_Action();
+    bool BrightnessIncrease_Action();
+    bool BrightnessReduce_Action();
+    bool ContrastIncrease_Action();
+    bool ContrastReduce_Action();
+    bool ImageReset_Action();
+    bool FileUpdate_Action();
+    bool HelpResetlumenCrafter_Action();
+    bool FileQuit_Action();
+    bool FileSaveAs_Action();
+    bool FileConvert_Action();
+    bool FileCoverttoClipboard_Action();
+    bool FileSend_Action();
 
     // Select All's work: every row selected with the preview gate closed, a turn after each.
     QCoro::Task<> selectAllRows();

@@ -64,7 +64,7 @@ void App::openProgress()
 void App::showProgressFile(const QString &name)
 {
     if (WindowProgress *progress = WindowProgress::existing(mainWindow()))
-        progress->StaticText1->setText(name);
+        progress->StaticTextFile->setText(name);
 }
 
 void App::showProgressRow(int done)
@@ -74,7 +74,7 @@ void App::showProgressRow(int done)
         return;
     // Rows added during the batch are converted too; the bar grows with them instead of
     // running past its end.
-    QProgressBar &bar = *progress->ProgressBar1;
+    QProgressBar &bar = *progress->ProgressBarRows;
     bar.setMaximum(std::max({bar.maximum(), rowCount(), done}));
     bar.setValue(done);
 }

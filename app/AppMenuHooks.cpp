@@ -6,5 +6,5 @@
 
 int App::presetTableRows()
 {
-    return presetsWindow().ListBox1->ListCount();
+    return presetsWindow().ListBoxPresets->ListCount();
 }

@@ -102,7 +102,7 @@ QCoro::Task<> ExportFile::GetSettings()
 // string, so a "*" in a file name cannot shift the rotation or the adjustments.
 PictureRequest ExportFile::request(const QString &kind) const
 {
-    return JobOptions::read(host_, settingsCells_, kind, {WhatAction, sf, newSize});
+    return JobOptions::read(host_, settingsCells_, kind, {WhatAction, lastSaveFolder, newSize});
 }
 
 // ---- The batch -----------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     // the rows before it, while the next rows are read and made.
     const QString folder = Engine::destinationFolder(request.destination, request.row.path);
     if (!folder.isEmpty())
-        sf = folder;
+        lastSaveFolder = folder;
     writing_ = writing_.then(QThreadPool::globalInstance(),
                              [bytes = std::move(made.bytes), request] { Engine::saveEncoded(bytes, request); });
     co_return;
@@ -246,7 +246,7 @@ qint64 ExportFile::estimate(int row)
     if (isPictureRow(path)) {
         const QString kind = Engine::fileKindText(path);
         if (!Engine::isPdfKind(kind))
-            cost = Lookahead::workingSet(JobOptions::read(host_, rowCells(row), kind, {WhatAction, sf, newSize}));
+            cost = Lookahead::workingSet(JobOptions::read(host_, rowCells(row), kind, {WhatAction, lastSaveFolder, newSize}));
     }
     costs_.emplace(path, cost);
     return cost;
@@ -284,7 +284,7 @@ void ExportFile::startLookahead()
             continue; // a smaller picture may still fit beside the others
         const QString path = host_.cell(candidate.row, 1);
         ahead_.start(JobOptions::read(host_, rowCells(candidate.row), Engine::fileKindText(path),
-                                      {WhatAction, sf, newSize}),
+                                      {WhatAction, lastSaveFolder, newSize}),
                      candidate.cost);
     }
 }
@@ -309,8 +309,8 @@ void ExportFile::endSteps()
 {
     plistDict &root = host_.root();
     const bool showWhenDone = root.GetBoolean(word(Keys::ShowWhenDone), true);
-    if (showWhenDone && sameWord(WhatAction, word("ConvertFiles")) && !sf.isEmpty())
-        host_.openFolder(sf);
+    if (showWhenDone && sameWord(WhatAction, word("ConvertFiles")) && !lastSaveFolder.isEmpty())
+        host_.openFolder(lastSaveFolder);
     if (sameWord(WhatAction, word("MailFiles")))
         host_.OpenWithMail();
     leaveBatch();

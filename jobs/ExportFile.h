@@ -38,7 +38,7 @@ public:
     // ---- Fields of the job ------------------------------------------------------------------
     int WhatLine = 0;           // the row being made: the batch's current row, or the preview's
     QString WhatSettings;       // the row settings string of row WhatLine
-    QString sf;                 // folder of the job's latest save; empty until it saved
+    QString lastSaveFolder;     // folder of the job's latest save; empty until it saved
     std::shared_ptr<Engine::PdfDocument> pdf;
     int newSize = 0;
     int PDFPages = 0;

@@ -14,7 +14,7 @@ namespace JobOptions {
 // What the job itself contributes to a request.
 struct JobState {
     QString action;          // the job's own action word
-    QString previousFolder;  // the folder of the job's previous save (sf)
+    QString previousFolder;  // the folder of the job's previous save (lastSaveFolder)
     int newSize = 0;         // the job's newSize so far
 };
 

@@ -109,7 +109,7 @@ TEST_F(AddFilesTest, TheAddCommandAddsTheChosenFilesAndScansTheChosenFolders)
     writePicture("Folder/x.png");
     const QString b = writePicture("b.png");
     desktop->chosenItems = {a, home() + "/Folder", b, writeFile("c.txt", "c")};
-    EXPECT_FALSE(app->_FileAddFilesandFolders_Action());
+    EXPECT_FALSE(app->FileAddFilesandFolders_Action());
     ASSERT_TRUE(runUntil([&] { return list().ListCount() == 3 && scanDone(app->state().latestScan()); }));
     QStringList added = names();
     EXPECT_EQ(added.first(), "a.png");
@@ -122,7 +122,7 @@ TEST_F(AddFilesTest, ACancelledAddCommandStillUpdatesTheInterface)
     startApp();
     app->mainWindow().ToolbarItemConvert->setEnabled(true);
     desktop->chosenItems = {};
-    app->_FileAddFilesandFolders_Action();
+    app->FileAddFilesandFolders_Action();
     ASSERT_TRUE(runUntil([&] { return !app->mainWindow().ToolbarItemConvert->isEnabled(); }));
     EXPECT_EQ(list().ListCount(), 0);
 }

@@ -59,9 +59,9 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/doc [1|5].jpg"); }));
     WindowProgress *progress = WindowProgress::existing(main());
     ASSERT_NE(progress, nullptr);
-    progress->PushButton1->click();
+    progress->PushButtonCancel->click();
     EXPECT_FALSE(app->state().batchRunning());
-    EXPECT_TRUE(progress->PushButton1->isHidden());
+    EXPECT_TRUE(progress->PushButtonCancel->isHidden());
     ASSERT_TRUE(finish(batch));
 
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|5].jpg", "doc [2|5].jpg", "doc [3|5].jpg",

@@ -58,7 +58,7 @@ protected:
         if (window && event->type() == QEvent::Show && !seen_.contains(window)) {
             seen_.append(window);
             ++windowsShown;
-            QProgressBar *bar = window->ProgressBar1;
+            QProgressBar *bar = window->ProgressBarRows;
             connect(bar, &QProgressBar::valueChanged, this, [this, bar](int value) {
                 if (value > 0)
                     values.emplace_back(value, bar->maximum());

@@ -76,7 +76,7 @@ private:
 TEST_F(CaptionsFitTest, EveryCaptionShowsInFull)
 {
     startApp();
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     const struct {
         const char *name;
         QWidget *window;

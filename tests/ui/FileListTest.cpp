@@ -75,7 +75,7 @@ TEST_F(FileListTest, ADropOnTheCanvasAddsAsOnTheListAndClearsTheSelection)
     list().setListIndex(0);
     window().ToolbarItemConvert->setEnabled(false);
 
-    dropOn(window().Canvas1, {writePicture("b.png"), writePicture("sub/c.png")});
+    dropOn(window().CanvasPreview, {writePicture("b.png"), writePicture("sub/c.png")});
     ASSERT_TRUE(runUntil([&] { return convertEnabled(); }));
     EXPECT_EQ(list().ListCount(), 3);
     EXPECT_EQ(list().ListIndex(), -1);

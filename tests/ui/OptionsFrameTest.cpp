@@ -148,7 +148,7 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
             expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
         EXPECT_EQ(boundsInWindow(control, &w), expected);
         if (p.page >= 0)
-            EXPECT_TRUE(w.TabPanel1->page(p.page)->isAncestorOf(control));
+            EXPECT_TRUE(w.TabPanelPages->page(p.page)->isAncestorOf(control));
         else
             EXPECT_EQ(control->parentWidget(), &w);
     }
@@ -171,7 +171,7 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
 TEST_F(OptionsTest, DesignValuesOfANewWindow)
 {
     WindowOptions &w = open();
-    EXPECT_EQ(w.TabPanel1->Value(), 0);
+    EXPECT_EQ(w.TabPanelPages->Value(), 0);
     EXPECT_EQ(w.PopupMenuCrop->ListCount(), 4);
     EXPECT_EQ(w.PopupMenuCrop->List(2), "Crop by Size");
     EXPECT_EQ(w.PopupMenuCrop->List(3), "Crop by Ratio");
@@ -326,12 +326,12 @@ TEST_F(OptionsTest, ReCreatedAfterACloseWithEveryOptionRestoredFromItsKey)
     first.positionButton(4)->click();
     first.CheckBoxCropScale->setChecked(false);
     first.CheckBoxMedia->setChecked(true);
-    first.TabPanel1->setValue(2);
+    first.TabPanelPages->setValue(2);
     closeWindow();
     ASSERT_TRUE(window_.isNull());
 
     WindowOptions &w = open();
-    EXPECT_EQ(w.TabPanel1->Value(), 0);
+    EXPECT_EQ(w.TabPanelPages->Value(), 0);
     EXPECT_EQ(w.PopupMenuSize->Text(), "Custom");
     EXPECT_EQ(w.PopupMenuSizeMode->ListIndex(), 1);
     EXPECT_EQ(w.PopupMenuFormat->Text(), "PNG");

@@ -365,7 +365,7 @@ TEST_F(MediaTest, DISABLED_MediaScreenshot)
     QDir().mkpath(out);
     root().SetString("SMediaWhere", photos);
     WindowOptions &w = openListed();
-    w.TabPanel1->setValue(4);
+    w.TabPanelPages->setValue(4);
     w.show();
     ASSERT_GE(w.ListBoxMedia->ListCount(), 3);
     w.ListBoxMedia->setCellCheck(0, 0, true);

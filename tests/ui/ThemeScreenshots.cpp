@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(app->mainWindow().grab().save(stem + "main.png"));
         WindowOptions &options = app->optionsWindow();
         for (int page = 0; page < 5; ++page) {
-            options.TabPanel1->setValue(page);
+            options.TabPanelPages->setValue(page);
             drain();
             EXPECT_TRUE(options.grab().save(stem + QStringLiteral("options-%1.png").arg(page + 1)));
         }

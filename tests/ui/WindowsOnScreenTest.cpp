@@ -80,7 +80,7 @@ TEST_F(WindowsOnScreenTest, ShowingThePaletteRestoresRaisesAndActivatesIt)
         std::function<void()> show;
     } ways[] = {
         {"toolbar Options", [&] { main().ToolbarItemCustom->trigger(); }},
-        {"Window > Options", [&] { app->_WindowOptionsMenu_Action(); }},
+        {"Window > Options", [&] { app->WindowOptionsMenu_Action(); }},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
@@ -99,7 +99,7 @@ TEST_F(WindowsOnScreenTest, ShowingThePaletteRestoresRaisesAndActivatesIt)
 TEST_F(WindowsOnScreenTest, SecondaryWindowsAreTitledWithACloseBoxOnly)
 {
     startApp();
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     WindowProgress &progress = WindowProgress::instance(main());
     const struct {
         QWidget *window;

@@ -118,17 +118,17 @@ void WindowMain::CreateControls()
     createToolbar();
     connectToolbar();
 
-    StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
-    layout_.add(StaticText1, {15, 365, 100, 20}, Left | Bottom);
+    LabelPresets = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
+    layout_.add(LabelPresets, {15, 365, 100, 20}, Left | Bottom);
 
-    Canvas1 = new Canvas(content_);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    layout_.add(Canvas1, {0, 0, 484, 340}, Left | Top | Right | Bottom);
-    connect(Canvas1, &Canvas::Paint, this, &WindowMain::Canvas1_Paint);
-    connect(Canvas1, &Canvas::MouseDown, this, [this](int x, int y, bool &handled) { handled = Canvas1_MouseDown(x, y); });
-    connect(Canvas1, &Canvas::MouseDrag, this, &WindowMain::Canvas1_MouseDrag);
-    connect(Canvas1, &Canvas::MouseWheel, this,
-            [this](int, int, int dx, int dy, bool &handled) { handled = Canvas1_MouseWheel(dx, dy); });
+    CanvasPreview = new Canvas(content_);
+    CanvasPreview->setObjectName(QStringLiteral("Canvas1"));
+    layout_.add(CanvasPreview, {0, 0, 484, 340}, Left | Top | Right | Bottom);
+    connect(CanvasPreview, &Canvas::Paint, this, &WindowMain::CanvasPreview_Paint);
+    connect(CanvasPreview, &Canvas::MouseDown, this, [this](int x, int y, bool &handled) { handled = CanvasPreview_MouseDown(x, y); });
+    connect(CanvasPreview, &Canvas::MouseDrag, this, &WindowMain::CanvasPreview_MouseDrag);
+    connect(CanvasPreview, &Canvas::MouseWheel, this,
+            [this](int, int, int dx, int dy, bool &handled) { handled = CanvasPreview_MouseWheel(dx, dy); });
 
     ScrollBarH = scrollBar(content_, "ScrollBarH", Qt::Horizontal);
     layout_.add(ScrollBarH, {0, 340, 484, 16}, Left | Right | Bottom);
@@ -235,8 +235,8 @@ void WindowMain::Open()
         entry.item->setIcon(PaletteTones::visibleOn(
             QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)), palette()));
 
-    // ListBoxFiles_Open and Canvas1_Open: both take dropped files and folders alike.
-    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(Canvas1)})
+    // ListBoxFiles_Open and CanvasPreview_Open: both take dropped files and folders alike.
+    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(CanvasPreview)})
         connect(FileDrop::accept(target), &FileDrop::DropObject, this,
                 [this](const QStringList &paths) { DropObject(paths); });
     StaticTextInfo->setText(QStringLiteral("use drag and drop to add your photos")); // StaticTextInfo_Open
@@ -262,7 +262,7 @@ void WindowMain::Event_Open()
         app_.optionsWindow().showPalette();
     }
     if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
-        uCheck = UpdateCheck::startVersionDownload(this, app_.updateAddresses().versionFile);
+        startupDownload = UpdateCheck::startVersionDownload(this, app_.updateAddresses().versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------

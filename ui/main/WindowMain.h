@@ -45,7 +45,7 @@ public:
     QString customString;
     QString watermarkString;
     int CheckUpdate = 0;
-    URLAccess *uCheck = nullptr;    // the start-up download of the version file; a child
+    URLAccess *startupDownload = nullptr;    // the start-up download of the version file; a child
 
     // ---- Controls, in the order of creation ------------------------------------------------
     PopupMenu *PopupMenuPresets = nullptr;
@@ -57,8 +57,8 @@ public:
     QAction *ToolbarItemConvert = nullptr;
     QAction *StandardToolbarItem1 = nullptr;
     QAction *ToolbarItemCustom = nullptr;
-    StaticText *StaticText1 = nullptr;
-    Canvas *Canvas1 = nullptr;
+    StaticText *LabelPresets = nullptr;
+    Canvas *CanvasPreview = nullptr;
     QScrollBar *ScrollBarH = nullptr;
     QScrollBar *ScrollBarV = nullptr;
     ListBox *ListBoxFiles = nullptr;
@@ -115,13 +115,13 @@ public:
     void ToolbarItemCustom_Action();
 
     // ---- Handlers (public so that tests drive them as the events do) --------------------------
-    QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and Canvas1_DropObject
+    QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and CanvasPreview_DropObject
     void ListBoxFiles_Change();
     void ListBoxFiles_KeyDown(int key, const QString &text, bool &handled);
     void ListBoxFiles_DoubleClick();
-    bool Canvas1_MouseDown(int x, int y);
-    void Canvas1_MouseDrag(int x, int y);
-    bool Canvas1_MouseWheel(int deltaX, int deltaY);
+    bool CanvasPreview_MouseDown(int x, int y);
+    void CanvasPreview_MouseDrag(int x, int y);
+    bool CanvasPreview_MouseWheel(int deltaX, int deltaY);
     void TimerCheck_Action();
     void TimerIdle_Action();
     bool keyDeleteRunning() const { return deleting_; }
@@ -150,7 +150,7 @@ private:
     void Event_Resized();
     void Event_Moved();
 
-    void Canvas1_Paint(QPainter &painter);
+    void CanvasPreview_Paint(QPainter &painter);
     void ScrollBarH_ValueChanged(int value);
     void ScrollBarV_ValueChanged(int value);
     QCoro::Task<> removeSelectedRows();

@@ -154,7 +154,7 @@ void WindowMain::savesettings()
 
 void WindowMain::SetSettings(int row)
 {
-    const PresetList &table = *app_.presetsWindow().ListBox1;
+    const PresetList &table = *app_.presetsWindow().ListBoxPresets;
     if (row < 0 || row >= table.ListCount())
         return;
     const QString S = table.Cell(row, 1);
@@ -213,7 +213,7 @@ void WindowMain::createPopupmenuPresets()
 {
     PopupMenuPresets->DeleteAllRows();
     PopupMenuPresets->AddRow(QStringLiteral("Default"));
-    PresetList &table = *app_.presetsWindow().ListBox1;
+    PresetList &table = *app_.presetsWindow().ListBoxPresets;
     if (table.ListCount() < 1)
         return;
     table.sortItems(0, Qt::AscendingOrder);

@@ -166,7 +166,7 @@ void WindowOptions::requestPreview()
 
 void WindowOptions::showCustomPage(QWidget *focus)
 {
-    TabPanel1->setValue(1);
+    TabPanelPages->setValue(1);
     if (focus)
         focus->setFocus(Qt::MouseFocusReason);
 }

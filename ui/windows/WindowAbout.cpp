@@ -49,7 +49,7 @@ WindowAbout::WindowAbout(Hub &app)
 {
     Layout();
     CreateControls();
-    StaticText1_Open();
+    StaticTextVersion_Open();
 }
 
 QString WindowAbout::mailAddress() { return QUrl(QString::fromUtf8(BuildSettings::MailAddress)).path(); }
@@ -71,40 +71,40 @@ void WindowAbout::Layout()
 
 void WindowAbout::CreateControls()
 {
-    StaticText1 = label(this, "StaticText1", QString(), {20, 172, 260, 66}, 10, false);
-    StaticText1->setWordWrap(true);
-    StaticText2 = label(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14, false);
-    QFont bold = StaticText2->font();
+    StaticTextVersion = label(this, "StaticText1", QString(), {20, 172, 260, 66}, 10, false);
+    StaticTextVersion->setWordWrap(true);
+    StaticTextName = label(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14, false);
+    QFont bold = StaticTextName->font();
     bold.setBold(true);
-    StaticText2->setFont(bold);
-    StaticText3 = label(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20}, 10, true);
-    StaticText4 = label(this, "StaticText4", mailAddress(), {20, 240, 260, 20}, 10, true);
-    connect(StaticText3, &StaticText::MouseDown, this, &WindowAbout::StaticText3_MouseDown);
-    connect(StaticText4, &StaticText::MouseDown, this, &WindowAbout::StaticText4_MouseDown);
+    StaticTextName->setFont(bold);
+    StaticTextWebLink = label(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20}, 10, true);
+    StaticTextMailLink = label(this, "StaticText4", mailAddress(), {20, 240, 260, 20}, 10, true);
+    connect(StaticTextWebLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextWebLink_MouseDown);
+    connect(StaticTextMailLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextMailLink_MouseDown);
 
-    Canvas1 = new Canvas(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(86, 5, kIconSize, kIconSize);
-    Canvas1->setFocusPolicy(Qt::NoFocus);
-    connect(Canvas1, &Canvas::Paint, this, &WindowAbout::Canvas1_Paint);
+    CanvasIcon = new Canvas(this);
+    CanvasIcon->setObjectName(QStringLiteral("Canvas1"));
+    CanvasIcon->setGeometry(86, 5, kIconSize, kIconSize);
+    CanvasIcon->setFocusPolicy(Qt::NoFocus);
+    connect(CanvasIcon, &Canvas::Paint, this, &WindowAbout::CanvasIcon_Paint);
 }
 
-void WindowAbout::StaticText1_Open()
+void WindowAbout::StaticTextVersion_Open()
 {
-    StaticText1->setText(app_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
+    StaticTextVersion->setText(app_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
 }
 
-void WindowAbout::StaticText3_MouseDown() { app_.desktop().openUrl(QUrl(StaticText3->text())); }
+void WindowAbout::StaticTextWebLink_MouseDown() { app_.desktop().openUrl(QUrl(StaticTextWebLink->text())); }
 
-void WindowAbout::StaticText4_MouseDown()
+void WindowAbout::StaticTextMailLink_MouseDown()
 {
     QUrl mail;
     mail.setScheme(QStringLiteral("mailto"));
-    mail.setPath(StaticText4->text());
+    mail.setPath(StaticTextMailLink->text());
     app_.desktop().openUrl(mail);
 }
 
-void WindowAbout::Canvas1_Paint(QPainter &painter)
+void WindowAbout::CanvasIcon_Paint(QPainter &painter)
 {
     // The running program's own icon, filling the canvas.
     const QIcon icon = QGuiApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/lumencrafter2.png"))

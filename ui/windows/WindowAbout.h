@@ -14,11 +14,11 @@ class WindowAbout : public QWidget {
 public:
     explicit WindowAbout(Hub &app);
 
-    StaticText *StaticText1 = nullptr;   // version and notice
-    StaticText *StaticText2 = nullptr;   // the program's name
-    StaticText *StaticText3 = nullptr;   // web link
-    StaticText *StaticText4 = nullptr;   // mail link
-    Canvas *Canvas1 = nullptr;           // the icon
+    StaticText *StaticTextVersion = nullptr;   // version and notice
+    StaticText *StaticTextName = nullptr;   // the program's name
+    StaticText *StaticTextWebLink = nullptr;   // web link
+    StaticText *StaticTextMailLink = nullptr;   // mail link
+    Canvas *CanvasIcon = nullptr;           // the icon
 
     // The address the mail link shows (the maker's mail link without its scheme).
     static QString mailAddress();
@@ -30,10 +30,10 @@ protected:
 private:
     void Layout();
     void CreateControls();
-    void StaticText1_Open();
-    void StaticText3_MouseDown();
-    void StaticText4_MouseDown();
-    void Canvas1_Paint(QPainter &painter);
+    void StaticTextVersion_Open();
+    void StaticTextWebLink_MouseDown();
+    void StaticTextMailLink_MouseDown();
+    void CanvasIcon_Paint(QPainter &painter);
 
     Hub &app_;
 };

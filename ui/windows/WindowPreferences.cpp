@@ -78,44 +78,44 @@ QCheckBox *WindowPreferences::checkBox(const Binding &binding, QRect bounds)
 void WindowPreferences::CreateControls()
 {
     const auto &b = bindings();
-    CheckBox1 = checkBox(b[0], {20, 20, 260, 20});
-    CheckBox2 = checkBox(b[1], {20, 50, 260, 20});
-    CheckBox3 = checkBox(b[2], {20, 80, 260, 20});
+    CheckBoxClearAtStartup = checkBox(b[0], {20, 20, 260, 20});
+    CheckBoxShowWhenDone = checkBox(b[1], {20, 50, 260, 20});
+    CheckBoxQuitWhenDone = checkBox(b[2], {20, 80, 260, 20});
 
-    PushButton1 = new QPushButton(QStringLiteral("Done"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(110, 280, 80, 20);
-    PushButton1->setDefault(true);
-    connect(PushButton1, &QPushButton::clicked, this, &QWidget::close);
+    PushButtonDone = new QPushButton(QStringLiteral("Done"), this);
+    PushButtonDone->setObjectName(QStringLiteral("PushButton1"));
+    PushButtonDone->setGeometry(110, 280, 80, 20);
+    PushButtonDone->setDefault(true);
+    connect(PushButtonDone, &QPushButton::clicked, this, &QWidget::close);
 
-    CheckBox5 = checkBox(b[3], {20, 110, 260, 20});
-    connect(CheckBox5, &QCheckBox::toggled, this, &WindowPreferences::CheckBox5_Action);
-    CheckBox6 = checkBox(b[4], {20, 140, 260, 20});
+    CheckBoxKeepTogether = checkBox(b[3], {20, 110, 260, 20});
+    connect(CheckBoxKeepTogether, &QCheckBox::toggled, this, &WindowPreferences::CheckBoxKeepTogether_Action);
+    CheckBoxShowOptions = checkBox(b[4], {20, 140, 260, 20});
 
     StaticTextSendTo = new StaticText(QStringLiteral("Send to:"), this);
     StaticTextSendTo->setObjectName(QStringLiteral("StaticTextSendTo"));
     StaticTextSendTo->setGeometry(40, 200, 240, 20);
     StaticTextSendTo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    PushButton2 = new QPushButton(QStringLiteral("Choose…"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(110, 232, 80, 20);
-    connect(PushButton2, &QPushButton::clicked, this, &WindowPreferences::PushButton2_Action);
+    PushButtonChooseMail = new QPushButton(QStringLiteral("Choose…"), this);
+    PushButtonChooseMail->setObjectName(QStringLiteral("PushButton2"));
+    PushButtonChooseMail->setGeometry(110, 232, 80, 20);
+    connect(PushButtonChooseMail, &QPushButton::clicked, this, &WindowPreferences::PushButtonChooseMail_Action);
 
-    CheckBox7 = checkBox(b[5], {20, 170, 260, 20});
+    CheckBoxAutoUpdates = checkBox(b[5], {20, 170, 260, 20});
 
     // The layout's tab order: the boxes top to bottom, Done, then the chooser.
-    QWidget::setTabOrder(CheckBox1, CheckBox2);
-    QWidget::setTabOrder(CheckBox2, CheckBox3);
-    QWidget::setTabOrder(CheckBox3, PushButton1);
-    QWidget::setTabOrder(PushButton1, CheckBox5);
-    QWidget::setTabOrder(CheckBox5, CheckBox6);
-    QWidget::setTabOrder(CheckBox6, PushButton2);
-    QWidget::setTabOrder(PushButton2, CheckBox7);
+    QWidget::setTabOrder(CheckBoxClearAtStartup, CheckBoxShowWhenDone);
+    QWidget::setTabOrder(CheckBoxShowWhenDone, CheckBoxQuitWhenDone);
+    QWidget::setTabOrder(CheckBoxQuitWhenDone, PushButtonDone);
+    QWidget::setTabOrder(PushButtonDone, CheckBoxKeepTogether);
+    QWidget::setTabOrder(CheckBoxKeepTogether, CheckBoxShowOptions);
+    QWidget::setTabOrder(CheckBoxShowOptions, PushButtonChooseMail);
+    QWidget::setTabOrder(PushButtonChooseMail, CheckBoxAutoUpdates);
 }
 
 // Switching "Stick windows together" on docks the options window at the main window's right.
-void WindowPreferences::CheckBox5_Action()
+void WindowPreferences::CheckBoxKeepTogether_Action()
 {
     app_.dockOptionsWindow();
 }
@@ -126,7 +126,7 @@ void WindowPreferences::StaticTextSendTo_Open()
                               + app_.root().GetString(QLatin1String(Keys::SendTo), MailLauncher::kDefaultSendTo));
 }
 
-void WindowPreferences::PushButton2_Action()
+void WindowPreferences::PushButtonChooseMail_Action()
 {
     // The chosen file's name only: a desktop application's entry or a program's name.
     const QString chosen = app_.desktop().chooseOpenFileTitled(this, QStringLiteral("/"),
@@ -149,7 +149,7 @@ void WindowPreferences::keyPressEvent(QKeyEvent *event)
     // Return presses the default button; Ctrl+W (also with Shift) closes the window. The key
     // is never consumed.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        PushButton1->click();
+        PushButtonDone->click();
     else if (WindowKeys::isCloseKey(*event))
         close();
     event->ignore();

@@ -17,15 +17,15 @@ class WindowPreferences : public QWidget {
 public:
     explicit WindowPreferences(Hub &app);
 
-    QCheckBox *CheckBox1 = nullptr;      // ClearAtStartup
-    QCheckBox *CheckBox2 = nullptr;      // ShowWhenDone
-    QCheckBox *CheckBox3 = nullptr;      // QuitWhenDone
-    QPushButton *PushButton1 = nullptr;  // Done
-    QCheckBox *CheckBox5 = nullptr;      // KeepTogether
-    QCheckBox *CheckBox6 = nullptr;      // WindowOptionsVisible
+    QCheckBox *CheckBoxClearAtStartup = nullptr;      // ClearAtStartup
+    QCheckBox *CheckBoxShowWhenDone = nullptr;      // ShowWhenDone
+    QCheckBox *CheckBoxQuitWhenDone = nullptr;      // QuitWhenDone
+    QPushButton *PushButtonDone = nullptr;  // Done
+    QCheckBox *CheckBoxKeepTogether = nullptr;      // KeepTogether
+    QCheckBox *CheckBoxShowOptions = nullptr;      // WindowOptionsVisible
     StaticText *StaticTextSendTo = nullptr;
-    QPushButton *PushButton2 = nullptr;  // Choose…
-    QCheckBox *CheckBox7 = nullptr;      // AutoUpdates
+    QPushButton *PushButtonChooseMail = nullptr;  // Choose…
+    QCheckBox *CheckBoxAutoUpdates = nullptr;      // AutoUpdates
 
     // The check boxes with their keys and defaults, in creation order.
     struct Binding {
@@ -44,9 +44,9 @@ private:
     void Layout();
     void CreateControls();
     QCheckBox *checkBox(const Binding &binding, QRect bounds);
-    void CheckBox5_Action();
+    void CheckBoxKeepTogether_Action();
     void StaticTextSendTo_Open();
-    void PushButton2_Action();
+    void PushButtonChooseMail_Action();
     void Event_Open();
 
     Hub &app_;

@@ -92,7 +92,7 @@ WindowPresets::WindowPresets(Hub &app, QWidget *parent)
     Layout();
     CreateControls();
     // The controls' Open handlers in creation order: the table is loaded before Delete is set up.
-    ListBox1_Open();
+    ListBoxPresets_Open();
     PushButtonDelete_Open();
 }
 
@@ -109,19 +109,19 @@ void WindowPresets::Layout()
 
 void WindowPresets::CreateControls()
 {
-    ListBox1 = new PresetList(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(10, 10, 280, 140);
-    ListBox1->setHeaderLabels({QStringLiteral("name")});
-    ListBox1->setColumnWidths(QStringLiteral("102%")); // the three strings get no visible width
-    ListBox1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    ListBox1->setSortingEnabled(false);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setDragDropMode(QAbstractItemView::NoDragDrop);
-    ListBox1->setItemDelegate(new FileListDelegate(ListBox1)); // even rows light blue, selected blue with white text
-    connect(ListBox1, &ListBox::Change, this, &WindowPresets::ListBox1_Change);
+    ListBoxPresets = new PresetList(this);
+    ListBoxPresets->setObjectName(QStringLiteral("ListBox1"));
+    ListBoxPresets->setGeometry(10, 10, 280, 140);
+    ListBoxPresets->setHeaderLabels({QStringLiteral("name")});
+    ListBoxPresets->setColumnWidths(QStringLiteral("102%")); // the three strings get no visible width
+    ListBoxPresets->header()->setSectionResizeMode(QHeaderView::Fixed);
+    ListBoxPresets->setSortingEnabled(false);
+    ListBoxPresets->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBoxPresets->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBoxPresets->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBoxPresets->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ListBoxPresets->setItemDelegate(new FileListDelegate(ListBoxPresets)); // even rows light blue, selected blue with white text
+    connect(ListBoxPresets, &ListBox::Change, this, &WindowPresets::ListBoxPresets_Change);
 
     PushButtonDelete = new QPushButton(QStringLiteral("Delete"), this);
     PushButtonDelete->setObjectName(QStringLiteral("PushButtonDelete"));
@@ -135,7 +135,7 @@ void WindowPresets::CreateControls()
     PushButtonClose->setDefault(true);
     connect(PushButtonClose, &QPushButton::clicked, this, &WindowPresets::PushButtonClose_Action);
 
-    setTabOrder(ListBox1, PushButtonDelete);
+    setTabOrder(ListBoxPresets, PushButtonDelete);
     setTabOrder(PushButtonDelete, PushButtonClose);
 }
 
@@ -150,7 +150,7 @@ void WindowPresets::keyPressEvent(QKeyEvent *event)
 
 // ---- Handlers -------------------------------------------------------------------------------------
 
-void WindowPresets::ListBox1_Open()
+void WindowPresets::ListBoxPresets_Open()
 {
     plistDict &root = app_.root();
     const QString count = QLatin1String(Keys::PresetsCount);
@@ -158,44 +158,44 @@ void WindowPresets::ListBox1_Open()
     // however large the count.
     const int stored = storedRows(root);
     for (int row = 0; row <= root.GetInteger(count, 0) - 1 && row < stored; ++row) {
-        ListBox1->AddRow(QString());
-        QTreeWidgetItem *item = ListBox1->topLevelItem(row);
+        ListBoxPresets->AddRow(QString());
+        QTreeWidgetItem *item = ListBoxPresets->topLevelItem(row);
         item->setFlags(item->flags() | Qt::ItemIsEditable); // the name column is edited in place
         for (int column = 0; column < 4; ++column) {
             const QString key = Keys::presetKey(rowKeys[column], row);
-            ListBox1->setCell(row, column, root.GetString(key, Keys::defaultString(key)));
+            ListBoxPresets->setCell(row, column, root.GetString(key, Keys::defaultString(key)));
         }
     }
 }
 
-void WindowPresets::ListBox1_Change() { PushButtonDelete->setEnabled(ListBox1->ListIndex() >= 0); }
+void WindowPresets::ListBoxPresets_Change() { PushButtonDelete->setEnabled(ListBoxPresets->ListIndex() >= 0); }
 
-void WindowPresets::PushButtonDelete_Open() { ListBox1_Change(); }
+void WindowPresets::PushButtonDelete_Open() { ListBoxPresets_Change(); }
 
 void WindowPresets::PushButtonDelete_Action()
 {
     // Nothing is stored: the removal reaches the store at the next Close.
-    if (const int row = ListBox1->ListIndex(); row >= 0)
-        ListBox1->RemoveRow(row);
+    if (const int row = ListBoxPresets->ListIndex(); row >= 0)
+        ListBoxPresets->RemoveRow(row);
 }
 
 void WindowPresets::storeRow(int row)
 {
     plistDict &root = app_.root();
     for (int column = 0; column < 4; ++column)
-        root.SetString(Keys::presetKey(rowKeys[column], row), ListBox1->Cell(row, column));
+        root.SetString(Keys::presetKey(rowKeys[column], row), ListBoxPresets->Cell(row, column));
 }
 
 void WindowPresets::PushButtonClose_Action()
 {
-    ListBox1->commitEdit(); // the name being typed counts
-    ListBox1->sortItems(0, Qt::AscendingOrder);
-    for (int row = 0; row <= ListBox1->ListCount() - 1; ++row)
+    ListBoxPresets->commitEdit(); // the name being typed counts
+    ListBoxPresets->sortItems(0, Qt::AscendingOrder);
+    for (int row = 0; row <= ListBoxPresets->ListCount() - 1; ++row)
         storeRow(row);
 
-    const int selected = ListBox1->ListIndex();
+    const int selected = ListBoxPresets->ListIndex();
     app_.reloadPresets(selected >= 0 ? selected + 2 : 0);
 
-    app_.root().SetInteger(QLatin1String(Keys::PresetsCount), ListBox1->ListCount());
+    app_.root().SetInteger(QLatin1String(Keys::PresetsCount), ListBoxPresets->ListCount());
     hide();
 }

@@ -28,13 +28,13 @@ public:
     // Builds the window invisible and runs the controls' Open handlers, which load the table.
     WindowPresets(Hub &app, QWidget *parent);
 
-    PresetList *ListBox1 = nullptr;
+    PresetList *ListBoxPresets = nullptr;
     QPushButton *PushButtonDelete = nullptr;
     QPushButton *PushButtonClose = nullptr;
 
     // Handlers (public so that tests drive them as the events do)
-    void ListBox1_Open();
-    void ListBox1_Change();
+    void ListBoxPresets_Open();
+    void ListBoxPresets_Change();
     void PushButtonDelete_Open();
     void PushButtonDelete_Action();
     void PushButtonClose_Action();

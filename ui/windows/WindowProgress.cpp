@@ -44,40 +44,40 @@ WindowProgress::WindowProgress(QWidget &owner, int rows, std::function<void()> c
     setWindowTitle(WindowChrome::title(QStringLiteral("Converting")));
     setFixedSize(300, 120);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(50, 20, 200, 20);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 0);
-    ProgressBar1->setValue(0);
+    ProgressBarRows = new QProgressBar(this);
+    ProgressBarRows->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBarRows->setGeometry(50, 20, 200, 20);
+    ProgressBarRows->setTextVisible(false);
+    ProgressBarRows->setRange(0, 0);
+    ProgressBarRows->setValue(0);
 
-    StaticText1 = new StaticText(QStringLiteral("processing"), this);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setGeometry(10, 45, 280, 20);
-    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticTextFile = new StaticText(QStringLiteral("processing"), this);
+    StaticTextFile->setObjectName(QStringLiteral("StaticText1"));
+    StaticTextFile->setGeometry(10, 45, 280, 20);
+    StaticTextFile->setAlignment(Qt::AlignCenter);
     QFont font = QGuiApplication::font();
     font.setPixelSize(11);
-    StaticText1->setFont(font);
+    StaticTextFile->setFont(font);
 
-    PushButton1 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(110, 80, 80, 20);
-    PushButton1->setAutoDefault(false);
-    PushButton1->setDefault(false);
-    connect(PushButton1, &QPushButton::clicked, this, &WindowProgress::PushButton1_Action);
+    PushButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    PushButtonCancel->setObjectName(QStringLiteral("PushButton1"));
+    PushButtonCancel->setGeometry(110, 80, 80, 20);
+    PushButtonCancel->setAutoDefault(false);
+    PushButtonCancel->setDefault(false);
+    connect(PushButtonCancel, &QPushButton::clicked, this, &WindowProgress::PushButtonCancel_Action);
 
-    ProgressBar1_Open(rows);
+    ProgressBarRows_Open(rows);
 }
 
-void WindowProgress::ProgressBar1_Open(int rows)
+void WindowProgress::ProgressBarRows_Open(int rows)
 {
-    ProgressBar1->setMaximum(rows);
-    ProgressBar1->setValue(0);
+    ProgressBarRows->setMaximum(rows);
+    ProgressBarRows->setValue(0);
 }
 
-void WindowProgress::PushButton1_Action()
+void WindowProgress::PushButtonCancel_Action()
 {
     if (cancel_)
         cancel_();
-    PushButton1->hide(); // it cannot be pressed a second time
+    PushButtonCancel->hide(); // it cannot be pressed a second time
 }

@@ -18,17 +18,17 @@ public:
     static WindowProgress &instance(QWidget &owner, int rows = 0, std::function<void()> cancel = {});
     static WindowProgress *existing(QWidget &owner);   // none when no progress window is open
 
-    QProgressBar *ProgressBar1 = nullptr;
-    StaticText *StaticText1 = nullptr;
-    QPushButton *PushButton1 = nullptr;
+    QProgressBar *ProgressBarRows = nullptr;
+    StaticText *StaticTextFile = nullptr;
+    QPushButton *PushButtonCancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     WindowProgress(QWidget &owner, int rows, std::function<void()> cancel);
-    void ProgressBar1_Open(int rows);
-    void PushButton1_Action();
+    void ProgressBarRows_Open(int rows);
+    void PushButtonCancel_Action();
 
     std::function<void()> cancel_;
     bool closed_ = false;

@@ -92,10 +92,10 @@ void WindowUpdate::CreateControls()
     PushButtonClose->setDefault(true); // Return
     connect(PushButtonClose, &QPushButton::clicked, this, &WindowUpdate::PushButtonClose_Action);
 
-    StaticText1 = label(this, "StaticText1", {20, 20, 80, 20}, tr("your version"), kCaptionGrey, 11, false, Qt::AlignRight);
+    LabelYourVersion = label(this, "StaticText1", {20, 20, 80, 20}, tr("your version"), kCaptionGrey, 11, false, Qt::AlignRight);
     StaticTextCurrent = label(this, "StaticTextCurrent", {110, 19, 165, 20}, QStringLiteral("format"), kValueBlack, 14,
                               true, Qt::AlignLeft);
-    StaticText3 = label(this, "StaticText3", {20, 50, 80, 20}, tr("latest version"), kCaptionGrey, 11, false, Qt::AlignRight);
+    LabelLatestVersion = label(this, "StaticText3", {20, 50, 80, 20}, tr("latest version"), kCaptionGrey, 11, false, Qt::AlignRight);
     StaticTextLatest = label(this, "StaticTextLatest", {110, 49, 165, 20}, QStringLiteral("searching…"), kValueBlack, 14,
                              true, Qt::AlignLeft);
 
@@ -108,34 +108,34 @@ void WindowUpdate::CreateControls()
 
     // The version file's poll. Transfers run on the event loop by themselves, so no timer has to
     // give them time.
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(500);
-    connect(Timer2, &QTimer::timeout, this, &WindowUpdate::Timer2_Action);
-    Timer2->start();
+    TimerPoll = new QTimer(this);
+    TimerPoll->setObjectName(QStringLiteral("Timer2"));
+    TimerPoll->setInterval(500);
+    connect(TimerPoll, &QTimer::timeout, this, &WindowUpdate::TimerPoll_Action);
+    TimerPoll->start();
 
     PushButtonNews = button(this, "PushButtonNews", {20, 90, 100, 20}, tr("What's New?"), false);
     connect(PushButtonNews, &QPushButton::clicked, this, &WindowUpdate::PushButtonNews_Action);
     PushButtonNews1 = button(this, "PushButtonNews1", {180, 90, 100, 20}, tr("Visit our Site"), true);
     connect(PushButtonNews1, &QPushButton::clicked, this, &WindowUpdate::PushButtonNews1_Action);
 
-    CheckBox1 = new QCheckBox(tr("Check for updates at startup"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(60, 160, 180, 20);
-    CheckBox1->setFont(systemFont(11));
-    widenToCaption(CheckBox1);
-    connect(CheckBox1, &QCheckBox::toggled, this, &WindowUpdate::CheckBox1_Action);
+    CheckBoxAtStartup = new QCheckBox(tr("Check for updates at startup"), this);
+    CheckBoxAtStartup->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBoxAtStartup->setGeometry(60, 160, 180, 20);
+    CheckBoxAtStartup->setFont(systemFont(11));
+    widenToCaption(CheckBoxAtStartup);
+    connect(CheckBoxAtStartup, &QCheckBox::toggled, this, &WindowUpdate::CheckBoxAtStartup_Action);
 
     setTabOrder(PushButtonClose, PushButtonDownload);
     setTabOrder(PushButtonDownload, PushButtonNews);
     setTabOrder(PushButtonNews, PushButtonNews1);
-    setTabOrder(PushButtonNews1, CheckBox1);
+    setTabOrder(PushButtonNews1, CheckBoxAtStartup);
 }
 
 void WindowUpdate::Open()
 {
     StaticTextCurrent_Open();
-    CheckBox1_Open();
+    CheckBoxAtStartup_Open();
     Event_Open();
 }
 
@@ -160,9 +160,9 @@ void WindowUpdate::Show()
 
 void WindowUpdate::Event_Open()
 {
-    u = UpdateCheck::startVersionDownload(this, hub_.updateAddresses().versionFile);
+    versionDownload = UpdateCheck::startVersionDownload(this, hub_.updateAddresses().versionFile);
     WindowOptions &options = hub_.optionsWindow();
-    optionsopen = options.isVisible();
+    optionsWereOpen = options.isVisible();
     options.hide();
 }
 
@@ -171,9 +171,9 @@ void WindowUpdate::Event_Close()
     if (closed_)
         return;
     closed_ = true;
-    Timer2->stop();
+    TimerPoll->stop();
     if (hubAlive_) {
-        if (optionsopen)
+        if (optionsWereOpen)
             hub_.optionsWindow().showPalette();
         else
             hub_.optionsWindow().hide();
@@ -196,22 +196,22 @@ void WindowUpdate::reject()
 
 void WindowUpdate::StaticTextCurrent_Open() { StaticTextCurrent->setText(hub_.currentVersion()); }
 
-void WindowUpdate::CheckBox1_Open()
+void WindowUpdate::CheckBoxAtStartup_Open()
 {
-    CheckBox1->setChecked(hub_.root().GetBoolean(QLatin1String(PreferenceKeys::AutoUpdates), true));
+    CheckBoxAtStartup->setChecked(hub_.root().GetBoolean(QLatin1String(PreferenceKeys::AutoUpdates), true));
 }
 
-void WindowUpdate::CheckBox1_Action()
+void WindowUpdate::CheckBoxAtStartup_Action()
 {
-    hub_.root().SetBoolean(QLatin1String(PreferenceKeys::AutoUpdates), CheckBox1->isChecked());
+    hub_.root().SetBoolean(QLatin1String(PreferenceKeys::AutoUpdates), CheckBoxAtStartup->isChecked());
 }
 
-void WindowUpdate::Timer2_Action()
+void WindowUpdate::TimerPoll_Action()
 {
     const std::optional<VersionFile::Contents> file = VersionFile::take();
     if (!file)
         return; // not there yet, or not readable yet: the next tick looks again
-    Timer2->stop();
+    TimerPoll->stop();
     StaticTextLatest->setText(file->text); // plain text: a label of this program shows no markup
     ProgressWheel1->hide();
     const double running = Numbers::Val(StaticTextCurrent->text().right(6));

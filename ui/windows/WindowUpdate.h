@@ -24,21 +24,21 @@ public:
     ~WindowUpdate() override;
 
     // ---- Fields -------------------------------------------------------------------------------
-    URLAccess *u = nullptr;       // this window's download of the version file
-    bool optionsopen = false;     // the options window was visible when this window opened
+    URLAccess *versionDownload = nullptr;       // this window's download of the version file
+    bool optionsWereOpen = false;     // the options window was visible when this window opened
 
     // ---- Controls, in the order of creation -------------------------------------------------------
     QPushButton *PushButtonClose = nullptr;
-    StaticText *StaticText1 = nullptr;
+    StaticText *LabelYourVersion = nullptr;
     StaticText *StaticTextCurrent = nullptr;
-    StaticText *StaticText3 = nullptr;
+    StaticText *LabelLatestVersion = nullptr;
     StaticText *StaticTextLatest = nullptr;
     ProgressWheel *ProgressWheel1 = nullptr;
     QPushButton *PushButtonDownload = nullptr;
-    QTimer *Timer2 = nullptr;
+    QTimer *TimerPoll = nullptr;
     QPushButton *PushButtonNews = nullptr;
     QPushButton *PushButtonNews1 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBoxAtStartup = nullptr;
 
     // Shown blocking only its main window (this platform's sheet), or by itself.
     void ShowWithin();
@@ -49,7 +49,7 @@ public:
     void PushButtonDownload_Action();
     void PushButtonNews_Action();
     void PushButtonNews1_Action();
-    void Timer2_Action();
+    void TimerPoll_Action();
 
     // Every way of closing (the buttons, Escape, the window's close box) ends here once.
     void done(int result) override;
@@ -61,8 +61,8 @@ private:
     void CreateControls();
     void Open();
     void StaticTextCurrent_Open();
-    void CheckBox1_Open();
-    void CheckBox1_Action();
+    void CheckBoxAtStartup_Open();
+    void CheckBoxAtStartup_Action();
     void Event_Open();
     void Event_Close();
 
