@@ -138,12 +138,12 @@ void App::Event_Open()
 
     const QString output = DefaultOutputFolder();
     QDir().mkpath(output);
-    if (root().GetBoolean(Keys::ClearAtStartup, true) && QFileInfo(output).isDir())
+    if (Keys::readBoolean(root(), Keys::ClearAtStartup) && QFileInfo(output).isDir())
         FolderClearing::clearDirectFiles(output);
 
     // A destination folder that is gone falls back to the Desktop.
     const QString desktop = SpecialFolders::Desktop();
-    if (!QFileInfo(root().GetString(Keys::Where, desktop)).isDir())
+    if (!QFileInfo(Keys::readString(root(), Keys::Where)).isDir())
         root().SetString(Keys::Where, desktop);
 
     root().SetBoolean(Keys::Reset, false);
@@ -151,7 +151,7 @@ void App::Event_Open()
     CurrentVersion = Version::current();
 
     // The window's timer already repeats from its creation; this keeps it so.
-    if (root().GetBoolean(Keys::AutoUpdates, true) && main_)
+    if (Keys::readBoolean(root(), Keys::AutoUpdates) && main_)
         main_->TimerCheck->start();
 }
 

@@ -149,7 +149,7 @@ public:
     void showInfo(const QString &info) override;
     void showPicture(const QImage &picture) override;
     void showItemCounter(const QString &text) override;
-    void openProgress() override;
+    void openProgress(std::function<void()> cancelled) override;
     void showProgressFile(const QString &name) override;
     void showProgressRow(int done) override;
     void closeProgress() override;

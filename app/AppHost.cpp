@@ -56,9 +56,14 @@ QMenuBar &App::menuBar() { return MenuBar1(); }
 
 // ---- The progress window ------------------------------------------------------------------------
 
-void App::openProgress()
+void App::openProgress(std::function<void()> cancelled)
 {
-    WindowProgress::instance(mainWindow(), rowCount(), [this] { state_.setBatchRunning(false); }).show();
+    const auto cancel = [this, cancelled = std::move(cancelled)] {
+        state_.setBatchRunning(false);
+        if (cancelled)
+            cancelled();
+    };
+    WindowProgress::instance(mainWindow(), rowCount(), cancel).show();
 }
 
 void App::showProgressFile(const QString &name)

@@ -71,7 +71,7 @@ void App::Event_EnableMenuItems()
     const int s = main.ListBoxFiles->ListIndex();
     const int p = main.PopupMenuPresets->ListIndex();
     const int m = presetTableRows();
-    const QString w = root().GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
+    const QString w = Keys::readString(root(), Keys::SWhere);
 
     const bool selected = s >= 0;
     const struct {

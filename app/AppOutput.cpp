@@ -27,14 +27,14 @@ void App::ShowFinder()
     const ListBox &list = *mainWindow().ListBoxFiles;
     const int row = list.ListIndex();
     const QString source = row >= 0 ? list.Cell(row, 1) : QString();
-    const QString where = root().GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
+    const QString where = Keys::readString(root(), Keys::SWhere);
     QString folder;
     if (Engine::sameWord(where, QStringLiteral("Same as Original"))) {
         if (source.isEmpty() || !QFileInfo::exists(source))
             return;
         folder = Engine::whereFolder(where, QString(), source);
     } else if (Engine::sameWord(where, QStringLiteral("Custom"))) {
-        const QString path = root().GetString(QLatin1String(Keys::Where), SpecialFolders::Desktop());
+        const QString path = Keys::readString(root(), Keys::Where);
         folder = Engine::whereFolder(where, path, source);
     } else if (Engine::sameWord(where, QStringLiteral("Default"))) {
         folder = Engine::whereFolder(where, QString(), source);
@@ -53,7 +53,7 @@ void App::OpenWithMail()
         QDir(Engine::mailStagingFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &item : items.mid(0, kMailLimit))
         files.append(item.absoluteFilePath());
-    const QString sendTo = root().GetString(QLatin1String(Keys::SendTo), MailLauncher::kDefaultSendTo);
+    const QString sendTo = Keys::readString(root(), Keys::SendTo);
     if (const std::optional<MailLauncher::Launch> launch = MailLauncher::launchFor(sendTo, files))
         desktop().startDetached(launch->program, launch->arguments);
 }

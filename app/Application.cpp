@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "engine/PictureLoader.h"
 #include "jobs/Jobs.h"
 
 #ifdef __GLIBC__
@@ -14,6 +15,7 @@ Application::Application(int &argc, char **argv)
     // pictures then stay in the heap after they are gone.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    Engine::allowLargePictures();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -71,7 +71,6 @@ QImage decodePicture(const SourcePicture &source, QSize target)
 
     QImageReader reader(&file, source.format);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(0);
     if (reduce)
         reader.setScaledSize(storedTarget);
     QImage image = reader.read();
@@ -107,3 +106,5 @@ QImage scaleExactly(const QImage &image, QSize size)
 }
 
 } // namespace Engine
+
+void Engine::allowLargePictures() { QImageReader::setAllocationLimit(0); }

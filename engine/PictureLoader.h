@@ -32,6 +32,11 @@ QImage decodePicture(const SourcePicture &source, QSize target = QSize());
 // probePicture + decodePicture at the picture's own size.
 QImage loadPicture(const QString &path);
 
+// Lifts the picture readers' own allocation limit: the pixel limit of PixelLimits.h bounds what
+// is decoded instead. A process-wide setting: called once at start, before any picture is read
+// on any thread.
+void allowLargePictures();
+
 // Converts to Format_RGB32, or Format_ARGB32_Premultiplied when the picture has alpha.
 void normalizeFormat(QImage &image);
 

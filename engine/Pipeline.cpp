@@ -22,7 +22,10 @@ QImage editPicture(QImage picture, const PictureRequest &request)
     return picture;
 }
 
-Rendered makePicture(const PictureRequest &request)
+namespace {
+bool stopped(const std::atomic_bool *stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+Rendered makePicture(const PictureRequest &request, const std::atomic_bool *stop)
 {
     Rendered out;
     out.newSize = request.newSize;
@@ -33,7 +36,7 @@ Rendered makePicture(const PictureRequest &request)
     out.newSize = getSize(original.width(), original.height(), request.size, request.crop, request.newSize);
     const ScalePlan plan = scalePlan(original, out.newSize, request.size, request.crop);
     QImage picture = decodePicture(*source, plan.scale ? plan.size : QSize());
-    if (picture.isNull())
+    if (picture.isNull() || stopped(stop))
         return out;
     picture = editPicture(std::move(picture), request);
     if (picture.isNull())
@@ -43,7 +46,7 @@ Rendered makePicture(const PictureRequest &request)
     return out;
 }
 
-Rendered getPdfPicture(const PictureRequest &request)
+Rendered getPdfPicture(const PictureRequest &request, const std::atomic_bool *stop)
 {
     Rendered out;
     out.newSize = request.newSize;
@@ -56,7 +59,7 @@ Rendered getPdfPicture(const PictureRequest &request)
                           request.size, request.crop, request.newSize);
     const QSize pixels = pixelSize(pdfTargetRect(box, out.newSize, request.size.sizeMode));
     QImage picture = request.pdf->render(request.pdfPage, pixels);
-    if (picture.isNull())
+    if (picture.isNull() || stopped(stop))
         return out;
     picture = editPicture(std::move(picture), request);
     if (picture.isNull())
@@ -66,9 +69,19 @@ Rendered getPdfPicture(const PictureRequest &request)
     return out;
 }
 
+} // namespace
+
+Rendered makePicture(const PictureRequest &request) { return makePicture(request, nullptr); }
+Rendered getPdfPicture(const PictureRequest &request) { return getPdfPicture(request, nullptr); }
+
 Rendered renderPicture(const PictureRequest &request)
 {
-    return request.pdf ? getPdfPicture(request) : makePicture(request);
+    return request.pdf ? getPdfPicture(request, nullptr) : makePicture(request, nullptr);
+}
+
+Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop)
+{
+    return request.pdf ? getPdfPicture(request, &stop) : makePicture(request, &stop);
 }
 
 Conversion convertPicture(const PictureRequest &request)

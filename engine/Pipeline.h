@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+
 namespace Engine {
 
 struct Rendered {
@@ -43,6 +45,10 @@ Rendered getPdfPicture(const PictureRequest &request);
 
 // getPdfPicture when request.pdf is set, makePicture otherwise (the preview's rendering).
 Rendered renderPicture(const PictureRequest &request);
+
+// renderPicture for work that may be called off: once `stop` is set it goes no further than the
+// step it is in (the decode or the render of the page), and gives no picture.
+Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop);
 
 struct Conversion {
     Rendered rendered;

@@ -37,6 +37,7 @@ ExportFile::ExportFile(QString whatAction, JobHost &host)
     , context_(&host.context())
     , writing_(QtFuture::makeReadyFuture())
 {
+    done_.start();
 }
 
 // Enough pictures ahead to keep every core busy while a large picture holds up the rows behind
@@ -69,6 +70,7 @@ QCoro::Task<> ExportFile::start(std::shared_ptr<ExportFile> self)
         Jobs::unhandled(std::current_exception());
     }
     self->finished_ = true;
+    self->done_.finish();
 }
 
 // The application may end while the job waits for a worker; it then goes no further.
@@ -112,7 +114,11 @@ QCoro::Task<> ExportFile::ConvertPicture()
     RunState &state = host_.state();
     state.setShowsPreview(false);
     state.setBatchRunning(true);
-    host_.openProgress();
+    // Cancel calls off the work made ahead at once; the batch itself stops before its next row.
+    host_.openProgress([job = weak_from_this()] {
+        if (const std::shared_ptr<ExportFile> self = job.lock())
+            self->ahead_.stop();
+    });
     WhatLine = 0;
     refilling_ = true;
     ahead_.whenFinished(context_, [job = weak_from_this()] {
@@ -123,6 +129,7 @@ QCoro::Task<> ExportFile::ConvertPicture()
         if (WhatLine > host_.rowCount() - 1)
             break;
         if (!state.batchRunning()) {
+            ahead_.stop();
             leaveBatch(); // Cancel: the end steps follow
             break;
         }
@@ -181,12 +188,12 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     PDFPages = pdf ? pdf->pageCount() : 0;
     // The page range (GetPDFpages).
     plistDict &root = host_.root();
-    const QString pages = root.GetString(word(Keys::SPDF), QStringLiteral("All Pages"));
+    const QString pages = Keys::readString(root, Keys::SPDF);
     int from = 1;
     int to = 1;
     if (sameWord(pages, QStringLiteral("Custom"))) {
-        to = root.GetInteger(word(Keys::CPDFto), 1);
-        from = root.GetInteger(word(Keys::CPDFfrom), 1);
+        to = Keys::readInteger(root, Keys::CPDFto);
+        from = Keys::readInteger(root, Keys::CPDFfrom);
     }
     const Engine::PdfRange range = Engine::getPdfPages(PDFPages, pages, from, to, {PDFstart, PDFfinish});
     PDFstart = range.start;
@@ -308,13 +315,13 @@ void ExportFile::leaveBatch() const
 void ExportFile::endSteps()
 {
     plistDict &root = host_.root();
-    const bool showWhenDone = root.GetBoolean(word(Keys::ShowWhenDone), true);
+    const bool showWhenDone = Keys::readBoolean(root, Keys::ShowWhenDone);
     if (showWhenDone && sameWord(WhatAction, word("ConvertFiles")) && !lastSaveFolder.isEmpty())
         host_.openFolder(lastSaveFolder);
     if (sameWord(WhatAction, word("MailFiles")))
         host_.OpenWithMail();
     leaveBatch();
-    if (root.GetBoolean(word(Keys::QuitWhenDone), false))
+    if (Keys::readBoolean(root, Keys::QuitWhenDone))
         host_.closeMainWindow();
 }
 

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ public:
 
     void Run();
     bool finished() const { return finished_; }
+    // Ready once the job has finished; for those who wait for it.
+    QFuture<void> whenFinished() const { return done_.future(); }
 
     const QString WhatAction;   // the job's own action word
 
@@ -91,4 +94,5 @@ private:
     bool refilling_ = false;     // while the batch walks the list: finished work lets more start
     QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
     bool finished_ = false;
+    QPromise<void> done_;
 };

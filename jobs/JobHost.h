@@ -5,6 +5,8 @@
 // plain values (Engine::PictureRequest).
 #include <QString>
 
+#include <functional>
+
 class QImage;
 class QObject;
 class RunState;
@@ -44,7 +46,9 @@ public:
     virtual void showItemCounter(const QString &text) = 0; // drawn at once, during a scan
 
     // ---- The batch's progress window --------------------------------------------------------------
-    virtual void openProgress() = 0;                 // shown, made when none is open
+    // Shown, made when none is open; its Cancel clears the run state's batch flag, then calls
+    // `cancelled`.
+    virtual void openProgress(std::function<void()> cancelled) = 0;
     virtual void showProgressFile(const QString &name) = 0;
     virtual void showProgressRow(int done) = 0;      // the bar grows with rows added meanwhile
     virtual void closeProgress() = 0;

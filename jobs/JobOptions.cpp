@@ -37,7 +37,7 @@ CropOptions readCrop(plistDict &root, const OptionsFields &fields)
     CropOptions crop;
     crop.popupIndex = fields.cropPopupIndex;
     crop.scaleChecked = fields.cropScaleChecked;
-    crop.scaleStored = root.GetBoolean(key(K::CropScale), crop.scaleStored);
+    crop.scaleStored = K::readBoolean(root, K::CropScale);
     readString(root, K::SCrop, crop.kind);
     readInteger(root, K::CCropWidth, crop.width);
     readInteger(root, K::CCropHeight, crop.height);
@@ -53,7 +53,7 @@ WatermarkOptions readWatermark(plistDict &root)
     readString(root, K::WatermarkText, mark.text);
     readString(root, K::WatermarkFont, mark.font);
     readInteger(root, K::WatermarkSize, mark.size);
-    mark.color = root.GetColor(key(K::WatermarkTextColor), mark.color);
+    mark.color = K::readColor(root, K::WatermarkTextColor);
     readInteger(root, K::WatermarkPosition, mark.position);
     mark.imagePath = root.GetString(key(K::WatermarkImage), SpecialFolders::Desktop());
     return mark;
@@ -82,7 +82,7 @@ DestinationOptions readDestination(plistDict &root, const JobState &job)
     DestinationOptions destination;
     destination.action = job.action;
     readString(root, K::SWhere, destination.where);
-    destination.wherePath = root.GetString(key(K::Where), SpecialFolders::Desktop());
+    destination.wherePath = K::readString(root, K::Where);
     destination.previousFolder = job.previousFolder;
     return destination;
 }

@@ -29,6 +29,19 @@ Prepared prepare(const PictureRequest &request)
     return prepared;
 }
 
+Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop)
+{
+    Prepared prepared;
+    if (stop)
+        return prepared;
+    prepared.rendered = renderUnlessStopped(request, stop);
+    prepared.made = !prepared.rendered.picture.isNull() && !stop;
+    if (prepared.made)
+        prepared.bytes = encodePicture(prepared.rendered.picture, request.output);
+    prepared.rendered.picture = QImage();
+    return prepared;
+}
+
 namespace {
 // The size step keeps the job's previous size only for a size word that matches no case and no
 // crop adjustment; only then does the job's newSize reach the picture.
@@ -89,7 +102,22 @@ bool Queue::holds(const QString &path) const
 Queue::Queue(Limits limits)
     : limits_(limits)
 {
-    pool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+    pool_->setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+}
+
+Queue::~Queue()
+{
+    stop();
+    // The pool's destructor waits for its threads; a worker of the application's pool does the
+    // waiting, so the job goes without holding up the GUI thread.
+    QThreadPool::globalInstance()->start([pool = pool_.release()] { delete pool; });
+}
+
+void Queue::stop()
+{
+    for (const Entry &entry : entries_)
+        entry.stop->store(true);
+    entries_.clear();
 }
 
 // Work that has finished holds only its encoded bytes.
@@ -110,10 +138,11 @@ bool Queue::fits(qint64 cost) const
 void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    QFuture<Prepared> work = QtConcurrent::run(&pool_, prepare, request);
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    QFuture<Prepared> work = QtConcurrent::run(pool_.get(), [request, stop] { return prepareUnlessStopped(request, *stop); });
     if (context_ && finished_)
         work.then(context_.data(), [call = finished_](const Prepared &) { call(); });
-    entries_.push_back({request, file.size(), file.lastModified(), cost, std::move(work)});
+    entries_.push_back({request, file.size(), file.lastModified(), cost, std::move(work), std::move(stop)});
 }
 
 void Queue::whenFinished(QObject *context, std::function<void()> call)
@@ -124,7 +153,12 @@ void Queue::whenFinished(QObject *context, std::function<void()> call)
 
 void Queue::keepOnly(const QStringList &paths)
 {
-    std::erase_if(entries_, [&](const Entry &entry) { return !paths.contains(entry.request.row.path); });
+    std::erase_if(entries_, [&](const Entry &entry) {
+        const bool gone = !paths.contains(entry.request.row.path);
+        if (gone)
+            entry.stop->store(true); // nobody will take it
+        return gone;
+    });
 }
 
 std::optional<QFuture<Prepared>> Queue::take(const PictureRequest &request)
@@ -138,6 +172,7 @@ std::optional<QFuture<Prepared>> Queue::take(const PictureRequest &request)
         const QFileInfo file(request.row.path);
         if (file.size() == found.size && file.lastModified() == found.modified && sameWork(found.request, request))
             return found.work;
+        found.stop->store(true); // stale: made anew at its turn
         return std::nullopt;
     }
     return std::nullopt;

@@ -16,7 +16,9 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,10 @@ struct Prepared {
 
 // Renders and encodes one request (a worker's part of a batch picture).
 Prepared prepare(const Engine::PictureRequest &request);
+
+// prepare for work made ahead: once `stop` is set it ends after the step it is in (decode, edit
+// or encode), with nothing made.
+Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop);
 
 // The memory a request's work holds at most, estimated from the file's header: a progressive
 // JPEG's coefficient buffer, the decoded picture (a JPEG that only gets smaller decodes at a
@@ -56,6 +62,11 @@ struct Limits {
 class Queue {
 public:
     explicit Queue(Limits limits);
+    // Stops the work still running and returns at once: the queue's threads are ended and freed
+    // on a worker of the application's pool, never on the calling (GUI) thread.
+    ~Queue();
+    Queue(const Queue &) = delete;
+    Queue &operator=(const Queue &) = delete;
 
     bool full() const { return int(entries_.size()) >= limits_.pictures; }
     // Whether work of this estimated size may start now, beside the current picture's.
@@ -73,6 +84,9 @@ public:
     // Called in the thread of `context` whenever work started from now on has finished, so that
     // the freed memory and threads can take the next pictures.
     void whenFinished(QObject *context, std::function<void()> call);
+    // Calls off the work still in the queue (Cancel): each piece ends after the step it is in,
+    // and leaves the queue. Work already taken for its turn goes on.
+    void stop();
 
 private:
     struct Entry {
@@ -81,6 +95,7 @@ private:
         QDateTime modified;
         qint64 cost = 0;
         QFuture<Prepared> work;
+        std::shared_ptr<std::atomic_bool> stop;
     };
     qint64 held() const;
 
@@ -89,7 +104,7 @@ private:
     std::vector<Entry> entries_;
     QPointer<QObject> context_;
     std::function<void()> finished_;
-    QThreadPool pool_;    // declared last: destroyed first, waiting for the work it runs
+    std::unique_ptr<QThreadPool> pool_ = std::make_unique<QThreadPool>();
 };
 
 } // namespace Lookahead

@@ -10,6 +10,7 @@
 
 #include "engine/FileKind.h"
 #include "engine/PdfDocument.h"
+#include "engine/PictureLoader.h"
 #include "engine/Pipeline.h"
 #include "engine/RowCells.h"
 
@@ -96,6 +97,7 @@ int usage()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv); // fonts for the text watermark
+    Engine::allowLargePictures();
     QStringList args = app.arguments().mid(1);
     int threads = 1;
     if (args.size() >= 2 && args[0] == "--threads") {

@@ -193,3 +193,37 @@ TEST_F(LookaheadTest, SameWorkIgnoresTheWriteSideAndTheClockButNotThePixels)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LookaheadTest, CancelledWorkIsNeverUsedAndStopsBetweenItsSteps)
+{
+    const QString file = picture("a.jpg", {800, 600});
+    Lookahead::Queue queue({4, qint64(64) << 20});
+    queue.start(request(file), 1000);
+    queue.stop();
+    EXPECT_FALSE(queue.take(request(file)).has_value()); // made anew at its turn, if ever
+
+    std::atomic_bool stop = true;
+    const Lookahead::Prepared stopped = Lookahead::prepareUnlessStopped(request(file), stop);
+    EXPECT_FALSE(stopped.made);
+    EXPECT_TRUE(stopped.bytes.isEmpty());
+    stop = false;
+    EXPECT_EQ(Lookahead::prepareUnlessStopped(request(file), stop).bytes, Lookahead::prepare(request(file)).bytes);
+}
+
+TEST_F(LookaheadTest, AQueueGoesWhileItsWorkStillRuns)
+{
+    // Its threads are ended off the calling thread; the work taken from it finishes by itself.
+    const QString file = picture("large.jpg", {3000, 2000});
+    QFuture<Lookahead::Prepared> running;
+    {
+        Lookahead::Queue queue({4, qint64(256) << 20});
+        queue.start(request(file), 1000);
+        running = *queue.take(request(file));
+    }
+    EXPECT_TRUE(running.result().made); // work taken for its turn is not called off
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+} // namespace

@@ -258,10 +258,10 @@ void WindowMain::Event_Open()
     if (geometry().top() < 101)
         setGeometry(geometry().translated(0, 101 - geometry().top()));
 
-    if (root.GetBoolean(QLatin1String(Keys::WindowOptionsVisible), true)) {
+    if (Keys::readBoolean(root, Keys::WindowOptionsVisible)) {
         app_.optionsWindow().showPalette();
     }
-    if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
+    if (Keys::readBoolean(root, Keys::AutoUpdates))
         startupDownload = UpdateCheck::startVersionDownload(this, app_.updateAddresses().versionFile);
 }
 
@@ -336,7 +336,7 @@ void WindowMain::Event_Moved() { dockOptionsWindow(); }
 
 void WindowMain::dockOptionsWindow()
 {
-    if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
+    if (!Keys::readBoolean(app_.root(), Keys::KeepTogether))
         return;
     WindowOptions &options = app_.optionsWindow();
     options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
@@ -357,7 +357,7 @@ void WindowMain::Event_Close()
     root.SetWindow(QLatin1String(Keys::WindowMain), bounds());
     if (app_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
-    } else if (root.GetBoolean(QLatin1String(Keys::Reset), false)) {
+    } else if (Keys::readBoolean(root, Keys::Reset)) {
         QFile::remove(plist::PreferencesFile());
     } else {
         app_.savePreferences();

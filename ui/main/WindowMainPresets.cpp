@@ -137,7 +137,7 @@ void WindowMain::savesettings()
 
     const QColor colour = options.RectangleWatermarkColor->FillColor();
     const QStringList watermark = {
-        Str(std::int64_t(root.GetInteger(QLatin1String(Keys::WatermarkPosition), 9))),
+        Str(std::int64_t(Keys::readInteger(root, Keys::WatermarkPosition))),
         options.EditFieldWatermarkText->text(),
         rowText(options.PopupMenuWatermarkFont),
         options.EditFieldWatermarkSize->text(),
@@ -233,7 +233,7 @@ void WindowMain::choosePreset(int row)
 void WindowMain::PopupMenuPresets_Open()
 {
     createPopupmenuPresets();
-    choosePreset(app_.root().GetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), 0));
+    choosePreset(Keys::readInteger(app_.root(), Keys::PopupMenuPresetsIndex));
     app_.optionsWindow().PushButtonSaveSettings->setEnabled(PopupMenuPresets->ListIndex() != 0);
 }
 

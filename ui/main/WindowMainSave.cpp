@@ -16,12 +16,11 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StaticText.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <chrono>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Keys = PreferenceKeys;
 
@@ -34,8 +33,8 @@ QString WindowMain::GetName(const QString &file)
 QString WindowMain::SaveWhere(const QString &file, const QString &action)
 {
     plistDict &root = app_.root();
-    const QString where = root.GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
-    const QString path = root.GetString(QLatin1String(Keys::Where), SpecialFolders::Desktop());
+    const QString where = Keys::readString(root, Keys::SWhere);
+    const QString path = Keys::readString(root, Keys::Where);
     const QString folder = Engine::whereFolder(where, path, file);
     if (Engine::sameWord(action, QStringLiteral("MailFiles")))
         return Engine::mailStagingFolder();
@@ -45,12 +44,13 @@ QString WindowMain::SaveWhere(const QString &file, const QString &action)
 QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    // A preview on its way is the rendering of the row with the options of now.
+    // A preview on its way is the rendering of the row with the options of now; a later one
+    // may start while it is awaited.
     for (;;) {
         const std::shared_ptr<ExportFile> pending = app_.state().latestPreview();
         if (!pending || pending->finished())
             break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await pending->whenFinished();
         if (!self)
             co_return QImage();
     }
@@ -90,7 +90,8 @@ QCoro::Task<> WindowMain::SaveAs()
     if (!self || picture.isNull())
         co_return;
     // The format of SFormat, whatever extension the chosen name has; never over the source.
-    Engine::writePicture(picture, JobOptions::readExport(app_), chosen, source);
+    // Encoded and written on a worker, as the batch writes.
+    co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(app_), chosen, source);
 }
 
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
@@ -106,16 +107,20 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
     if (!source.isEmpty() && !picture.isNull()) {
         folder = SaveWhere(source, action);
         const QString name = GetName(source);
-        if (!folder.isEmpty() && Engine::isSafeFileName(name))
-            Engine::writePicture(picture, JobOptions::readExport(app_), Engine::fileInFolder(folder, name), source);
+        if (!folder.isEmpty() && Engine::isSafeFileName(name)) {
+            co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(app_),
+                                       Engine::fileInFolder(folder, name), source);
+            if (!self)
+                co_return;
+        }
     }
     // The end steps of a batch that belong to no job.
     plistDict &root = app_.root();
-    if (root.GetBoolean(QLatin1String(Keys::ShowWhenDone), true) && Engine::sameWord(action, QStringLiteral("ConvertFiles")) &&
+    if (Keys::readBoolean(root, Keys::ShowWhenDone) && Engine::sameWord(action, QStringLiteral("ConvertFiles")) &&
         !folder.isEmpty())
         app_.desktop().openUrl(QUrl::fromLocalFile(folder));
     if (Engine::sameWord(action, QStringLiteral("MailFiles")))
         app_.OpenWithMail();
-    if (root.GetBoolean(QLatin1String(Keys::QuitWhenDone), false))
+    if (Keys::readBoolean(root, Keys::QuitWhenDone))
         close();
 }

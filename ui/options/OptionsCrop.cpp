@@ -111,8 +111,7 @@ void WindowOptions::StaticTextCrop_MouseDown()
 
 void WindowOptions::CheckBoxCropScale_Open()
 {
-    CheckBoxCropScale->setChecked(prefs().GetBoolean(QString::fromLatin1(K::CropScale),
-                                                     K::defaultBoolean(QString::fromLatin1(K::CropScale))));
+    CheckBoxCropScale->setChecked(K::readBoolean(prefs(), K::CropScale));
 }
 
 void WindowOptions::CheckBoxCropScale_Action()

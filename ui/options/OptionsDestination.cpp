@@ -21,7 +21,7 @@ bool same(const QString &a, const char *b) { return a.compare(QLatin1String(b), 
 
 QString storedWhere(plistDict &root)
 {
-    return root.GetString(QString::fromLatin1(K::Where), SpecialFolders::Desktop());
+    return K::readString(root, K::Where);
 }
 
 // A stored path resolves while the folder above its last component exists; one that does

@@ -151,7 +151,6 @@ QImage WindowOptions::MakeImage(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(0);
     const QImage picture = reader.read();
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return {}; // no picture, or a side of 0: no thumbnail

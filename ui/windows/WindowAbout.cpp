@@ -123,7 +123,7 @@ void WindowAbout::keyPressEvent(QKeyEvent *event)
 void WindowAbout::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (app_.root().GetBoolean(QLatin1String(PreferenceKeys::ShowOptions), true))
+    if (PreferenceKeys::readBoolean(app_.root(), PreferenceKeys::ShowOptions))
         app_.optionsWindow().showPalette();
     else
         app_.optionsWindow().hide();

@@ -123,7 +123,7 @@ void WindowPreferences::CheckBoxKeepTogether_Action()
 void WindowPreferences::StaticTextSendTo_Open()
 {
     StaticTextSendTo->setText(QStringLiteral("Send to: ")
-                              + app_.root().GetString(QLatin1String(Keys::SendTo), MailLauncher::kDefaultSendTo));
+                              + Keys::readString(app_.root(), Keys::SendTo));
 }
 
 void WindowPreferences::PushButtonChooseMail_Action()
@@ -158,6 +158,6 @@ void WindowPreferences::keyPressEvent(QKeyEvent *event)
 void WindowPreferences::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (app_.root().GetBoolean(QLatin1String(Keys::PrefsOptions), true))
+    if (Keys::readBoolean(app_.root(), Keys::PrefsOptions))
         app_.optionsWindow().showPalette();
 }

@@ -198,7 +198,7 @@ void WindowUpdate::StaticTextCurrent_Open() { StaticTextCurrent->setText(hub_.cu
 
 void WindowUpdate::CheckBoxAtStartup_Open()
 {
-    CheckBoxAtStartup->setChecked(hub_.root().GetBoolean(QLatin1String(PreferenceKeys::AutoUpdates), true));
+    CheckBoxAtStartup->setChecked(PreferenceKeys::readBoolean(hub_.root(), PreferenceKeys::AutoUpdates));
 }
 
 void WindowUpdate::CheckBoxAtStartup_Action()
