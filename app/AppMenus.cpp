@@ -6,6 +6,7 @@
 #include "app/MenuBar1.h"
 #include "ui/windows/WindowAbout.h"
 #include "ui/windows/WindowPreferences.h"
+#include "engine/Destinations.h"
 #include "engine/Words.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
@@ -88,7 +89,7 @@ void App::Event_EnableMenuItems()
          selected},
         {{"PresetsSaveSettings"}, p >= 2},
         {{"PresetsEditPresets"}, m >= 1},
-        {{"FileRevealinFinder"}, selected || !Engine::sameWord(w, QStringLiteral("Same as Original"))},
+        {{"FileRevealinFinder"}, selected || Engine::whereOf(w) != Engine::Where::SameAsOriginal},
     };
     ::MenuBar1 &bar = MenuBar1();
     for (const auto &rule : rules)

@@ -27,19 +27,23 @@ void App::ShowFinder()
     const ListBox &list = *mainWindow().ListBoxFiles;
     const int row = list.ListIndex();
     const QString source = row >= 0 ? list.Cell(row, 1) : QString();
-    const QString where = Keys::readString(root(), Keys::SWhere);
+    const Engine::Where where = Engine::whereOf(Keys::readString(root(), Keys::SWhere));
     QString folder;
-    if (Engine::sameWord(where, QStringLiteral("Same as Original"))) {
+    switch (where) {
+    case Engine::Where::SameAsOriginal:
         if (source.isEmpty() || !QFileInfo::exists(source))
             return;
         folder = Engine::whereFolder(where, QString(), source);
-    } else if (Engine::sameWord(where, QStringLiteral("Custom"))) {
-        const QString path = Keys::readString(root(), Keys::Where);
-        folder = Engine::whereFolder(where, path, source);
-    } else if (Engine::sameWord(where, QStringLiteral("Default"))) {
+        break;
+    case Engine::Where::Custom:
+        folder = Engine::whereFolder(where, Keys::readString(root(), Keys::Where), source);
+        break;
+    case Engine::Where::Default:
         folder = Engine::whereFolder(where, QString(), source);
-    } else {
+        break;
+    case Engine::Where::Other:
         folder = SpecialFolders::Desktop();
+        break;
     }
     desktop().openUrl(QUrl::fromLocalFile(folder));
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace Engine {
 
 namespace {
@@ -28,27 +30,48 @@ QString mailStagingFolder()
     return QDir(SpecialFolders::Preferences()).filePath(kMailFolderName);
 }
 
-QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath)
+Where whereOf(const QString &word)
 {
-    if (sameWord(where, QStringLiteral("Default")))
+    for (const auto &[text, where] : {std::pair{"Default", Where::Default}, std::pair{"Same as Original", Where::SameAsOriginal},
+                                      std::pair{"Custom", Where::Custom}}) {
+        if (sameWord(word, QLatin1String(text)))
+            return where;
+    }
+    return Where::Other;
+}
+
+QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath)
+{
+    switch (where) {
+    case Where::Default:
         return created(defaultOutputFolder());
-    if (sameWord(where, QStringLiteral("Same as Original")))
+    case Where::SameAsOriginal:
         return created(QFileInfo(sourcePath).absoluteDir().filePath(kOutputFolderName));
-    if (sameWord(where, QStringLiteral("Custom"))) {
+    case Where::Custom:
         if (!wherePath.isEmpty() && QFileInfo(wherePath).isDir())
             return QDir::cleanPath(wherePath);
         return created(defaultOutputFolder());
+    case Where::Other:
+        break;
     }
     return created(SpecialFolders::Desktop()); // any other word: the Desktop, as Reveal opens
 }
 
+QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath)
+{
+    return whereFolder(whereOf(where), wherePath, sourcePath);
+}
+
 QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath)
 {
-    if (sameWord(destination.action, QStringLiteral("MailFiles")))
+    switch (actionOf(destination.action)) {
+    case Action::MailFiles:
         return mailStagingFolder();
-    if (!sameWord(destination.action, QStringLiteral("ConvertFiles")))
+    case Action::ConvertFiles:
+        return whereFolder(destination.where, destination.wherePath, sourcePath);
+    default:
         return {};
-    return whereFolder(destination.where, destination.wherePath, sourcePath);
+    }
 }
 
 } // namespace Engine

@@ -33,6 +33,7 @@ bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPic
 
 ExportFile::ExportFile(QString whatAction, JobHost &host)
     : WhatAction(std::move(whatAction))
+    , action(Engine::actionOf(WhatAction))
     , host_(host)
     , context_(&host.context())
     , writing_(QtFuture::makeReadyFuture())
@@ -55,7 +56,7 @@ Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint
 
 void ExportFile::Run()
 {
-    if (alive() && sameWord(WhatAction, word("ShowPreview")))
+    if (alive() && action == Engine::Action::ShowPreview)
         host_.state().setLatestPreview(weak_from_this());
     start(shared_from_this()); // the task's frame owns `self` until the job ends
 }
@@ -78,10 +79,17 @@ bool ExportFile::alive() const { return !context_.isNull(); }
 
 QCoro::Task<> ExportFile::Event_Run()
 {
-    if (sameWord(WhatAction, word("ConvertFiles")) || sameWord(WhatAction, word("MailFiles")))
+    switch (action) {
+    case Engine::Action::ConvertFiles:
+    case Engine::Action::MailFiles:
         co_await ConvertPicture();
-    else if (sameWord(WhatAction, word("ShowPreview")))
+        break;
+    case Engine::Action::ShowPreview:
         co_await ShowPreview();
+        break;
+    case Engine::Action::Other:
+        break;
+    }
 }
 
 QCoro::Task<> ExportFile::GetSettings()
@@ -316,9 +324,9 @@ void ExportFile::endSteps()
 {
     plistDict &root = host_.root();
     const bool showWhenDone = Keys::readBoolean(root, Keys::ShowWhenDone);
-    if (showWhenDone && sameWord(WhatAction, word("ConvertFiles")) && !lastSaveFolder.isEmpty())
+    if (showWhenDone && action == Engine::Action::ConvertFiles && !lastSaveFolder.isEmpty())
         host_.openFolder(lastSaveFolder);
-    if (sameWord(WhatAction, word("MailFiles")))
+    if (action == Engine::Action::MailFiles)
         host_.OpenWithMail();
     leaveBatch();
     if (Keys::readBoolean(root, Keys::QuitWhenDone))

@@ -7,6 +7,7 @@
 // The job runs on the GUI thread: it walks the picture list, reads each picture's options when
 // that picture's turn comes, and awaits the pixel work on a worker thread, so the windows and
 // Cancel stay live during a large picture.
+#include "engine/Words.h"
 #include "jobs/Lookahead.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,7 @@ public:
     QFuture<void> whenFinished() const { return done_.future(); }
 
     const QString WhatAction;   // the job's own action word
+    const Engine::Action action; // the same, read once
 
     // ---- Fields of the job ------------------------------------------------------------------
     int WhatLine = 0;           // the row being made: the batch's current row, or the preview's

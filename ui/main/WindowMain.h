@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "prefs/WindowRecord.h"
+#include "engine/Words.h"
 #include "ui/main/EdgeLayout.h"
 
 class Hub;
@@ -90,7 +91,7 @@ public:
     // `ownRendering` the row is rendered here, because its selection requested no preview.
     QCoro::Task<> SaveOne(bool ownRendering = false);
     QString GetName(const QString &file);                              // output name, no page tag
-    QString SaveWhere(const QString &file, const QString &action);     // none for an unknown SWhere
+    QString SaveWhere(const QString &file, Engine::Action action);     // none for an unknown SWhere
 
     // ---- Presets ------------------------------------------------------------------------------
     void savesettings();                          // the three preset strings from the options window

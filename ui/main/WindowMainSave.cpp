@@ -30,13 +30,13 @@ QString WindowMain::GetName(const QString &file)
     return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(app_), output.format);
 }
 
-QString WindowMain::SaveWhere(const QString &file, const QString &action)
+QString WindowMain::SaveWhere(const QString &file, Engine::Action action)
 {
     plistDict &root = app_.root();
     const QString where = Keys::readString(root, Keys::SWhere);
     const QString path = Keys::readString(root, Keys::Where);
     const QString folder = Engine::whereFolder(where, path, file);
-    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
+    if (action == Engine::Action::MailFiles)
         return Engine::mailStagingFolder();
     return folder;
 }
@@ -97,7 +97,8 @@ QCoro::Task<> WindowMain::SaveAs()
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    const QString action = app_.state().action(); // as the toolbar set it; later previews change App's
+    // As the toolbar set it; later previews change the run state's.
+    const Engine::Action action = Engine::actionOf(app_.state().action());
     const QImage picture = co_await selectedRendering(ownRendering);
     if (!self)
         co_return;
@@ -116,10 +117,10 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
     }
     // The end steps of a batch that belong to no job.
     plistDict &root = app_.root();
-    if (Keys::readBoolean(root, Keys::ShowWhenDone) && Engine::sameWord(action, QStringLiteral("ConvertFiles")) &&
+    if (Keys::readBoolean(root, Keys::ShowWhenDone) && action == Engine::Action::ConvertFiles &&
         !folder.isEmpty())
         app_.desktop().openUrl(QUrl::fromLocalFile(folder));
-    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
+    if (action == Engine::Action::MailFiles)
         app_.OpenWithMail();
     if (Keys::readBoolean(root, Keys::QuitWhenDone))
         close();
