@@ -2,6 +2,7 @@
 
 #include "engine/Adjustments.h"
 #include "engine/Crop.h"
+#include "engine/ExportFormat.h"
 #include "engine/OutputSize.h"
 #include "engine/PdfDocument.h"
 #include "engine/PictureLoader.h"
@@ -88,8 +89,9 @@ Conversion convertPicture(const PictureRequest &request)
 {
     Conversion conversion;
     conversion.rendered = renderPicture(request);
+    // The batch's way: encoded first, then written by saveEncoded.
     if (!conversion.rendered.picture.isNull())
-        conversion.saved = saveFile(conversion.rendered.picture, request);
+        conversion.saved = saveEncoded(encodePicture(conversion.rendered.picture, request.output), request);
     return conversion;
 }
 
