@@ -1,5 +1,6 @@
 #include "engine/Crop.h"
 
+#include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
 #include "engine/Words.h"
 #include "platform/Numbers.h"
@@ -23,12 +24,13 @@ std::optional<CropBox> cropBox(QSize picture, const CropOptions &crop)
     const int h = picture.height();
     const int cropWidth = repaired(crop.width, 400);
     const int cropHeight = repaired(crop.height, 400);
-    if (sameWord(crop.kind, QStringLiteral("Crop by Size"))) {
+    const CropKind kind = cropKindOf(crop.kind);
+    if (kind == CropKind::BySize) {
         if (cropWidth > w)
             return std::nullopt;
         return CropBox{QSize(cropWidth, cropHeight), QPoint(toInt32(-(w - cropWidth) / 2.0), 0)};
     }
-    if (sameWord(crop.kind, QStringLiteral("Crop by Ratio"))) {
+    if (kind == CropKind::ByRatio) {
         const double r = double(repaired(crop.ratio1, 1)) / double(repaired(crop.ratio2, 1));
         const double a = double(w) / double(h);
         if (a < r) {

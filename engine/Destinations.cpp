@@ -32,12 +32,9 @@ QString mailStagingFolder()
 
 Where whereOf(const QString &word)
 {
-    for (const auto &[text, where] : {std::pair{"Default", Where::Default}, std::pair{"Same as Original", Where::SameAsOriginal},
-                                      std::pair{"Custom", Where::Custom}}) {
-        if (sameWord(word, QLatin1String(text)))
-            return where;
-    }
-    return Where::Other;
+    static constexpr std::pair<const char *, Where> table[] = {
+        {"Default", Where::Default}, {"Same as Original", Where::SameAsOriginal}, {"Custom", Where::Custom}};
+    return wordOf(word, table, Where::Other);
 }
 
 QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath)

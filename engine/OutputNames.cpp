@@ -1,5 +1,6 @@
 #include "engine/OutputNames.h"
 
+#include "engine/OptionWords.h"
 #include "engine/ExportFormat.h"
 #include "engine/Words.h"
 
@@ -21,13 +22,10 @@ QString getName(const QString &displayName, const NameOptions &naming, const QSt
     QString name = baseName(displayName);
     if (tag)
         name += QStringLiteral(" [") + QString::number(tag->page) + u'|' + QString::number(tag->pages) + u']';
-    const bool prefix = sameWord(naming.rename, QStringLiteral("Prefix"))
-        || sameWord(naming.rename, QStringLiteral("Prefix and Suffix"));
-    const bool suffix = sameWord(naming.rename, QStringLiteral("Suffix"))
-        || sameWord(naming.rename, QStringLiteral("Prefix and Suffix"));
-    if (prefix)
+    const Rename rename = renameOf(naming.rename);
+    if (rename == Rename::Prefix || rename == Rename::PrefixAndSuffix)
         name.prepend(naming.prefix);
-    if (suffix)
+    if (rename == Rename::Suffix || rename == Rename::PrefixAndSuffix)
         name += naming.suffix;
     return name + formatExtension(format);
 }

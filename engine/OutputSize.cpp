@@ -1,5 +1,6 @@
 #include "engine/OutputSize.h"
 
+#include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
 #include "engine/Words.h"
 #include "platform/Numbers.h"
@@ -33,6 +34,25 @@ std::optional<int> sizeFromChoice(int w, const SizeOptions &size)
     return std::nullopt;
 }
 
+enum class Side { Width, Height, None };
+
+// The side the size mode scales to newSize: "Max. Size" takes the longer one (the height for a
+// square).
+Side scaledSide(const QString &sizeMode, double w, double h)
+{
+    switch (sizeModeOf(sizeMode)) {
+    case SizeMode::MaxWidth:
+        return Side::Width;
+    case SizeMode::MaxHeight:
+        return Side::Height;
+    case SizeMode::MaxSize:
+        return h < w ? Side::Width : Side::Height;
+    case SizeMode::Other:
+        break;
+    }
+    return Side::None;
+}
+
 } // namespace
 
 int getSize(int w, int h, const SizeOptions &size, const CropOptions &crop, int previous)
@@ -47,10 +67,16 @@ int getSize(int w, int h, const SizeOptions &size, const CropOptions &crop, int 
         auto fromBox = [&](double compared) {
             return compared < a ? toInt32(double(crop.height) * a) : crop.width;
         };
-        if (sameWord(crop.kind, QStringLiteral("Crop by Size")))
+        switch (cropKindOf(crop.kind)) {
+        case CropKind::BySize:
             newSize = fromBox(boxRatio);
-        else if (sameWord(crop.kind, QStringLiteral("Crop by Ratio")))
+            break;
+        case CropKind::ByRatio:
             newSize = fromBox(ratio);
+            break;
+        case CropKind::Other:
+            break;
+        }
     }
     return newSize;
 }
@@ -64,15 +90,12 @@ ScalePlan scalePlan(QSize original, int newSize, const SizeOptions &size, const 
     const double n = newSize;
     const double w = original.width();
     const double h = original.height();
-    const bool byWidth = sameWord(size.sizeMode, QStringLiteral("Max. Width"))
-        || (sameWord(size.sizeMode, QStringLiteral("Max. Size")) && h < w);
-    const bool byHeight = sameWord(size.sizeMode, QStringLiteral("Max. Height"))
-        || (sameWord(size.sizeMode, QStringLiteral("Max. Size")) && !(h < w));
-    if (byWidth) {
+    const Side side = scaledSide(size.sizeMode, w, h);
+    if (side == Side::Width) {
         plan.scale = true;
         plan.percent = toInt32((n / w) * 100.0);
         plan.size = QSize(newSize, toInt32(n / (w / h)));
-    } else if (byHeight) {
+    } else if (side == Side::Height) {
         plan.scale = true;
         plan.percent = toInt32((n / h) * 100.0);
         plan.size = QSize(toInt32(n / (h / w)), newSize);
@@ -86,13 +109,10 @@ QSizeF pdfTargetRect(QSizeF box, int newSize, const QString &sizeMode)
     const double w = float(box.width());
     const double h = float(box.height());
     const double n = newSize;
-    const bool byWidth = sameWord(sizeMode, QStringLiteral("Max. Width"))
-        || (sameWord(sizeMode, QStringLiteral("Max. Size")) && h < w);
-    const bool byHeight = sameWord(sizeMode, QStringLiteral("Max. Height"))
-        || (sameWord(sizeMode, QStringLiteral("Max. Size")) && !(h < w));
-    if (byWidth)
+    const Side side = scaledSide(sizeMode, w, h);
+    if (side == Side::Width)
         return QSizeF(float(n), float(n / (w / h)));
-    if (byHeight)
+    if (side == Side::Height)
         return QSizeF(float(n * (w / h)), float(n));
     return QSizeF(float(w), float(h));
 }

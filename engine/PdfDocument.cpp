@@ -1,5 +1,6 @@
 #include "engine/PdfDocument.h"
 
+#include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
 #include "engine/Words.h"
 
@@ -75,10 +76,14 @@ QImage PdfDocument::render(int page, QSize pixels) const
 
 PdfRange getPdfPages(int pageCount, const QString &pages, int from, int to, PdfRange current)
 {
-    if (sameWord(pages, QStringLiteral("All Pages")))
+    switch (pdfPagesOf(pages)) {
+    case PdfPages::AllPages:
         return {1, pageCount};
-    if (!sameWord(pages, QStringLiteral("Custom")))
+    case PdfPages::Other:
         return current;
+    case PdfPages::Custom:
+        break;
+    }
     from = std::max(from, 1);
     to = std::max(to, 1);
     PdfRange range;

@@ -1,5 +1,6 @@
 #include "engine/Watermark.h"
 
+#include "engine/OptionWords.h"
 #include "engine/FileKind.h"
 #include "engine/PictureLoader.h"
 #include "engine/Words.h"
@@ -69,17 +70,21 @@ QString watermarkText(const WatermarkOptions &options, const QString &sourcePath
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(options.now.date(), QLocale::ShortFormat);
     const QString time = locale.toString(options.now.time(), QLocale::ShortFormat);
-    const QString &kind = options.kind;
-    if (sameWord(kind, QStringLiteral("Date")))
+    switch (watermarkKindOf(options.kind)) {
+    case WatermarkKind::Date:
         return date;
-    if (sameWord(kind, QStringLiteral("Time")))
+    case WatermarkKind::Time:
         return time;
-    if (sameWord(kind, QStringLiteral("Date and Time")))
+    case WatermarkKind::DateAndTime:
         return date + QStringLiteral(", ") + time;
-    if (sameWord(kind, QStringLiteral("Filename")))
+    case WatermarkKind::Filename:
         return QFileInfo(sourcePath).fileName();
-    if (sameWord(kind, QStringLiteral("Text")))
+    case WatermarkKind::Text:
         return options.text;
+    case WatermarkKind::Image:
+    case WatermarkKind::Other:
+        break;
+    }
     return {};
 }
 
@@ -111,7 +116,7 @@ QPoint picturePosition(QSize picture, QSize mark, int position)
 
 void drawWatermark(QImage &image, const WatermarkOptions &options, const QString &sourcePath)
 {
-    if (sameWord(options.kind, QStringLiteral("Image")))
+    if (watermarkKindOf(options.kind) == WatermarkKind::Image)
         drawPictureWatermark(image, options);
     else
         drawTextWatermark(image, options, sourcePath);

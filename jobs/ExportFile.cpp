@@ -6,6 +6,7 @@
 #include "jobs/RunState.h"
 #include "engine/Destinations.h"
 #include "engine/FileKind.h"
+#include "engine/OptionWords.h"
 #include "engine/PdfDocument.h"
 #include "engine/RowCells.h"
 #include "engine/Words.h"
@@ -22,11 +23,8 @@
 
 namespace Keys = PreferenceKeys;
 using Engine::PictureRequest;
-using Engine::sameWord;
 
 namespace {
-QString word(const char *text) { return QString::fromLatin1(text); }
-
 // A row's file counts as a picture when it exists and a picture reader or the PDF test takes it.
 bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPictureFile(path); }
 } // namespace
@@ -199,7 +197,7 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     const QString pages = Keys::readString(root, Keys::SPDF);
     int from = 1;
     int to = 1;
-    if (sameWord(pages, QStringLiteral("Custom"))) {
+    if (Engine::pdfPagesOf(pages) == Engine::PdfPages::Custom) {
         to = Keys::readInteger(root, Keys::CPDFto);
         from = Keys::readInteger(root, Keys::CPDFfrom);
     }
