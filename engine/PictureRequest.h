@@ -2,7 +2,7 @@
 // Everything needed to make one output picture or one PDF page, as plain values.
 //
 // The conversion job fills one PictureRequest on the GUI thread, at the moment each option is
-// due to be read (from App.prefs.root and from the options window's controls), and then hands
+// due to be read (from the store and the options window's fields, through JobOptions), and then hands
 // it to the pipeline (Pipeline.h), which may run on a worker thread. Nothing in the engine reads
 // the store or a widget. Option words (captions) are kept as read and compared ignoring letter
 // case by the engine, so a word that matches no case behaves as the rules for unknown words say.
@@ -84,7 +84,7 @@ struct DestinationOptions {
     QString action = QStringLiteral("ConvertFiles"); // the job's own action word ("ConvertFiles", "MailFiles")
     QString where = QStringLiteral("Default");    // SWhere: "Default", "Same as Original", "Custom"
     QString wherePath;                            // Where: the custom folder's absolute path
-    QString previousFolder;                       // the job's sf: folder of its previous save, or empty
+    QString previousFolder;                       // the job's lastSaveFolder: its previous save's folder, or empty
 
     bool operator==(const DestinationOptions &) const = default;
 };

@@ -20,7 +20,7 @@ enum class SaveStatus {
 
 struct SaveResult {
     SaveStatus status = SaveStatus::NoFolder;
-    QString folder;       // the destination folder chosen (the job's sf), empty when none
+    QString folder;       // the destination folder chosen (the job's lastSaveFolder), empty when none
     QString file;         // the target's path, empty when no name was formed
 };
 

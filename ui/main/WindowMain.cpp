@@ -78,8 +78,8 @@ QTimer *timer(QObject *parent, const char *name, int period)
 }
 } // namespace
 
-WindowMain::WindowMain(Hub &app)
-    : app_(app)
+WindowMain::WindowMain(Hub &hub)
+    : hub_(hub)
 {
     Layout();
     CreateControls();
@@ -93,7 +93,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
-    setMenuBar(&app_.menuBar()); // the application's one menu bar
+    setMenuBar(&hub_.menuBar()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
@@ -247,7 +247,7 @@ void WindowMain::Open()
 
 void WindowMain::Event_Open()
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     WindowRecord record = bounds();
     root.GetWindow(QLatin1String(Keys::WindowMain), record);
     setWindowTitle(record.title);
@@ -259,10 +259,10 @@ void WindowMain::Event_Open()
         setGeometry(geometry().translated(0, 101 - geometry().top()));
 
     if (Keys::readBoolean(root, Keys::WindowOptionsVisible)) {
-        app_.optionsWindow().showPalette();
+        hub_.optionsWindow().showPalette();
     }
     if (Keys::readBoolean(root, Keys::AutoUpdates))
-        startupDownload = UpdateCheck::startVersionDownload(this, app_.updateAddresses().versionFile);
+        startupDownload = UpdateCheck::startVersionDownload(this, hub_.updateAddresses().versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------
@@ -328,7 +328,7 @@ void WindowMain::moveEvent(QMoveEvent *event)
 
 void WindowMain::Event_Resized()
 {
-    app_.ShowPreview();
+    hub_.ShowPreview();
     dockOptionsWindow();
 }
 
@@ -336,9 +336,9 @@ void WindowMain::Event_Moved() { dockOptionsWindow(); }
 
 void WindowMain::dockOptionsWindow()
 {
-    if (!Keys::readBoolean(app_.root(), Keys::KeepTogether))
+    if (!Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
     options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
 }
 
@@ -353,16 +353,16 @@ void WindowMain::closeEvent(QCloseEvent *event)
 
 void WindowMain::Event_Close()
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     root.SetWindow(QLatin1String(Keys::WindowMain), bounds());
-    if (app_.preferencesDeleted()) {
+    if (hub_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
     } else if (Keys::readBoolean(root, Keys::Reset)) {
         QFile::remove(plist::PreferencesFile());
     } else {
-        app_.savePreferences();
+        hub_.savePreferences();
     }
-    app_.Quit(0);
+    hub_.Quit(0);
 }
 
 // ---- Update timers -----------------------------------------------------------------------------
@@ -375,7 +375,7 @@ void WindowMain::TimerCheck_Action()
     TimerCheck->stop();
     TimerIdle->stop();
     if (tick == UpdateCheck::Tick::Newer)
-        app_.updateWindow().Show(); // by itself, not as a sheet
+        hub_.updateWindow().Show(); // by itself, not as a sheet
 }
 
 void WindowMain::TimerIdle_Action()

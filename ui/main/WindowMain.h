@@ -33,7 +33,7 @@ public:
     static constexpr QSize MinimumSize{500, 540};
     static constexpr QSize MaximumSize{1280, 1024};
 
-    explicit WindowMain(Hub &app);
+    explicit WindowMain(Hub &hub);
     ~WindowMain() override;
 
     // ---- Fields ---------------------------------------------------------------------------
@@ -87,7 +87,7 @@ public:
     static inline const QString SaveOverSourceRefused =
         QStringLiteral("The original picture cannot be replaced. Please choose another name or folder.");
     // The one-row save of Batch Convert and Send: the selected row's rendering written into the
-    // destination of the action word App.WhatAction holds now, then the end steps. With
+    // destination of the action word the run state holds now, then the end steps. With
     // `ownRendering` the row is rendered here, because its selection requested no preview.
     QCoro::Task<> SaveOne(bool ownRendering = false);
     QString GetName(const QString &file);                              // output name, no page tag
@@ -158,7 +158,7 @@ private:
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
 
-    Hub &app_;
+    Hub &hub_;
     QWidget *content_ = nullptr;
     EdgeLayout layout_{DesignSize};
     QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled

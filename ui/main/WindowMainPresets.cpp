@@ -117,8 +117,8 @@ void WindowMain::savesettings()
     settingsString.clear();
     customString.clear();
     watermarkString.clear();
-    WindowOptions &options = app_.optionsWindow();
-    plistDict &root = app_.root();
+    WindowOptions &options = hub_.optionsWindow();
+    plistDict &root = hub_.root();
 
     QStringList settings;
     for (const SettingsPopup &entry : settingsPopups) {
@@ -154,13 +154,13 @@ void WindowMain::savesettings()
 
 void WindowMain::SetSettings(int row)
 {
-    const PresetList &table = *app_.presetsWindow().ListBoxPresets;
+    const PresetList &table = *hub_.presetsWindow().ListBoxPresets;
     if (row < 0 || row >= table.ListCount())
         return;
     const QString S = table.Cell(row, 1);
     const QString C = table.Cell(row, 2);
     const QString W = table.Cell(row, 3);
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
 
     fillFontsWhenShort(options);
     const Field colourText = field(W, 5);
@@ -195,7 +195,7 @@ void WindowMain::SetSettings(int row)
 
 void WindowMain::defaultSettings()
 {
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
     for (const SettingsPopup &entry : settingsPopups)
         ControlChoice::choose(*(options.*entry.popup), entry.defaultRow);
     for (const CustomField &entry : customFields)
@@ -213,7 +213,7 @@ void WindowMain::createPopupmenuPresets()
 {
     PopupMenuPresets->DeleteAllRows();
     PopupMenuPresets->AddRow(QStringLiteral("Default"));
-    PresetList &table = *app_.presetsWindow().ListBoxPresets;
+    PresetList &table = *hub_.presetsWindow().ListBoxPresets;
     if (table.ListCount() < 1)
         return;
     table.sortItems(0, Qt::AscendingOrder);
@@ -233,8 +233,8 @@ void WindowMain::choosePreset(int row)
 void WindowMain::PopupMenuPresets_Open()
 {
     createPopupmenuPresets();
-    choosePreset(Keys::readInteger(app_.root(), Keys::PopupMenuPresetsIndex));
-    app_.optionsWindow().PushButtonSaveSettings->setEnabled(PopupMenuPresets->ListIndex() != 0);
+    choosePreset(Keys::readInteger(hub_.root(), Keys::PopupMenuPresetsIndex));
+    hub_.optionsWindow().PushButtonSaveSettings->setEnabled(PopupMenuPresets->ListIndex() != 0);
 }
 
 void WindowMain::PopupMenuPresets_Change()
@@ -246,6 +246,6 @@ void WindowMain::PopupMenuPresets_Change()
         SetSettings(chosen - 2);
     else
         defaultSettings();
-    app_.root().SetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), chosen);
-    app_.optionsWindow().PushButtonSaveSettings->setEnabled(chosen != 0);
+    hub_.root().SetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), chosen);
+    hub_.optionsWindow().PushButtonSaveSettings->setEnabled(chosen != 0);
 }

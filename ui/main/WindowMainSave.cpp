@@ -26,13 +26,13 @@ namespace Keys = PreferenceKeys;
 
 QString WindowMain::GetName(const QString &file)
 {
-    const Engine::ExportOptions output = JobOptions::readExport(app_);
-    return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(app_), output.format);
+    const Engine::ExportOptions output = JobOptions::readExport(hub_);
+    return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(hub_), output.format);
 }
 
 QString WindowMain::SaveWhere(const QString &file, Engine::Action action)
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     const QString where = Keys::readString(root, Keys::SWhere);
     const QString path = Keys::readString(root, Keys::Where);
     const QString folder = Engine::whereFolder(where, path, file);
@@ -47,7 +47,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     // A preview on its way is the rendering of the row with the options of now; a later one
     // may start while it is awaited.
     for (;;) {
-        const std::shared_ptr<ExportFile> pending = app_.state().latestPreview();
+        const std::shared_ptr<ExportFile> pending = hub_.state().latestPreview();
         if (!pending || pending->finished())
             break;
         co_await pending->whenFinished();
@@ -60,7 +60,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     const int row = ListBoxFiles->ListIndex();
     if (row < 0)
         co_return QImage();
-    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"), app_);
+    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"), hub_);
     const std::optional<Engine::Rendered> rendered = co_await renderer->renderRow(row);
     if (!self || !rendered)
         co_return QImage();
@@ -78,12 +78,12 @@ QCoro::Task<> WindowMain::SaveAs()
         co_return;
     const QString source = ListBoxFiles->Cell(row, 1);
     const QString chosen =
-        app_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
+        hub_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
     if (chosen.isEmpty())
         co_return;
     // The dialog's "Replace?" does not cover the original picture: refused, and said so.
     if (Engine::isSameFile(chosen, source)) {
-        app_.desktop().message(this, SaveOverSourceRefused);
+        hub_.desktop().message(this, SaveOverSourceRefused);
         co_return;
     }
     const QImage picture = co_await selectedRendering(false);
@@ -91,14 +91,14 @@ QCoro::Task<> WindowMain::SaveAs()
         co_return;
     // The format of SFormat, whatever extension the chosen name has; never over the source.
     // Encoded and written on a worker, as the batch writes.
-    co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(app_), chosen, source);
+    co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_), chosen, source);
 }
 
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
     // As the toolbar set it; later previews change the run state's.
-    const Engine::Action action = Engine::actionOf(app_.state().action());
+    const Engine::Action action = Engine::actionOf(hub_.state().action());
     const QImage picture = co_await selectedRendering(ownRendering);
     if (!self)
         co_return;
@@ -109,19 +109,19 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
         folder = SaveWhere(source, action);
         const QString name = GetName(source);
         if (!folder.isEmpty() && Engine::isSafeFileName(name)) {
-            co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(app_),
+            co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_),
                                        Engine::fileInFolder(folder, name), source);
             if (!self)
                 co_return;
         }
     }
     // The end steps of a batch that belong to no job.
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     if (Keys::readBoolean(root, Keys::ShowWhenDone) && action == Engine::Action::ConvertFiles &&
         !folder.isEmpty())
-        app_.desktop().openUrl(QUrl::fromLocalFile(folder));
+        hub_.desktop().openUrl(QUrl::fromLocalFile(folder));
     if (action == Engine::Action::MailFiles)
-        app_.OpenWithMail();
+        hub_.OpenWithMail();
     if (Keys::readBoolean(root, Keys::QuitWhenDone))
         close();
 }

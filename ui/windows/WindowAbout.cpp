@@ -44,8 +44,8 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, QRect 
 
 } // namespace
 
-WindowAbout::WindowAbout(Hub &app)
-    : app_(app)
+WindowAbout::WindowAbout(Hub &hub)
+    : hub_(hub)
 {
     Layout();
     CreateControls();
@@ -91,17 +91,17 @@ void WindowAbout::CreateControls()
 
 void WindowAbout::StaticTextVersion_Open()
 {
-    StaticTextVersion->setText(app_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
+    StaticTextVersion->setText(hub_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
 }
 
-void WindowAbout::StaticTextWebLink_MouseDown() { app_.desktop().openUrl(QUrl(StaticTextWebLink->text())); }
+void WindowAbout::StaticTextWebLink_MouseDown() { hub_.desktop().openUrl(QUrl(StaticTextWebLink->text())); }
 
 void WindowAbout::StaticTextMailLink_MouseDown()
 {
     QUrl mail;
     mail.setScheme(QStringLiteral("mailto"));
     mail.setPath(StaticTextMailLink->text());
-    app_.desktop().openUrl(mail);
+    hub_.desktop().openUrl(mail);
 }
 
 void WindowAbout::CanvasIcon_Paint(QPainter &painter)
@@ -123,8 +123,8 @@ void WindowAbout::keyPressEvent(QKeyEvent *event)
 void WindowAbout::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (PreferenceKeys::readBoolean(app_.root(), PreferenceKeys::ShowOptions))
-        app_.optionsWindow().showPalette();
+    if (PreferenceKeys::readBoolean(hub_.root(), PreferenceKeys::ShowOptions))
+        hub_.optionsWindow().showPalette();
     else
-        app_.optionsWindow().hide();
+        hub_.optionsWindow().hide();
 }

@@ -12,7 +12,7 @@ class StaticText;
 class WindowAbout : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowAbout(Hub &app);
+    explicit WindowAbout(Hub &hub);
 
     StaticText *StaticTextVersion = nullptr;   // version and notice
     StaticText *StaticTextName = nullptr;   // the program's name
@@ -35,5 +35,5 @@ private:
     void StaticTextMailLink_MouseDown();
     void CanvasIcon_Paint(QPainter &painter);
 
-    Hub &app_;
+    Hub &hub_;
 };

@@ -36,8 +36,8 @@ const std::vector<WindowPreferences::Binding> &WindowPreferences::bindings()
     return table;
 }
 
-WindowPreferences::WindowPreferences(Hub &app)
-    : app_(app)
+WindowPreferences::WindowPreferences(Hub &hub)
+    : hub_(hub)
 {
     Layout();
     CreateControls();
@@ -45,7 +45,7 @@ WindowPreferences::WindowPreferences(Hub &app)
     // raises its change, which stores the key again (and docks the options window).
     for (const Binding &binding : bindings())
         findChild<QCheckBox *>(QLatin1String(binding.name))
-            ->setChecked(app_.root().GetBoolean(QLatin1String(binding.key), binding.byDefault));
+            ->setChecked(hub_.root().GetBoolean(QLatin1String(binding.key), binding.byDefault));
     StaticTextSendTo_Open();
     Event_Open();
 }
@@ -71,7 +71,7 @@ QCheckBox *WindowPreferences::checkBox(const Binding &binding, QRect bounds)
     box->setGeometry(bounds);
     widenToCaption(box);
     const QString key = QLatin1String(binding.key);
-    connect(box, &QCheckBox::toggled, this, [this, key](bool on) { app_.root().SetBoolean(key, on); });
+    connect(box, &QCheckBox::toggled, this, [this, key](bool on) { hub_.root().SetBoolean(key, on); });
     return box;
 }
 
@@ -117,29 +117,29 @@ void WindowPreferences::CreateControls()
 // Switching "Stick windows together" on docks the options window at the main window's right.
 void WindowPreferences::CheckBoxKeepTogether_Action()
 {
-    app_.dockOptionsWindow();
+    hub_.dockOptionsWindow();
 }
 
 void WindowPreferences::StaticTextSendTo_Open()
 {
     StaticTextSendTo->setText(QStringLiteral("Send to: ")
-                              + Keys::readString(app_.root(), Keys::SendTo));
+                              + Keys::readString(hub_.root(), Keys::SendTo));
 }
 
 void WindowPreferences::PushButtonChooseMail_Action()
 {
     // The chosen file's name only: a desktop application's entry or a program's name.
-    const QString chosen = app_.desktop().chooseOpenFileTitled(this, QStringLiteral("/"),
+    const QString chosen = hub_.desktop().chooseOpenFileTitled(this, QStringLiteral("/"),
                                                                QStringLiteral("Select your Email application:"));
-    app_.root().SetString(QLatin1String(Keys::SendTo), chosen.isEmpty() ? MailLauncher::kDefaultSendTo : QFileInfo(chosen).fileName());
+    hub_.root().SetString(QLatin1String(Keys::SendTo), chosen.isEmpty() ? MailLauncher::kDefaultSendTo : QFileInfo(chosen).fileName());
     StaticTextSendTo_Open();
 }
 
 void WindowPreferences::Event_Open()
 {
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
     const bool visible = options.isVisible();
-    app_.root().SetBoolean(QLatin1String(Keys::PrefsOptions), visible);
+    hub_.root().SetBoolean(QLatin1String(Keys::PrefsOptions), visible);
     if (visible)
         options.hide();
 }
@@ -158,6 +158,6 @@ void WindowPreferences::keyPressEvent(QKeyEvent *event)
 void WindowPreferences::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (Keys::readBoolean(app_.root(), Keys::PrefsOptions))
-        app_.optionsWindow().showPalette();
+    if (Keys::readBoolean(hub_.root(), Keys::PrefsOptions))
+        hub_.optionsWindow().showPalette();
 }

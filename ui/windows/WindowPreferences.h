@@ -15,7 +15,7 @@ class StaticText;
 class WindowPreferences : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowPreferences(Hub &app);
+    explicit WindowPreferences(Hub &hub);
 
     QCheckBox *CheckBoxClearAtStartup = nullptr;      // ClearAtStartup
     QCheckBox *CheckBoxShowWhenDone = nullptr;      // ShowWhenDone
@@ -49,5 +49,5 @@ private:
     void PushButtonChooseMail_Action();
     void Event_Open();
 
-    Hub &app_;
+    Hub &hub_;
 };

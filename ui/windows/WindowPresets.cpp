@@ -85,9 +85,9 @@ void PresetList::commitEdit()
 
 // ---- The window -----------------------------------------------------------------------------------
 
-WindowPresets::WindowPresets(Hub &app, QWidget *parent)
+WindowPresets::WindowPresets(Hub &hub, QWidget *parent)
     : QDialog(parent)
-    , app_(app)
+    , hub_(hub)
 {
     Layout();
     CreateControls();
@@ -152,7 +152,7 @@ void WindowPresets::keyPressEvent(QKeyEvent *event)
 
 void WindowPresets::ListBoxPresets_Open()
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     const QString count = QLatin1String(Keys::PresetsCount);
     // The count is read again before every row. Rows beyond the last one stored are not made up,
     // however large the count.
@@ -181,7 +181,7 @@ void WindowPresets::PushButtonDelete_Action()
 
 void WindowPresets::storeRow(int row)
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     for (int column = 0; column < 4; ++column)
         root.SetString(Keys::presetKey(rowKeys[column], row), ListBoxPresets->Cell(row, column));
 }
@@ -194,8 +194,8 @@ void WindowPresets::PushButtonClose_Action()
         storeRow(row);
 
     const int selected = ListBoxPresets->ListIndex();
-    app_.reloadPresets(selected >= 0 ? selected + 2 : 0);
+    hub_.reloadPresets(selected >= 0 ? selected + 2 : 0);
 
-    app_.root().SetInteger(QLatin1String(Keys::PresetsCount), ListBoxPresets->ListCount());
+    hub_.root().SetInteger(QLatin1String(Keys::PresetsCount), ListBoxPresets->ListCount());
     hide();
 }

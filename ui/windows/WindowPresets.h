@@ -26,7 +26,7 @@ class WindowPresets : public QDialog {
     Q_OBJECT
 public:
     // Builds the window invisible and runs the controls' Open handlers, which load the table.
-    WindowPresets(Hub &app, QWidget *parent);
+    WindowPresets(Hub &hub, QWidget *parent);
 
     PresetList *ListBoxPresets = nullptr;
     QPushButton *PushButtonDelete = nullptr;
@@ -50,5 +50,5 @@ private:
     void Layout();
     void CreateControls();
 
-    Hub &app_;
+    Hub &hub_;
 };
