@@ -2,8 +2,8 @@
 // Everything needed to make one output picture or one PDF page, as plain values.
 //
 // The conversion job fills one PictureRequest on the GUI thread, at the moment each option is
-// due to be read (from the store and the options window's fields, through JobOptions), and then hands
-// it to the pipeline (Pipeline.h), which may run on a worker thread. Nothing in the engine reads
+// due to be read (the store and the options window's fields, through JobOptions), and then
+// hands it to the pipeline (Pipeline.h), which may run on a worker thread. Nothing in the engine reads
 // the store or a widget. Option words (captions) are kept as read and compared ignoring letter
 // case by the engine, so a word that matches no case behaves as the rules for unknown words say.
 // Every field's default is the default its reader passes.
