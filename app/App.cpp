@@ -1,28 +1,28 @@
 #include "app/App.h"
 
 #include "BuildSettings.h"
-#include "app/Jobs.h"
+#include "jobs/Jobs.h"
 #include "app/MenuBar1.h"
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "app/NilObjectException.h"
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "app/Version.h"
-#include "engine/ExportFile.h"
+#include "jobs/ExportFile.h"
 #include "platform/FolderClearing.h"
 #include "platform/Numbers.h"
-#include "engine/core/FileKind.h"
+#include "engine/FileKind.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,10 +40,6 @@
 
 namespace Keys = PreferenceKeys;
 
-namespace {
-App *theApp = nullptr;
-}
-
 // The icon and other resources live in the static GUI library; the linker keeps them only when
 // they are asked for by name.
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -53,15 +49,15 @@ App::App()
     , quit_([](int status) { QCoreApplication::exit(status); })
 {
     initResources();
-    theApp = this;
+    // Errors that escape an event handler or a job come here (Application::notify, Jobs).
+    Jobs::setUnhandledHandler([this](std::exception_ptr error) { return Event_UnhandledException(error); });
 }
 
 App::~App()
 {
     // Pixel work of a job still running on a worker thread finishes before anything goes.
     QThreadPool::globalInstance()->waitForDone();
-    if (theApp == this)
-        theApp = nullptr;
+    Jobs::setUnhandledHandler({});
     deleteOptionsWindow();
     delete about_.data();
     delete preferences_.data();
@@ -69,8 +65,6 @@ App::~App()
     if (menuBar_ && !menuBar_->parent())
         delete menuBar_.data(); // never taken over by a main window
 }
-
-App *App::instance() { return theApp; }
 
 plistDict &App::root() { return prefs->root(); }
 
@@ -99,7 +93,7 @@ WindowMain &App::mainWindow()
 WindowOptions &App::optionsWindow()
 {
     if (!options_)
-        WindowOptions::create(options_); // a window of its own, invisible; it deletes itself when closed
+        WindowOptions::create(options_, *this); // a window of its own, invisible; it deletes itself when closed
     return *options_;
 }
 
@@ -108,7 +102,7 @@ bool App::hasOptionsWindow() const { return !options_.isNull(); }
 WindowUpdate &App::updateWindow()
 {
     if (!update_)
-        WindowUpdate::create(update_, &mainWindow()); // deleted when closed, or with the main window
+        WindowUpdate::create(update_, &mainWindow(), *this); // deleted when closed, or with the main window
     return *update_;
 }
 
@@ -123,7 +117,7 @@ void App::deleteOptionsWindow() { delete options_.data(); }
 void App::start(const QStringList &documents)
 {
     MenuBar1();
-    _ApplicationAddMenuHandlers();
+    ApplicationAddMenuHandlers();
     Event_Open();
     mainWindow(); // the default window
     openDocuments(documents);
@@ -140,16 +134,16 @@ void App::Event_Open()
     prefs = std::make_unique<plist>(plist::PreferencesFile(), plist::FallbackFile());
     prefs->Save();
 
-    ShowThumb = true;
+    state_.setShowsPreview(true);
 
     const QString output = DefaultOutputFolder();
     QDir().mkpath(output);
-    if (root().GetBoolean(Keys::ClearAtStartup, true) && QFileInfo(output).isDir())
+    if (Keys::readBoolean(root(), Keys::ClearAtStartup) && QFileInfo(output).isDir())
         FolderClearing::clearDirectFiles(output);
 
     // A destination folder that is gone falls back to the Desktop.
     const QString desktop = SpecialFolders::Desktop();
-    if (!QFileInfo(root().GetString(Keys::Where, desktop)).isDir())
+    if (!QFileInfo(Keys::readString(root(), Keys::Where)).isDir())
         root().SetString(Keys::Where, desktop);
 
     root().SetBoolean(Keys::Reset, false);
@@ -157,7 +151,7 @@ void App::Event_Open()
     CurrentVersion = Version::current();
 
     // The window's timer already repeats from its creation; this keeps it so.
-    if (root().GetBoolean(Keys::AutoUpdates, true) && main_)
+    if (Keys::readBoolean(root(), Keys::AutoUpdates) && main_)
         main_->TimerCheck->start();
 }
 
@@ -199,7 +193,7 @@ bool App::Event_UnhandledException(std::exception_ptr error)
 
 void App::EndSession()
 {
-    ConvertProgress = false; // as the progress window's Cancel
+    state_.setBatchRunning(false); // as the progress window's Cancel
     bool dismissed = false;
     for (int guard = 0; guard < 100; ++guard) {
         QWidget *open = QApplication::activePopupWidget();
@@ -248,9 +242,9 @@ void App::addFile(const QString &path)
         list.setCell(row, 4, QStringLiteral("0"));
     }
     if (info.isDir()) {
-        theFolder = info.absoluteFilePath();
-        fs = std::make_shared<ScanFolder>(theFolder);
-        fs->Run();
+        const QString folder = info.absoluteFilePath();
+        state_.setLatestScan(folder, std::make_shared<ScanFolder>(folder, *this));
+        state_.latestScan()->Run();
     }
 }
 
@@ -259,7 +253,7 @@ void App::CountItems()
     mainWindow().StaticTextItems->setText(QString::number(mainWindow().ListBoxFiles->ListCount()) + QStringLiteral(" items"));
 }
 
-bool App::_FileAddFilesandFolders_Action()
+bool App::FileAddFilesandFolders_Action()
 {
     // Files and folders are chosen in one dialog; each chosen item gets a turn of its own.
     const QStringList chosen = desktop().chooseFilesAndFolders(main_);
@@ -284,16 +278,16 @@ bool App::_FileAddFilesandFolders_Action()
 
 void App::ExportFile()
 {
-    exp = std::make_shared<::ExportFile>(WhatAction);
-    exp->Run();
+    state_.setLatestJob(std::make_shared<::ExportFile>(state_.action(), *this));
+    state_.latestJob()->Run();
     optionsWindow().setVisible(false);
 }
 
 void App::ShowPreview()
 {
-    WhatAction = QStringLiteral("ShowPreview");
-    exp = std::make_shared<::ExportFile>(WhatAction);
-    exp->Run();
+    state_.setAction(QStringLiteral("ShowPreview"));
+    state_.setLatestJob(std::make_shared<::ExportFile>(state_.action(), *this));
+    state_.latestJob()->Run();
 }
 
 void App::CheckItems()
@@ -301,7 +295,7 @@ void App::CheckItems()
     WindowMain &main = mainWindow();
     WindowOptions &options = optionsWindow();
     const ListBox &list = *main.ListBoxFiles;
-    ShowThumb = false;
+    state_.setShowsPreview(false);
     const int row = list.ListIndex();
     const bool selected = row >= 0;
     main.ToolbarItemSaveAs->setEnabled(selected);
@@ -316,7 +310,7 @@ void App::CheckItems()
         options.SliderContrast->setValue(Numbers::toInt32(Numbers::Val(list.Cell(row, 4))));
         options.ShowRowRotation(list.Cell(row, 2)); // the pop-up follows the row, raising no change
     } else {
-        main.Canvas1->setBackdrop(QImage());
+        main.CanvasPreview->setBackdrop(QImage());
         main.StaticTextInfo->setText(QString());
     }
     main.ScrollBarH->setEnabled(selected);
@@ -324,7 +318,7 @@ void App::CheckItems()
     const bool hasRows = list.ListCount() >= 1;
     main.ToolbarItemMail->setEnabled(hasRows);
     main.ToolbarItemConvert->setEnabled(hasRows);
-    ShowThumb = true;
+    state_.setShowsPreview(true);
     main.update();
-    main.Canvas1->update();
+    main.CanvasPreview->update();
 }

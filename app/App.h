@@ -1,6 +1,7 @@
 #pragma once
-// The application object: the one object that lives for the whole run, owns the preferences
-// store, the windows and the running jobs, and offers the services the windows call.
+// The application object and composition root: the one object that lives for the whole run. It
+// owns the preferences store, the run state, the windows and the running jobs, and hands itself
+// to each job as its JobHost and to each window as its Hub.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "update/UpdatePlaces.h"
 
 class plist;
@@ -24,51 +27,43 @@ class WindowPresets;
 class WindowPreferences;
 class WindowUpdate;
 
-class App : public QObject {
+class App : public QObject, public Hub {
     Q_OBJECT
 public:
     App();
     ~App() override;
 
-    // The global accessor: the one application object, null before it is made and after it ends.
-    static App *instance();
-
     // ---- Shared state -----------------------------------------------------------------------
     std::unique_ptr<plist> prefs;          // created by Event_Open, never replaced
-    std::shared_ptr<ScanFolder> fs;        // the latest folder scan; earlier ones run on
-    bool ShowThumb = false;                // the preview gate
-    std::shared_ptr<::ExportFile> exp;     // the latest job; earlier ones run on
-    std::weak_ptr<::ExportFile> latestPreview; // only its picture reaches the canvas
-    QString WhatAction;                    // "ConvertFiles", "MailFiles" or "ShowPreview"
-    bool ConvertProgress = false;          // a batch is running; Cancel clears it
-    QString theFolder;                     // the folder most recently handed to a scan
-    QString WhatSettings;
     QString CurrentVersion;                // "2.0.1 build 070827"
     UpdatePlaces updatePlaces = UpdatePlaces::fromBuild(); // the update check's addresses
 
-    plistDict &root();                     // prefs->root()
+    plistDict &root() override;            // prefs->root()
+    RunState &state() override { return state_; }
+    const RunState &state() const { return state_; }
+    QObject &context() override { return *this; }
 
     // ---- Windows (each created on first use; the options window again after a close) ------
     WindowMain &mainWindow();
-    WindowOptions &optionsWindow();        // created invisible when none exists
+    WindowOptions &optionsWindow() override; // created invisible when none exists
     bool hasOptionsWindow() const;
-    WindowPresets &presetsWindow();        // created invisible on first use, which loads the presets
+    WindowPresets &presetsWindow() override; // created invisible on first use, which loads the presets
     WindowAbout &aboutWindow();            // created (and shown) when none exists
     WindowPreferences &preferencesWindow(); // created (and shown) when none exists
     bool hasAboutWindow() const;
     bool hasPreferencesWindow() const;
-    WindowUpdate &updateWindow();          // created invisible when none exists
+    WindowUpdate &updateWindow() override; // created invisible when none exists
     bool hasUpdateWindow() const;
 
     // ---- Menu bar -----------------------------------------------------------------------------
     // The one menu bar, made on first use; the main window shows it and takes it over.
     ::MenuBar1 &MenuBar1();
-    void _ApplicationAddMenuHandlers();    // binds every command to its entry by name
+    void ApplicationAddMenuHandlers();    // binds every command to its entry by name
     // Enables and disables the entries before a menu shows or a shortcut acts.
     void Event_EnableMenuItems();
 
     // Dialogs and desktop services; tests replace them.
-    Desktop &desktop();
+    Desktop &desktop() override;
     void setDesktop(std::unique_ptr<Desktop> desktop);
 
     // ---- Start-up and events ----------------------------------------------------------------
@@ -85,9 +80,9 @@ public:
     bool Event_UnhandledException(std::exception_ptr error);
 
     // Ends the run with an exit status; by default QCoreApplication::exit. Tests replace it.
-    void Quit(int status = 0);
+    void Quit(int status = 0) override;
     void setQuitHandler(std::function<void(int)> handler);
-    bool preferencesDeleted() const { return preferencesDeleted_; }  // after a nil-object error
+    bool preferencesDeleted() const override { return preferencesDeleted_; }  // after a nil-object error
 
     // ---- Names fixed by the program -----------------------------------------------------------
     static QString PreferencesFile();      // "lumencrafter2.plist" in the Preferences folder
@@ -95,34 +90,34 @@ public:
     static QString UnhandledErrorMessage();
 
     // ---- Menu commands: each returns false ------------------------------------------------------
-    bool _EditSelectAll_Action();
-    bool _FileClearList_Action();
-    bool _FileAddFilesandFolders_Action();
-    bool _FileAboutLumenCrafter_Action();
-    bool _FilePreferences_Action();
-    bool _PresetsEditPresets_Action();
-    bool _PresetsDefaultSettings_Action();
-    bool _PresetsSaveSettingsAs_Action();
-    bool _PresetsSaveSettings_Action();
-    bool _FileRevealinFinder_Action();
-    bool _WindowOptionsMenu_Action();
-    bool _WindowZoom_Action();
-    bool _HelpKorvidontheWeb_Action();
-    bool _HelpSendusanemail_Action();
-    bool _ImageRotateLeft_Action();
-    bool _ImageRotateRight_Action();
-    bool _BrightnessIncrease_Action();
-    bool _BrightnessReduce_Action();
-    bool _ContrastIncrease_Action();
-    bool _ContrastReduce_Action();
-    bool _ImageReset_Action();
-    bool _FileUpdate_Action();
-    bool _HelpResetlumenCrafter_Action();
-    bool _FileQuit_Action();
-    bool _FileSaveAs_Action();
-    bool _FileConvert_Action();
-    bool _FileCoverttoClipboard_Action();
-    bool _FileSend_Action();
+    bool EditSelectAll_Action();
+    bool FileClearList_Action();
+    bool FileAddFilesandFolders_Action();
+    bool FileAboutLumenCrafter_Action();
+    bool FilePreferences_Action();
+    bool PresetsEditPresets_Action();
+    bool PresetsDefaultSettings_Action();
+    bool PresetsSaveSettingsAs_Action();
+    bool PresetsSaveSettings_Action();
+    bool FileRevealinFinder_Action();
+    bool WindowOptionsMenu_Action();
+    bool WindowZoom_Action();
+    bool HelpKorvidontheWeb_Action();
+    bool HelpSendusanemail_Action();
+    bool ImageRotateLeft_Action();
+    bool ImageRotateRight_Action();
+    bool BrightnessIncrease_Action();
+    bool BrightnessReduce_Action();
+    bool ContrastIncrease_Action();
+    bool ContrastReduce_Action();
+    bool ImageReset_Action();
+    bool FileUpdate_Action();
+    bool HelpResetlumenCrafter_Action();
+    bool FileQuit_Action();
+    bool FileSaveAs_Action();
+    bool FileConvert_Action();
+    bool FileCoverttoClipboard_Action();
+    bool FileSend_Action();
 
     // Select All's work: every row selected with the preview gate closed, a turn after each.
     QCoro::Task<> selectAllRows();
@@ -132,22 +127,49 @@ public:
     void CheckForUpdates();                // the update window as a sheet of the main window
 
     // ---- Services ---------------------------------------------------------------------------
-    void addFile(const QString &path);     // empty path: select the row added last
-    void ExportFile();
-    void ShowPreview();
-    void CheckItems();
-    void CountItems();
+    void addFile(const QString &path) override; // empty path: select the row added last
+    void ExportFile() override;
+    void ShowPreview() override;
+    void CheckItems() override;
+    void CountItems() override;
     void ShowFinder();
-    void SaveSettings();                   // the options into the preset chosen in the pop-up
-    void SaveSettingsAs();                 // a new preset "New Preset", named in the Presets window
+    void SaveSettings() override;          // the options into the preset chosen in the pop-up
+    void SaveSettingsAs() override;        // a new preset "New Preset", named in the Presets window
     void EditPresets();                    // the Edit Presets command: the Presets window, modal
     void DefaultSettings();                // the Default Settings command: "Default" chosen and applied
-    void OpenWithMail();
-    void prepareMailFolder();              // Send: the staging folder made and emptied
+    void OpenWithMail() override;
+    void prepareMailFolder() override;     // Send: the staging folder made and emptied
+
+    // ---- What the jobs and the windows reach through their interfaces (AppHost.cpp) ----------
+    int rowCount() const override;
+    QString cell(int row, int column) const override;
+    void removeRow(int row) override;
+    int selectedRow() const override;
+    void clearSelection() override;
+    void showInfo(const QString &info) override;
+    void showPicture(const QImage &picture) override;
+    void showItemCounter(const QString &text) override;
+    void openProgress(std::function<void()> cancelled) override;
+    void showProgressFile(const QString &name) override;
+    void showProgressRow(int done) override;
+    void closeProgress() override;
+    OptionsFields readOptionsFields() override;
+    void repairCropFields() override;
+    void openFolder(const QString &folder) override;
+    void closeMainWindow() override;
+    QMenuBar &menuBar() override;
+    ListBox &fileList() override;
+    int chosenPresetRow() override;
+    void dockOptionsWindow() override;
+    void reloadPresets(int chosenRow) override;
+    const UpdatePlaces &updateAddresses() const override { return updatePlaces; }
+    QString currentVersion() const override { return CurrentVersion; }
+    void savePreferences() override;
 
 private:
     void deleteOptionsWindow();
 
+    RunState state_;
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;
     QPointer<WindowPresets> presets_;

@@ -1,10 +1,10 @@
 // The menu commands' entry point into the presets.
 #include "app/App.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "ui/controls/ListBox.h"
 
 int App::presetTableRows()
 {
-    return presetsWindow().ListBox1->ListCount();
+    return presetsWindow().ListBoxPresets->ListCount();
 }

@@ -2,15 +2,16 @@
 #include "app/App.h"
 
 #include "BuildSettings.h"
-#include "app/Jobs.h"
+#include "jobs/Jobs.h"
 #include "app/MenuBar1.h"
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
-#include "engine/core/Words.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
+#include "engine/Destinations.h"
+#include "engine/Words.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
@@ -62,7 +63,7 @@ MenuBar1 &App::MenuBar1()
     return *menuBar_;
 }
 
-void App::_ApplicationAddMenuHandlers() { MenuBar1().bindHandlers(); }
+void App::ApplicationAddMenuHandlers() { MenuBar1().bindHandlers(); }
 
 void App::Event_EnableMenuItems()
 {
@@ -71,7 +72,7 @@ void App::Event_EnableMenuItems()
     const int s = main.ListBoxFiles->ListIndex();
     const int p = main.PopupMenuPresets->ListIndex();
     const int m = presetTableRows();
-    const QString w = root().GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
+    const QString w = Keys::readString(root(), Keys::SWhere);
 
     const bool selected = s >= 0;
     const struct {
@@ -88,7 +89,7 @@ void App::Event_EnableMenuItems()
          selected},
         {{"PresetsSaveSettings"}, p >= 2},
         {{"PresetsEditPresets"}, m >= 1},
-        {{"FileRevealinFinder"}, selected || !Engine::sameWord(w, QStringLiteral("Same as Original"))},
+        {{"FileRevealinFinder"}, selected || Engine::whereOf(w) != Engine::Where::SameAsOriginal},
     };
     ::MenuBar1 &bar = MenuBar1();
     for (const auto &rule : rules)
@@ -117,13 +118,13 @@ bool App::hasPreferencesWindow() const { return !preferences_.isNull(); }
 
 // ---- File -------------------------------------------------------------------------------------
 
-bool App::_FileClearList_Action()
+bool App::FileClearList_Action()
 {
     mainWindow().ListBoxFiles->DeleteAllRows();
     return false;
 }
 
-bool App::_FileAboutLumenCrafter_Action()
+bool App::FileAboutLumenCrafter_Action()
 {
     WindowOptions &options = optionsWindow();
     const bool visible = options.isVisible();
@@ -137,7 +138,7 @@ bool App::_FileAboutLumenCrafter_Action()
     return false;
 }
 
-bool App::_FilePreferences_Action()
+bool App::FilePreferences_Action()
 {
     WindowPreferences &preferences = preferencesWindow();
     preferences.show();
@@ -146,54 +147,54 @@ bool App::_FilePreferences_Action()
     return false;
 }
 
-bool App::_FileRevealinFinder_Action()
+bool App::FileRevealinFinder_Action()
 {
     ShowFinder();
     return false;
 }
 
-bool App::_FileUpdate_Action()
+bool App::FileUpdate_Action()
 {
     CheckForUpdates();
     return false;
 }
 
-bool App::_FileQuit_Action()
+bool App::FileQuit_Action()
 {
     mainWindow().close(); // its close saves the preferences and quits
     return false;
 }
 
-bool App::_FileSaveAs_Action()
+bool App::FileSaveAs_Action()
 {
     mainWindow().SaveAs();
     return false;
 }
 
-bool App::_FileConvert_Action()
+bool App::FileConvert_Action()
 {
-    WhatAction = QStringLiteral("ConvertFiles");
+    state_.setAction(QStringLiteral("ConvertFiles"));
     ExportFile();
     return false;
 }
 
-bool App::_FileCoverttoClipboard_Action()
+bool App::FileCoverttoClipboard_Action()
 {
     mainWindow().ToolbarItemClipboard_Action(); // the same copy, message and sound
     return false;
 }
 
-bool App::_FileSend_Action()
+bool App::FileSend_Action()
 {
     prepareMailFolder();
-    WhatAction = QStringLiteral("MailFiles");
+    state_.setAction(QStringLiteral("MailFiles"));
     ExportFile();
     return false;
 }
 
 // ---- Edit -------------------------------------------------------------------------------------
 
-bool App::_EditSelectAll_Action()
+bool App::EditSelectAll_Action()
 {
     selectAllRows();
     return false;
@@ -203,13 +204,13 @@ QCoro::Task<> App::selectAllRows()
 {
     QPointer<App> self(this);
     try {
-        ShowThumb = false; // selecting requests no preview and no count
+        state_.setShowsPreview(false); // selecting requests no preview and no count
         for (int i = 0; self && i <= mainWindow().ListBoxFiles->ListCount() - 1; ++i) {
             mainWindow().ListBoxFiles->setSelected(i, true);
             co_await Jobs::turn();
         }
         if (self)
-            ShowThumb = true;
+            state_.setShowsPreview(true);
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }
@@ -217,13 +218,13 @@ QCoro::Task<> App::selectAllRows()
 
 // ---- Image ------------------------------------------------------------------------------------
 
-bool App::_ImageRotateLeft_Action()
+bool App::ImageRotateLeft_Action()
 {
     stepRotation(*optionsWindow().PopupMenuRotate, kRotateLeft);
     return false;
 }
 
-bool App::_ImageRotateRight_Action()
+bool App::ImageRotateRight_Action()
 {
     stepRotation(*optionsWindow().PopupMenuRotate, kRotateRight);
     return false;
@@ -243,35 +244,35 @@ void adjustSelectedRow(ListBox &list, int column, int direction)
 }
 } // namespace
 
-bool App::_BrightnessIncrease_Action()
+bool App::BrightnessIncrease_Action()
 {
     adjustSelectedRow(*mainWindow().ListBoxFiles, kBrightnessCell, +1);
     ShowPreview();
     return false;
 }
 
-bool App::_BrightnessReduce_Action()
+bool App::BrightnessReduce_Action()
 {
     adjustSelectedRow(*mainWindow().ListBoxFiles, kBrightnessCell, -1);
     ShowPreview();
     return false;
 }
 
-bool App::_ContrastIncrease_Action()
+bool App::ContrastIncrease_Action()
 {
     adjustSelectedRow(*mainWindow().ListBoxFiles, kContrastCell, +1);
     ShowPreview();
     return false;
 }
 
-bool App::_ContrastReduce_Action()
+bool App::ContrastReduce_Action()
 {
     adjustSelectedRow(*mainWindow().ListBoxFiles, kContrastCell, -1);
     ShowPreview();
     return false;
 }
 
-bool App::_ImageReset_Action()
+bool App::ImageReset_Action()
 {
     optionsWindow().ResetImage(); // gate closed while the three controls go back, then one preview
     return false;
@@ -279,25 +280,25 @@ bool App::_ImageReset_Action()
 
 // ---- Presets ----------------------------------------------------------------------------------
 
-bool App::_PresetsEditPresets_Action()
+bool App::PresetsEditPresets_Action()
 {
     EditPresets();
     return false;
 }
 
-bool App::_PresetsDefaultSettings_Action()
+bool App::PresetsDefaultSettings_Action()
 {
     DefaultSettings();
     return false;
 }
 
-bool App::_PresetsSaveSettingsAs_Action()
+bool App::PresetsSaveSettingsAs_Action()
 {
     SaveSettingsAs();
     return false;
 }
 
-bool App::_PresetsSaveSettings_Action()
+bool App::PresetsSaveSettings_Action()
 {
     SaveSettings();
     return false;
@@ -305,13 +306,13 @@ bool App::_PresetsSaveSettings_Action()
 
 // ---- Window -----------------------------------------------------------------------------------
 
-bool App::_WindowOptionsMenu_Action()
+bool App::WindowOptionsMenu_Action()
 {
     optionsWindow().togglePalette();
     return false;
 }
 
-bool App::_WindowZoom_Action()
+bool App::WindowZoom_Action()
 {
     WindowMain &main = mainWindow();
     WindowRecord bounds = main.bounds();
@@ -334,19 +335,19 @@ bool App::_WindowZoom_Action()
 
 // ---- Help -------------------------------------------------------------------------------------
 
-bool App::_HelpKorvidontheWeb_Action()
+bool App::HelpKorvidontheWeb_Action()
 {
     desktop().openUrl(QUrl(QString::fromUtf8(BuildSettings::WebAddress)));
     return false;
 }
 
-bool App::_HelpSendusanemail_Action()
+bool App::HelpSendusanemail_Action()
 {
     desktop().openUrl(QUrl(QString::fromUtf8(BuildSettings::MailAddress)));
     return false;
 }
 
-bool App::_HelpResetlumenCrafter_Action()
+bool App::HelpResetlumenCrafter_Action()
 {
     // "Cancel" is the default button, and closing the dialog counts as Cancel: only the
     // explicit "Reset LumenCrafter" deletes the settings.

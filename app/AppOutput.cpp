@@ -1,14 +1,14 @@
 // Sending the converted pictures on: revealing the output folder and the mail hand-off.
 #include "app/App.h"
 
-#include "app/MailLauncher.h"
-#include "engine/core/Destinations.h"
-#include "engine/core/Words.h"
+#include "desktop/MailLauncher.h"
+#include "engine/Destinations.h"
+#include "engine/Words.h"
 #include "platform/FolderClearing.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 
@@ -27,19 +27,23 @@ void App::ShowFinder()
     const ListBox &list = *mainWindow().ListBoxFiles;
     const int row = list.ListIndex();
     const QString source = row >= 0 ? list.Cell(row, 1) : QString();
-    const QString where = root().GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
+    const Engine::Where where = Engine::whereOf(Keys::readString(root(), Keys::SWhere));
     QString folder;
-    if (Engine::sameWord(where, QStringLiteral("Same as Original"))) {
+    switch (where) {
+    case Engine::Where::SameAsOriginal:
         if (source.isEmpty() || !QFileInfo::exists(source))
             return;
         folder = Engine::whereFolder(where, QString(), source);
-    } else if (Engine::sameWord(where, QStringLiteral("Custom"))) {
-        const QString path = root().GetString(QLatin1String(Keys::Where), SpecialFolders::Desktop());
-        folder = Engine::whereFolder(where, path, source);
-    } else if (Engine::sameWord(where, QStringLiteral("Default"))) {
+        break;
+    case Engine::Where::Custom:
+        folder = Engine::whereFolder(where, Keys::readString(root(), Keys::Where), source);
+        break;
+    case Engine::Where::Default:
         folder = Engine::whereFolder(where, QString(), source);
-    } else {
+        break;
+    case Engine::Where::Other:
         folder = SpecialFolders::Desktop();
+        break;
     }
     desktop().openUrl(QUrl::fromLocalFile(folder));
 }
@@ -53,7 +57,7 @@ void App::OpenWithMail()
         QDir(Engine::mailStagingFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &item : items.mid(0, kMailLimit))
         files.append(item.absoluteFilePath());
-    const QString sendTo = root().GetString(QLatin1String(Keys::SendTo), MailLauncher::kDefaultSendTo);
+    const QString sendTo = Keys::readString(root(), Keys::SendTo);
     if (const std::optional<MailLauncher::Launch> launch = MailLauncher::launchFor(sendTo, files))
         desktop().startDetached(launch->program, launch->arguments);
 }

@@ -2,8 +2,8 @@
 // or into a new one, and the Edit Presets and Default Settings commands.
 #include "app/App.h"
 
-#include "app/WindowPresets.h"
-#include "ui/controls/Desktop.h"
+#include "ui/windows/WindowPresets.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
 
@@ -23,10 +23,10 @@ void App::SaveSettings()
     if (row < 0)
         return; // "Default" or the separator: no stored preset to save into
     WindowPresets &presets = presetsWindow();
-    if (row >= presets.ListBox1->ListCount())
+    if (row >= presets.ListBoxPresets->ListCount())
         return;
     main.savesettings();
-    PresetList &table = *presets.ListBox1;
+    PresetList &table = *presets.ListBoxPresets;
     table.setCell(row, 1, main.settingsString);
     table.setCell(row, 2, main.customString);
     table.setCell(row, 3, main.watermarkString);
@@ -38,7 +38,7 @@ void App::SaveSettingsAs()
 {
     WindowPresets &presets = presetsWindow();
     presets.show();
-    PresetList &table = *presets.ListBox1;
+    PresetList &table = *presets.ListBoxPresets;
     table.commitEdit(); // a name still being typed is kept
     table.AddRow(QString());
     const int row = table.LastIndex();

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
-#include "app/Jobs.h"
+#include "engine/PictureLoader.h"
+#include "jobs/Jobs.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -14,6 +15,7 @@ Application::Application(int &argc, char **argv)
     // pictures then stay in the heap after they are gone.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+    Engine::allowLargePictures();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

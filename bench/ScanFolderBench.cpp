@@ -1,7 +1,7 @@
 // How long a folder scan takes to add a large folder of pictures to the list, with the window
 // drawn on every pass. Usage: bench_scan_folder [count=5000]. Runs in a temporary home.
 #include "app/App.h"
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     app.addFile(folder);
-    const std::shared_ptr<ScanFolder> scan = app.fs;
+    const std::shared_ptr<ScanFolder> scan = app.state().latestScan();
     while (!scan->finished())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QTextStream(stdout) << "scan of " << count << " pictures: " << clock.elapsed() << " ms, "

@@ -1,7 +1,7 @@
 // PDF opening and page rendering on any file. Pages are rendered with their longest side at most
 // 256 pixels: what is fuzzed is the parsing and drawing, not the size of the picture.
 #include "FuzzSupport.h"
-#include "engine/core/PdfDocument.h"
+#include "engine/PdfDocument.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // Picture loading (probe, the JPEG completeness check, decoding) and the pipeline on any file:
 // scaled, edited, watermarked and encoded in memory, as a batch does before the write.
 #include "FuzzSupport.h"
-#include "engine/core/ExportFormat.h"
-#include "engine/core/JpegCheck.h"
-#include "engine/core/Pipeline.h"
-#include "engine/core/PictureLoader.h"
+#include "engine/ExportFormat.h"
+#include "engine/JpegCheck.h"
+#include "engine/Pipeline.h"
+#include "engine/PictureLoader.h"
 
 namespace {
 // Larger pictures are legal but only cost memory and time under the sanitizers.

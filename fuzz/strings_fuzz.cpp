@@ -2,8 +2,8 @@
 // the row settings string, the version file and the output names built from stored prefix,
 // suffix and renaming words. The input is split at newlines into the pieces each reader takes.
 #include "FuzzSupport.h"
-#include "engine/core/OutputNames.h"
-#include "engine/core/RowCells.h"
+#include "engine/OutputNames.h"
+#include "engine/RowCells.h"
 #include "platform/Numbers.h"
 #include "ui/main/PresetFields.h"
 #include "update/VersionFile.h"

@@ -1,6 +1,7 @@
 #include "prefs/PreferenceKeys.h"
 
 #include "platform/SpecialFolders.h"
+#include "prefs/plistDict.h"
 
 #include <QtGlobal>
 
@@ -135,5 +136,29 @@ QColor defaultColor(const QString &key)
 QString presetKey(const char *prefix, int row) { return QString::fromLatin1(prefix) + QString::number(row); }
 
 QString engineWatermarkImage() { return SpecialFolders::Desktop(); }
+
+QString readString(plistDict &root, const char *key)
+{
+    const QString name = QLatin1String(key);
+    return root.GetString(name, defaultString(name));
+}
+
+std::int32_t readInteger(plistDict &root, const char *key)
+{
+    const QString name = QLatin1String(key);
+    return root.GetInteger(name, defaultInteger(name));
+}
+
+bool readBoolean(plistDict &root, const char *key)
+{
+    const QString name = QLatin1String(key);
+    return root.GetBoolean(name, defaultBoolean(name));
+}
+
+QColor readColor(plistDict &root, const char *key)
+{
+    const QString name = QLatin1String(key);
+    return root.GetColor(name, defaultColor(name));
+}
 
 } // namespace PreferenceKeys

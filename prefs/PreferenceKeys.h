@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+class plistDict;
+
 #include <cstdint>
 #include <span>
 
@@ -35,6 +37,12 @@ QString defaultString(const QString &key);
 std::int32_t defaultInteger(const QString &key);
 bool defaultBoolean(const QString &key);
 QColor defaultColor(const QString &key);
+
+// A key of the table read from `root`, with the table's default when it is missing.
+QString readString(plistDict &root, const char *key);
+std::int32_t readInteger(plistDict &root, const char *key);
+bool readBoolean(plistDict &root, const char *key);
+QColor readColor(plistDict &root, const char *key);
 
 // A key of the preset families: prefix followed by the 0-based row without leading zeros.
 QString presetKey(const char *prefix, int row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/PictureRequest.h"
+#include "engine/PictureRequest.h"
 
 #include <QString>
 

@@ -8,10 +8,11 @@
 // files were saved and the time spent rendering and saving (encoding and writing).
 #include "ScenarioOptions.h"
 
-#include "engine/core/FileKind.h"
-#include "engine/core/PdfDocument.h"
-#include "engine/core/Pipeline.h"
-#include "engine/core/RowCells.h"
+#include "engine/FileKind.h"
+#include "engine/PdfDocument.h"
+#include "engine/PictureLoader.h"
+#include "engine/Pipeline.h"
+#include "engine/RowCells.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -96,6 +97,7 @@ int usage()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv); // fonts for the text watermark
+    Engine::allowLargePictures();
     QStringList args = app.arguments().mid(1);
     int threads = 1;
     if (args.size() >= 2 && args[0] == "--threads") {

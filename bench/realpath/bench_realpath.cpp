@@ -15,7 +15,7 @@
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/MenuBar1.h"
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 
@@ -30,7 +30,7 @@
 namespace {
 
 // Whether the folder scans started by the open requests are still adding rows.
-bool scanning(const App &app) { return app.fs && !app.fs->finished(); }
+bool scanning(const App &app) { return app.state().latestScan() && !app.state().latestScan()->finished(); }
 
 // Presses Batch Convert once the list is complete; polls between turns of the event loop, as a
 // user waits for the item counter to stop.

@@ -1,7 +1,7 @@
 // Adding pictures: addFile, folder scans, the Add command and the files on the command line.
 #include "support/AppFixture.h"
 
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
@@ -44,9 +44,9 @@ TEST_F(AddFilesTest, AFolderScanAddsOnlyItsOwnPicturesInNameOrder)
     writePicture("Shots/Inner/deep.png");
     app->addFile(home() + "/Shots");
     EXPECT_EQ(list().ListCount(), 0); // the pictures arrive while the scan runs
-    const std::shared_ptr<ScanFolder> scan = app->fs;
+    const std::shared_ptr<ScanFolder> scan = app->state().latestScan();
     ASSERT_TRUE(scan);
-    EXPECT_EQ(app->theFolder, home() + "/Shots");
+    EXPECT_EQ(app->state().scannedFolder(), home() + "/Shots");
     ASSERT_TRUE(runUntil([&] { return scanDone(scan); }));
     EXPECT_EQ(names(), QStringList({"a.png", "b.png", "c.jpg"}));
     EXPECT_EQ(counter(), "3 items");
@@ -59,7 +59,7 @@ TEST_F(AddFilesTest, TheCounterShowsTheScanAndOneItemReadsOneItems)
     writePicture("One/only.png");
     writeFile("One/x.txt", "x");
     app->addFile(home() + "/One");
-    const std::shared_ptr<ScanFolder> scan = app->fs;
+    const std::shared_ptr<ScanFolder> scan = app->state().latestScan();
     QStringList seen;
     ASSERT_TRUE(runUntil([&] {
         if (!seen.contains(counter()))
@@ -76,7 +76,7 @@ TEST_F(AddFilesTest, AnEmptyFolderEndsWithTheRowCount)
     app->addFile(writePicture("a.png"));
     QDir().mkpath(home() + "/Empty");
     app->addFile(home() + "/Empty");
-    const std::shared_ptr<ScanFolder> scan = app->fs;
+    const std::shared_ptr<ScanFolder> scan = app->state().latestScan();
     ASSERT_TRUE(runUntil([&] { return scanDone(scan); }));
     EXPECT_EQ(counter(), "1 items");
 }
@@ -89,9 +89,9 @@ TEST_F(AddFilesTest, TwoScansAtOnceBothFinish)
         writePicture(QString("Second/s%1.png").arg(i, 2, 10, QChar('0')));
     }
     app->addFile(home() + "/First");
-    const std::shared_ptr<ScanFolder> first = app->fs;
+    const std::shared_ptr<ScanFolder> first = app->state().latestScan();
     app->addFile(home() + "/Second");
-    const std::shared_ptr<ScanFolder> second = app->fs;
+    const std::shared_ptr<ScanFolder> second = app->state().latestScan();
     EXPECT_NE(first, second);
     EXPECT_EQ(first->folder(), home() + "/First");
     EXPECT_EQ(second->folder(), home() + "/Second");
@@ -109,8 +109,8 @@ TEST_F(AddFilesTest, TheAddCommandAddsTheChosenFilesAndScansTheChosenFolders)
     writePicture("Folder/x.png");
     const QString b = writePicture("b.png");
     desktop->chosenItems = {a, home() + "/Folder", b, writeFile("c.txt", "c")};
-    EXPECT_FALSE(app->_FileAddFilesandFolders_Action());
-    ASSERT_TRUE(runUntil([&] { return list().ListCount() == 3 && scanDone(app->fs); }));
+    EXPECT_FALSE(app->FileAddFilesandFolders_Action());
+    ASSERT_TRUE(runUntil([&] { return list().ListCount() == 3 && scanDone(app->state().latestScan()); }));
     QStringList added = names();
     EXPECT_EQ(added.first(), "a.png");
     added.sort();
@@ -122,7 +122,7 @@ TEST_F(AddFilesTest, ACancelledAddCommandStillUpdatesTheInterface)
     startApp();
     app->mainWindow().ToolbarItemConvert->setEnabled(true);
     desktop->chosenItems = {};
-    app->_FileAddFilesandFolders_Action();
+    app->FileAddFilesandFolders_Action();
     ASSERT_TRUE(runUntil([&] { return !app->mainWindow().ToolbarItemConvert->isEnabled(); }));
     EXPECT_EQ(list().ListCount(), 0);
 }
@@ -134,7 +134,7 @@ TEST_F(AddFilesTest, FilesAndFoldersOnTheCommandLineAreListed)
     writePicture("cl/Folder/c.png");
     writePicture("cl/Folder/d.png");
     startApp({a, b, home() + "/cl/Folder", home() + "/cl/missing.png"});
-    ASSERT_TRUE(runUntil([&] { return scanDone(app->fs); }));
+    ASSERT_TRUE(runUntil([&] { return scanDone(app->state().latestScan()); }));
     EXPECT_EQ(names(), QStringList({"a.png", "b.png", "c.png", "d.png"}));
     EXPECT_EQ(list().Cell(0, 1), a);
 }

@@ -2,10 +2,10 @@
 // Cancel, the job's own action word, the end steps, and quitting while pixel work runs.
 #include "JobTestSupport.h"
 
-#include "engine/JobOptions.h"
-#include "engine/core/ExportFormat.h"
-#include "engine/core/FileKind.h"
-#include "engine/core/Pipeline.h"
+#include "jobs/JobOptions.h"
+#include "engine/ExportFormat.h"
+#include "engine/FileKind.h"
+#include "engine/Pipeline.h"
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/StaticText.h"
 
@@ -34,7 +34,7 @@ TEST_F(BatchTest, ConvertsThePicturesAndRemovesTheRowOfAFileThatIsNoPicture)
     // End steps: the folder of the last save opens, the progress window is gone, the gate is open.
     EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
     EXPECT_EQ(WindowProgress::existing(main()), nullptr);
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
     EXPECT_EQ(list().ListIndex(), -1);
 }
 
@@ -59,9 +59,9 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/doc [1|5].jpg"); }));
     WindowProgress *progress = WindowProgress::existing(main());
     ASSERT_NE(progress, nullptr);
-    progress->PushButton1->click();
-    EXPECT_FALSE(app->ConvertProgress);
-    EXPECT_TRUE(progress->PushButton1->isHidden());
+    progress->PushButtonCancel->click();
+    EXPECT_FALSE(app->state().batchRunning());
+    EXPECT_TRUE(progress->PushButtonCancel->isHidden());
     ASSERT_TRUE(finish(batch));
 
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|5].jpg", "doc [2|5].jpg", "doc [3|5].jpg",
@@ -69,7 +69,7 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     EXPECT_EQ(list().ListCount(), 2); // the later row was not looked at
     EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
     EXPECT_EQ(WindowProgress::existing(main()), nullptr);
-    EXPECT_FALSE(app->ConvertProgress); // stays clear until the next batch
+    EXPECT_FALSE(app->state().batchRunning()); // stays clear until the next batch
 }
 
 TEST_F(BatchTest, APreviewDuringTheBatchChangesNeitherItsDestinationNorItsEndSteps)
@@ -81,7 +81,7 @@ TEST_F(BatchTest, APreviewDuringTheBatchChangesNeitherItsDestinationNorItsEndSte
     const auto batch = startBatch("ConvertFiles");
     ASSERT_TRUE(runUntil([&] { return WindowProgress::existing(main()) != nullptr; }));
     app->ShowPreview(); // as a resize of the main window does
-    EXPECT_EQ(app->WhatAction, "ShowPreview");
+    EXPECT_EQ(app->state().action(), "ShowPreview");
     ASSERT_TRUE(finish(batch));
     EXPECT_EQ(batch->WhatAction, "ConvertFiles");
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
@@ -100,8 +100,8 @@ TEST_F(BatchTest, MailHandsTheStagingFilesToTheMailProgramAndOpensNoFolder)
     QFile::link(path("keep/kept.txt"), mailFolder() + "/link.txt");
     addAndCheck({writePhoto("in/a.jpg", {300, 200}), writePhoto("in/b.jpg", {300, 200})});
     main().ToolbarItemMail->trigger();
-    ASSERT_EQ(app->WhatAction, "MailFiles");
-    const auto batch = app->exp;
+    ASSERT_EQ(app->state().action(), "MailFiles");
+    const auto batch = app->state().latestJob();
     ASSERT_TRUE(finish(batch));
 
     // Only the staging folder's direct files went; the folder inside and the link's target stay.
@@ -127,7 +127,7 @@ TEST_F(BatchTest, QuitWhenDoneEndsTheProgramAfterTheEndSteps)
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"a.jpg", "b.jpg"}));
     EXPECT_TRUE(jobs->openedUrls.isEmpty());
     EXPECT_FALSE(main().isVisible());
-    EXPECT_TRUE(app->ShowThumb); // CheckItems ran before the close
+    EXPECT_TRUE(app->state().showsPreview()); // CheckItems ran before the close
     ASSERT_TRUE(finish(batch));
 }
 

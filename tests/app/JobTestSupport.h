@@ -3,8 +3,8 @@
 // the save dialog, a watch on the progress window, and small picture and PDF files.
 #include "support/AppFixture.h"
 
-#include "engine/ExportFile.h"
-#include "engine/WindowProgress.h"
+#include "jobs/ExportFile.h"
+#include "ui/windows/WindowProgress.h"
 #include "prefs/plist.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
@@ -58,7 +58,7 @@ protected:
         if (window && event->type() == QEvent::Show && !seen_.contains(window)) {
             seen_.append(window);
             ++windowsShown;
-            QProgressBar *bar = window->ProgressBar1;
+            QProgressBar *bar = window->ProgressBarRows;
             connect(bar, &QProgressBar::valueChanged, this, [this, bar](int value) {
                 if (value > 0)
                     values.emplace_back(value, bar->maximum());
@@ -96,9 +96,9 @@ protected:
     // Starts a batch as the File menu does and returns its job.
     std::shared_ptr<ExportFile> startBatch(const QString &action = "ConvertFiles")
     {
-        app->WhatAction = action;
+        app->state().setAction(action);
         app->ExportFile();
-        return app->exp;
+        return app->state().latestJob();
     }
 
     bool finish(const std::shared_ptr<ExportFile> &job)

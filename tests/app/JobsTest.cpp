@@ -1,9 +1,9 @@
 // Jobs: each request makes its own job with its own action word; unhandled errors.
 #include "support/AppFixture.h"
 
-#include "app/Jobs.h"
+#include "jobs/Jobs.h"
 #include "app/NilObjectException.h"
-#include "engine/ExportFile.h"
+#include "jobs/ExportFile.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
@@ -21,14 +21,14 @@ class JobsTest : public AppFixture {};
 TEST_F(JobsTest, EachJobKeepsTheActionWordItWasStartedWith)
 {
     startApp();
-    app->WhatAction = "ConvertFiles";
+    app->state().setAction("ConvertFiles");
     app->ExportFile();
-    const std::shared_ptr<ExportFile> batch = app->exp;
+    const std::shared_ptr<ExportFile> batch = app->state().latestJob();
     app->ShowPreview();
-    const std::shared_ptr<ExportFile> preview = app->exp;
+    const std::shared_ptr<ExportFile> preview = app->state().latestJob();
 
     EXPECT_NE(batch, preview);
-    EXPECT_EQ(app->WhatAction, "ShowPreview");
+    EXPECT_EQ(app->state().action(), "ShowPreview");
     EXPECT_EQ(batch->WhatAction, "ConvertFiles");
     EXPECT_EQ(preview->WhatAction, "ShowPreview");
     EXPECT_FALSE(batch->finished()); // the work starts on the next turn
@@ -39,11 +39,11 @@ TEST_F(JobsTest, AJobLivesOnWhenNoLongerReferenced)
 {
     startApp();
     app->ShowPreview();
-    std::weak_ptr<ExportFile> first = app->exp;
+    std::weak_ptr<ExportFile> first = app->state().latestJob();
     app->ShowPreview(); // replaces the reference; the first job runs on
     ASSERT_FALSE(first.expired());
     EXPECT_TRUE(runUntil([&] { return first.expired(); }));
-    EXPECT_TRUE(runUntil([&] { return app->exp->finished(); }));
+    EXPECT_TRUE(runUntil([&] { return app->state().latestJob()->finished(); }));
 }
 
 TEST_F(JobsTest, BatchHidesTheOptionsWindowAndAPreviewDoesNot)
@@ -52,7 +52,7 @@ TEST_F(JobsTest, BatchHidesTheOptionsWindowAndAPreviewDoesNot)
     app->optionsWindow().show();
     app->ShowPreview();
     EXPECT_TRUE(app->optionsWindow().isVisible());
-    app->WhatAction = "MailFiles";
+    app->state().setAction("MailFiles");
     app->ExportFile();
     EXPECT_FALSE(app->optionsWindow().isVisible());
 }
@@ -70,7 +70,7 @@ TEST_F(JobsTest, CheckItemsFollowsTheListAndTheSelection)
     EXPECT_FALSE(main.ToolbarItemMail->isEnabled());
     EXPECT_FALSE(main.ToolbarItemConvert->isEnabled());
     EXPECT_EQ(main.StaticTextInfo->text(), "");
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
 
     for (const char *name : {"a.png", "b.png"}) {
         app->addFile(writePicture(name));
@@ -86,7 +86,7 @@ TEST_F(JobsTest, CheckItemsFollowsTheListAndTheSelection)
 
     list.setCell(1, 3, "15");
     list.setCell(1, 4, "-20");
-    app->ShowThumb = false; // select without a preview request
+    app->state().setShowsPreview(false); // select without a preview request
     list.setListIndex(1);
     app->CheckItems();
     EXPECT_TRUE(main.ToolbarItemSaveAs->isEnabled());

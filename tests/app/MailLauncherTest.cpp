@@ -2,7 +2,7 @@
 // id or name, a program on PATH, and nothing at all for a name that finds none.
 #include "support/TempHome.h"
 
-#include "app/MailLauncher.h"
+#include "desktop/MailLauncher.h"
 
 #include <QStandardPaths>
 

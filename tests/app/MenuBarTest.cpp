@@ -282,7 +282,7 @@ TEST_F(MenuBarTest, CtrlAInTheListReachesSelectAll)
     QObject::connect(&entry("EditSelectAll"), &QAction::triggered, [&] { ++triggered; });
     QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(triggered, 1);
-    ASSERT_TRUE(runUntil([&] { return app->ShowThumb && list().selectedRows().size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return app->state().showsPreview() && list().selectedRows().size() == 3; }));
 }
 
 TEST_F(MenuBarTest, TheUnboundEditEntriesEditTheFocusedTextField)

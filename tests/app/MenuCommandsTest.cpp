@@ -1,8 +1,8 @@
 // The menu commands of the application object.
 #include "support/AppFixture.h"
 
-#include "engine/ExportFile.h"
-#include "engine/core/Destinations.h"
+#include "jobs/ExportFile.h"
+#include "engine/Destinations.h"
 #include "prefs/plist.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
@@ -30,11 +30,11 @@ protected:
     }
     bool jobsDone()
     {
-        const auto job = app->exp;
+        const auto job = app->state().latestJob();
         return !job || job->finished();
     }
     // A preview (or any job) was started since `before`.
-    bool jobStartedSince(const std::shared_ptr<ExportFile> &before) { return app->exp != before; }
+    bool jobStartedSince(const std::shared_ptr<ExportFile> &before) { return app->state().latestJob() != before; }
 };
 
 TEST_F(MenuCommandsTest, RotateLeftAndRightStepThePopupBothWays)
@@ -49,11 +49,11 @@ TEST_F(MenuCommandsTest, RotateLeftAndRightStepThePopupBothWays)
     const char *cell[] = {"-", "Left", "Right", "Flip"};
     for (const auto &step : steps) {
         rotate.setListIndex(step.from);
-        app->_ImageRotateLeft_Action();
+        app->ImageRotateLeft_Action();
         EXPECT_EQ(rotate.ListIndex(), step.left) << "left from " << step.from;
         EXPECT_EQ(list().Cell(0, 2), cell[step.left]);
         rotate.setListIndex(step.from);
-        app->_ImageRotateRight_Action();
+        app->ImageRotateRight_Action();
         EXPECT_EQ(rotate.ListIndex(), step.right) << "right from " << step.from;
         EXPECT_EQ(list().Cell(0, 2), cell[step.right]);
     }
@@ -61,10 +61,10 @@ TEST_F(MenuCommandsTest, RotateLeftAndRightStepThePopupBothWays)
     for (int start = 0; start < 4; ++start) {
         rotate.setListIndex(start);
         for (int i = 0; i < 4; ++i)
-            app->_ImageRotateLeft_Action();
+            app->ImageRotateLeft_Action();
         EXPECT_EQ(rotate.ListIndex(), start);
-        app->_ImageRotateLeft_Action();
-        app->_ImageRotateRight_Action();
+        app->ImageRotateLeft_Action();
+        app->ImageRotateRight_Action();
         EXPECT_EQ(rotate.ListIndex(), start);
     }
 }
@@ -81,29 +81,29 @@ TEST_F(MenuCommandsTest, BrightnessAndContrastStepByFiveWithinTheLimits)
         int column;
         QString before, after;
     } cases[] = {
-        {&App::_BrightnessIncrease_Action, 3, "45", "50"},
-        {&App::_BrightnessIncrease_Action, 3, "46", "46"},
-        {&App::_BrightnessIncrease_Action, 3, "50", "50"},
-        {&App::_BrightnessIncrease_Action, 3, "-50", "-45"},
-        {&App::_BrightnessIncrease_Action, 3, "abc", "5"},
-        {&App::_BrightnessReduce_Action, 3, "-45", "-50"},
-        {&App::_BrightnessReduce_Action, 3, "-46", "-46"},
-        {&App::_BrightnessReduce_Action, 3, "0", "-5"},
-        {&App::_ContrastIncrease_Action, 4, "45", "50"},
-        {&App::_ContrastIncrease_Action, 4, "46", "46"},
-        {&App::_ContrastReduce_Action, 4, "-45", "-50"},
-        {&App::_ContrastReduce_Action, 4, "-46", "-46"},
+        {&App::BrightnessIncrease_Action, 3, "45", "50"},
+        {&App::BrightnessIncrease_Action, 3, "46", "46"},
+        {&App::BrightnessIncrease_Action, 3, "50", "50"},
+        {&App::BrightnessIncrease_Action, 3, "-50", "-45"},
+        {&App::BrightnessIncrease_Action, 3, "abc", "5"},
+        {&App::BrightnessReduce_Action, 3, "-45", "-50"},
+        {&App::BrightnessReduce_Action, 3, "-46", "-46"},
+        {&App::BrightnessReduce_Action, 3, "0", "-5"},
+        {&App::ContrastIncrease_Action, 4, "45", "50"},
+        {&App::ContrastIncrease_Action, 4, "46", "46"},
+        {&App::ContrastReduce_Action, 4, "-45", "-50"},
+        {&App::ContrastReduce_Action, 4, "-46", "-46"},
     };
     for (const auto &c : cases) {
         const int other = c.column == 3 ? 4 : 3;
         list().setCell(0, c.column, c.before);
         list().setCell(0, other, "7");
-        const auto before = app->exp;
+        const auto before = app->state().latestJob();
         (app.get()->*c.command)();
         EXPECT_EQ(list().Cell(0, c.column), c.after) << "column " << c.column << " from " << c.before.toStdString();
         EXPECT_EQ(list().Cell(0, other), "7");
         EXPECT_TRUE(jobStartedSince(before)) << "a preview is requested, changed or not";
-        EXPECT_EQ(app->WhatAction, "ShowPreview");
+        EXPECT_EQ(app->state().action(), "ShowPreview");
     }
 }
 
@@ -116,28 +116,28 @@ TEST_F(MenuCommandsTest, ResetImageBringsTheSelectedRowBack)
     options().SliderBrightness->setValue(20);
     options().SliderContrast->setValue(-15);
     ASSERT_EQ(list().Cell(0, 2), "Flip");
-    const auto before = app->exp;
-    app->_ImageReset_Action();
+    const auto before = app->state().latestJob();
+    app->ImageReset_Action();
     EXPECT_EQ(list().Cell(0, 2), "-");
     EXPECT_EQ(list().Cell(0, 3), "0");
     EXPECT_EQ(list().Cell(0, 4), "0");
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
     EXPECT_TRUE(jobStartedSince(before));
 }
 
 TEST_F(MenuCommandsTest, SelectAllSelectsEveryRowAndRequestsNoPreview)
 {
     startApp();
-    app->_EditSelectAll_Action(); // empty list
-    EXPECT_TRUE(app->ShowThumb);
+    app->EditSelectAll_Action(); // empty list
+    EXPECT_TRUE(app->state().showsPreview());
 
     addRows(3);
     ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
-    const auto before = app->exp;
-    app->_EditSelectAll_Action();
-    ASSERT_TRUE(runUntil([&] { return app->ShowThumb; }));
+    const auto before = app->state().latestJob();
+    app->EditSelectAll_Action();
+    ASSERT_TRUE(runUntil([&] { return app->state().showsPreview(); }));
     EXPECT_EQ(list().selectedRows(), (QList<int>{0, 1, 2}));
-    EXPECT_EQ(app->exp, before);
+    EXPECT_EQ(app->state().latestJob(), before);
 }
 
 TEST_F(MenuCommandsTest, ClearListRemovesEveryRow)
@@ -145,7 +145,7 @@ TEST_F(MenuCommandsTest, ClearListRemovesEveryRow)
     startApp();
     addRows(3);
     list().setListIndex(1);
-    app->_FileClearList_Action();
+    app->FileClearList_Action();
     EXPECT_EQ(list().ListCount(), 0);
 }
 
@@ -153,7 +153,7 @@ TEST_F(MenuCommandsTest, QuitSavesThePreferencesFile)
 {
     startApp();
     app->prefs->root().SetString("CPrefix", "holiday-");
-    app->_FileQuit_Action();
+    app->FileQuit_Action();
     EXPECT_EQ(quitStatus, 0);
     QFile file(App::PreferencesFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -164,14 +164,14 @@ TEST_F(MenuCommandsTest, ResetAsksAndOnlyTheResetButtonDeletesTheFileAtQuit)
 {
     startApp();
     desktop->answer = 0; // "Cancel", the default
-    app->_HelpResetlumenCrafter_Action();
+    app->HelpResetlumenCrafter_Action();
     ASSERT_EQ(desktop->asked, QStringList{"Are you sure you want to delete your settings and presets?"});
     EXPECT_FALSE(quitStatus.has_value());
     EXPECT_FALSE(app->prefs->root().GetBoolean("Reset", false));
     EXPECT_TRUE(QFile::exists(App::PreferencesFile()));
 
     desktop->answer = 1; // "Reset LumenCrafter"
-    app->_HelpResetlumenCrafter_Action();
+    app->HelpResetlumenCrafter_Action();
     EXPECT_EQ(quitStatus, 0);
     EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
 }
@@ -194,7 +194,7 @@ TEST_F(MenuCommandsTest, ResetDeletesTheFileWhateverTypeTheKeyHolds)
         app->prefs->Save();
         ASSERT_EQ(root.GetType("Reset"), tag);
         desktop->answer = 1; // "Reset LumenCrafter"
-        app->_HelpResetlumenCrafter_Action();
+        app->HelpResetlumenCrafter_Action();
         EXPECT_EQ(quitStatus, 0);
         EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
     }
@@ -205,7 +205,7 @@ TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
     startApp();
     WindowMain &main = app->mainWindow();
     main.setBounds({QString(), 30, 120, 500, 540});
-    app->_WindowZoom_Action();
+    app->WindowZoom_Action();
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     const int chrome = main.height() - main.centralWidget()->height();
     WindowRecord large = main.bounds();
@@ -218,7 +218,7 @@ TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
         EXPECT_EQ(main.geometry().bottom() + 1, screenHeight); // down to the screen's bottom
     }
 
-    app->_WindowZoom_Action();
+    app->WindowZoom_Action();
     const WindowRecord small = main.bounds();
     EXPECT_EQ(small.width, 500);
     EXPECT_EQ(small.height, 540);
@@ -226,7 +226,7 @@ TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
     EXPECT_EQ(small.top, large.top);
 
     main.setBounds({QString(), 40, 110, 600, 540}); // made wider by the user
-    app->_WindowZoom_Action();
+    app->WindowZoom_Action();
     const WindowRecord back = main.bounds();
     EXPECT_EQ(back.width, 500);
     EXPECT_EQ(back.height, 540);
@@ -237,7 +237,7 @@ TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)
 TEST_F(MenuCommandsTest, ClipboardWithoutAPreviewShowsTheMessage)
 {
     startApp();
-    app->_FileCoverttoClipboard_Action();
+    app->FileCoverttoClipboard_Action();
     EXPECT_EQ(desktop->messages, QStringList{"No picture is available!"});
 }
 
@@ -253,12 +253,12 @@ TEST_F(MenuCommandsTest, BatchConvertAndSendStartAJobAndHideTheOptions)
     const struct {
         Command command;
         const char *word;
-    } cases[] = {{&App::_FileSend_Action, "MailFiles"}, {&App::_FileConvert_Action, "ConvertFiles"}};
+    } cases[] = {{&App::FileSend_Action, "MailFiles"}, {&App::FileConvert_Action, "ConvertFiles"}};
     for (const auto &c : cases) {
         options().show();
         ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
         (app.get()->*c.command)();
-        EXPECT_EQ(app->exp->WhatAction, c.word); // a job even for a single row
+        EXPECT_EQ(app->state().latestJob()->WhatAction, c.word); // a job even for a single row
         EXPECT_FALSE(options().isVisible());
         ASSERT_TRUE(runUntil([&] { return jobsDone(); }));
     }
@@ -269,24 +269,24 @@ TEST_F(MenuCommandsTest, OptionsTogglesAndDefaultSettingsChoosesDefault)
 {
     startApp();
     const bool visible = options().isVisible();
-    app->_WindowOptionsMenu_Action();
+    app->WindowOptionsMenu_Action();
     EXPECT_EQ(options().isVisible(), !visible);
-    app->_WindowOptionsMenu_Action();
+    app->WindowOptionsMenu_Action();
     EXPECT_EQ(options().isVisible(), visible);
 
     PopupMenu &presets = *app->mainWindow().PopupMenuPresets;
     presets.setListIndex(presets.count() - 1);
-    app->_PresetsDefaultSettings_Action();
+    app->PresetsDefaultSettings_Action();
     EXPECT_EQ(presets.ListIndex(), 0);
 }
 
 TEST_F(MenuCommandsTest, HelpLinksAndRevealGoThroughTheDesktop)
 {
     startApp();
-    app->_HelpKorvidontheWeb_Action();
-    app->_HelpSendusanemail_Action();
+    app->HelpKorvidontheWeb_Action();
+    app->HelpSendusanemail_Action();
     app->prefs->root().SetString("SWhere", "Default");
-    app->_FileRevealinFinder_Action();
+    app->FileRevealinFinder_Action();
     ASSERT_EQ(desktop->openedUrls.size(), 3);
     EXPECT_TRUE(desktop->openedUrls[0].scheme().startsWith("http"));
     EXPECT_EQ(desktop->openedUrls[1].scheme(), "mailto");

@@ -2,7 +2,7 @@
 // presets, the preset table's keys, the pop-up's rows and a damaged store.
 #include "JobTestSupport.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "platform/SpecialFolders.h"
 #include "ui/controls/ColorSwatch.h"
 #include "ui/controls/EditField.h"
@@ -152,7 +152,7 @@ TEST_F(PresetsTest, SaveSettingsAsThenChoosingThePresetRestoresEveryControl)
     const QStringList saved = coveredState();
 
     app->SaveSettingsAs();
-    PresetList &list = *table().ListBox1;
+    PresetList &list = *table().ListBoxPresets;
     EXPECT_TRUE(table().isVisible());
     ASSERT_EQ(list.ListCount(), 1);
     QLineEdit *editing = list.ActiveCell();
@@ -194,7 +194,7 @@ TEST_F(PresetsTest, TheTableLoadsInStoredOrderAndThePopupListsTheSortedNames)
     EXPECT_EQ(prefs().GetString("PresetName1", "missing"), "test");
     // Building the pop-up sorted the table by name.
     EXPECT_EQ(rowsOf(presets()), (QStringList{"Default", "", "alpha", "test", "zoo"}));
-    PresetList &list = *table().ListBox1;
+    PresetList &list = *table().ListBoxPresets;
     EXPECT_EQ(list.Cell(0, 1), "0");
     EXPECT_EQ(list.columnCount(), 4);
     EXPECT_EQ(list.headerItem()->text(0), "name");
@@ -230,10 +230,10 @@ TEST_F(PresetsTest, TheStoredRowIsChosenAtStartAndSaveSettingsIsOfferedFromRowTw
 {
     startJobs();
     app->SaveSettingsAs();
-    table().ListBox1->ActiveCell()->setText("b");
+    table().ListBoxPresets->ActiveCell()->setText("b");
     options().PopupMenuFormat->setListIndex(2); // PSD
     app->SaveSettingsAs();
-    table().ListBox1->ActiveCell()->setText("a");
+    table().ListBoxPresets->ActiveCell()->setText("a");
     table().PushButtonClose_Action();
     ASSERT_EQ(rowsOf(presets()), (QStringList{"Default", "", "a", "b"}));
 
@@ -314,7 +314,7 @@ TEST_F(PresetsTest, ACountBeyondTheStoredPresetsInventsNone)
             storePresets({{"a", "", "", ""}, {}, {"c", "", "", ""}});
             prefs().SetInteger("PresetsCount", c.count);
         });
-        PresetList &list = *table().ListBox1;
+        PresetList &list = *table().ListBoxPresets;
         QStringList names;
         for (int row = 0; row < list.ListCount(); ++row)
             names.append(list.Cell(row, 0));
@@ -366,7 +366,7 @@ TEST_F(PresetsTest, ClosingThePresetsWindowDropsItsUnstoredRowsAndTheNextOneLoad
     first->close();
     drain();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(table().ListBox1->ListCount(), 0);
+    EXPECT_EQ(table().ListBoxPresets->ListCount(), 0);
     EXPECT_EQ(rowsOf(presets()), QStringList{"Default"});
 }
 

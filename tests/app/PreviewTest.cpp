@@ -8,7 +8,7 @@ class PreviewTest : public JobTest {
 protected:
     bool previewsDone()
     {
-        const auto job = app->latestPreview.lock();
+        const auto job = app->state().latestPreview();
         return !job || job->finished();
     }
 };
@@ -20,7 +20,7 @@ TEST_F(PreviewTest, TheLatestRequestWinsWhateverFinishesLast)
     prefs().SetString("SSizeMode", "Max. Width");
     addRows({writePhoto("in/big.png", {3000, 2400}, "PNG"), writePhoto("in/small.jpg", {64, 48})});
     list().setListIndex(0);                          // a slow preview
-    const std::weak_ptr<ExportFile> slow = app->latestPreview;
+    const std::weak_ptr<ExportFile> slow = app->state().latestPreview();
     ASSERT_TRUE(runUntil([&] { return slow.lock() && !slow.lock()->WhatSettings.isEmpty(); }));
     list().setListIndex(1);                          // a quick one, requested later
     ASSERT_TRUE(runUntil([&] { return slow.expired() && previewsDone(); }));
@@ -52,7 +52,7 @@ TEST_F(PreviewTest, AStarInTheNameShiftsNoSettingOfTheRow)
     list().setCell(0, 2, "Left");
     list().setListIndex(0);
     ASSERT_TRUE(runUntil([&] { return previewsDone() && !main().PreviewPicture.isNull(); }));
-    const auto job = app->exp;
+    const auto job = app->state().latestJob();
     EXPECT_EQ(main().PreviewPicture.size(), QSize(40, 80)); // turned
 }
 
@@ -60,7 +60,7 @@ TEST_F(PreviewTest, WithTheGateClosedNothingIsRendered)
 {
     startJobs();
     addRow(writePhoto("in/a.jpg", {80, 60}));
-    app->ShowThumb = false;
+    app->state().setShowsPreview(false);
     list().setListIndex(0); // requests nothing with the gate closed
     app->ShowPreview();
     ASSERT_TRUE(runUntil([&] { return previewsDone(); }));

@@ -151,7 +151,7 @@ TEST_F(SessionTest, TheSessionsEndDismissesAnOpenDialogStopsTheBatchThenCloses)
     startApp();
     QStringList events;
     app->setQuitHandler([&](int status) { events.append(QStringLiteral("quit %1").arg(status)); });
-    app->ConvertProgress = true; // a batch is running
+    app->state().setBatchRunning(true); // a batch is running
     QTimer::singleShot(0, app.get(), [&] {
         QMessageBox box(QMessageBox::Question, "Question", "Go on?", QMessageBox::Ok | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
@@ -161,6 +161,6 @@ TEST_F(SessionTest, TheSessionsEndDismissesAnOpenDialogStopsTheBatchThenCloses)
     });
     ASSERT_TRUE(runUntil([&] { return events.size() == 2; }));
     EXPECT_EQ(events, QStringList({"dialog: Cancel", "quit 0"}));
-    EXPECT_FALSE(app->ConvertProgress);
+    EXPECT_FALSE(app->state().batchRunning());
     EXPECT_TRUE(prefsHolds("<key>WindowMain</key>"));
 }

@@ -31,9 +31,9 @@ TEST_F(ShowFinderTest, OpensTheFolderTheDestinationNames)
         prefs().SetString("SWhere", entry.where);
         if (!entry.custom.isEmpty())
             prefs().SetString("Where", entry.custom);
-        app->ShowThumb = false;
+        app->state().setShowsPreview(false);
         list().setListIndex(entry.selected ? 0 : -1);
-        app->ShowThumb = true;
+        app->state().setShowsPreview(true);
 
         app->ShowFinder();
         if (entry.opened.isEmpty()) {

@@ -18,7 +18,7 @@ protected:
     {
         list().setListIndex(row);
         ASSERT_TRUE(runUntil([&] {
-            const auto job = app->latestPreview.lock();
+            const auto job = app->state().latestPreview();
             return (!job || job->finished()) && !main().PreviewPicture.isNull();
         }));
     }

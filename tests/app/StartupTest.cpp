@@ -31,7 +31,7 @@ TEST_F(StartupTest, FirstStartWritesTheStoreAtOnceAndTheDefaultsAtQuit)
     EXPECT_TRUE(QFile::exists(App::PreferencesFile()));
     EXPECT_EQ(App::PreferencesFile(), configDir() + "/lumencrafter2.plist");
     EXPECT_TRUE(QFileInfo(picturesDir() + "/LumenCrafter Pictures").isDir());
-    EXPECT_TRUE(app->ShowThumb);
+    EXPECT_TRUE(app->state().showsPreview());
 
     app->mainWindow().close();
     ASSERT_EQ(quitStatus, 0);

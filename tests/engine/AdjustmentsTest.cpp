@@ -1,4 +1,4 @@
-#include "engine/core/Adjustments.h"
+#include "engine/Adjustments.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/core/ExportFormat.h"
-#include "engine/core/Pipeline.h"
+#include "engine/ExportFormat.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

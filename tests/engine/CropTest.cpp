@@ -1,5 +1,5 @@
-#include "engine/core/Crop.h"
-#include "engine/core/Pipeline.h"
+#include "engine/Crop.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

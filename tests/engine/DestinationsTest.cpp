@@ -1,4 +1,4 @@
-#include "engine/core/Destinations.h"
+#include "engine/Destinations.h"
 #include "EngineTestSupport.h"
 #include "platform/SpecialFolders.h"
 #include "support/TempHome.h"

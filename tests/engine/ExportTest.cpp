@@ -1,5 +1,5 @@
-#include "engine/core/ExportFormat.h"
-#include "engine/core/PsdWriter.h"
+#include "engine/ExportFormat.h"
+#include "engine/PsdWriter.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/JpegFrame.h"
+#include "engine/JpegFrame.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "engine/core/JpegCheck.h"
-#include "engine/core/PictureLoader.h"
-#include "engine/core/Pipeline.h"
+#include "engine/JpegCheck.h"
+#include "engine/PictureLoader.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

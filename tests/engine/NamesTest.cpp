@@ -1,5 +1,5 @@
-#include "engine/core/OutputNames.h"
-#include "engine/core/RowCells.h"
+#include "engine/OutputNames.h"
+#include "engine/RowCells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/core/OutputSize.h"
-#include "engine/core/Pipeline.h"
+#include "engine/OutputSize.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "engine/core/FileKind.h"
-#include "engine/core/PdfDocument.h"
-#include "engine/core/Pipeline.h"
+#include "engine/FileKind.h"
+#include "engine/PdfDocument.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/PngWriter.h"
+#include "engine/PngWriter.h"
 
 #include <QColorSpace>
 #include <QRandomGenerator>

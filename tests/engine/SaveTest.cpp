@@ -1,5 +1,5 @@
-#include "engine/core/Pipeline.h"
-#include "engine/core/SaveFile.h"
+#include "engine/Pipeline.h"
+#include "engine/SaveFile.h"
 #include "EngineTestSupport.h"
 #include "platform/ReplaceFile.h"
 #include "support/FileSizeLimit.h"

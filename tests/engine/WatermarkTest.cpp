@@ -1,4 +1,4 @@
-#include "engine/core/Watermark.h"
+#include "engine/Watermark.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 

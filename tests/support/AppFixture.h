@@ -5,7 +5,7 @@
 #include "TempHome.h"
 
 #include "app/App.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,6 @@
 // Test entry point: an offscreen QApplication around GoogleTest.
+#include "engine/PictureLoader.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +10,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    Engine::allowLargePictures(); // as the program does at start
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
 // The About box and the Preferences window.
 #include "support/AppFixture.h"
 
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
 #include "ui/controls/StaticText.h"
@@ -32,26 +32,26 @@ protected:
 TEST_F(AboutPreferencesTest, AboutShowsTheVersionAndNoticeAndOpensItsLinks)
 {
     startApp();
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     WindowAbout &about = app->aboutWindow();
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.size(), QSize(300, 300));
-    const QStringList lines = about.StaticText1->text().split('\n');
+    const QStringList lines = about.StaticTextVersion->text().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "2.0.1 build 070827");
     EXPECT_FALSE(lines[1].isEmpty());
-    EXPECT_EQ(about.StaticText2->text(), "LumenCrafter");
-    EXPECT_EQ(about.StaticText1->textFormat(), Qt::PlainText);
+    EXPECT_EQ(about.StaticTextName->text(), "LumenCrafter");
+    EXPECT_EQ(about.StaticTextVersion->textFormat(), Qt::PlainText);
 
-    QTest::mouseClick(about.StaticText3, Qt::LeftButton);
-    QTest::mouseClick(about.StaticText4, Qt::LeftButton);
+    QTest::mouseClick(about.StaticTextWebLink, Qt::LeftButton);
+    QTest::mouseClick(about.StaticTextMailLink, Qt::LeftButton);
     ASSERT_EQ(desktop->openedUrls.size(), 2);
-    EXPECT_EQ(desktop->openedUrls[0], QUrl(about.StaticText3->text()));
-    EXPECT_EQ(desktop->openedUrls[1].toString(), "mailto:" + about.StaticText4->text());
-    EXPECT_FALSE(about.StaticText4->text().startsWith("mailto:"));
+    EXPECT_EQ(desktop->openedUrls[0], QUrl(about.StaticTextWebLink->text()));
+    EXPECT_EQ(desktop->openedUrls[1].toString(), "mailto:" + about.StaticTextMailLink->text());
+    EXPECT_FALSE(about.StaticTextMailLink->text().startsWith("mailto:"));
 
     // The icon fills the canvas from its top-left corner.
-    const QImage canvas = about.Canvas1->grab().toImage();
+    const QImage canvas = about.CanvasIcon->grab().toImage();
     EXPECT_EQ(canvas.size(), QSize(128, 128));
     EXPECT_NE(canvas.pixelColor(64, 64), about.palette().color(QPalette::Window));
 }
@@ -67,7 +67,7 @@ TEST_F(AboutPreferencesTest, AboutHidesTheOptionsWindowAndGivesItBackAsItWas)
     for (const auto &c : cases) {
         options().setVisible(c.visibleBefore);
         for (int i = 0; i < c.commands; ++i)
-            app->_FileAboutLumenCrafter_Action();
+            app->FileAboutLumenCrafter_Action();
         EXPECT_FALSE(options().isVisible());
         closeNow(app->aboutWindow());
         EXPECT_EQ(options().isVisible(), c.visibleAfter) << c.visibleBefore << " " << c.commands;
@@ -84,8 +84,8 @@ TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
         Has has;
         QWidget *(*window)(App &);
     } windows[] = {
-        {&App::_FileAboutLumenCrafter_Action, &App::hasAboutWindow, [](App &a) -> QWidget * { return &a.aboutWindow(); }},
-        {&App::_FilePreferences_Action, &App::hasPreferencesWindow, [](App &a) -> QWidget * { return &a.preferencesWindow(); }},
+        {&App::FileAboutLumenCrafter_Action, &App::hasAboutWindow, [](App &a) -> QWidget * { return &a.aboutWindow(); }},
+        {&App::FilePreferences_Action, &App::hasPreferencesWindow, [](App &a) -> QWidget * { return &a.preferencesWindow(); }},
     };
     for (const auto &w : windows) {
         for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
@@ -107,7 +107,7 @@ TEST_F(AboutPreferencesTest, PreferencesWithNoKeysShowsTheDefaultsAndStoresThem)
     for (const char *key : {"ClearAtStartup", "ShowWhenDone", "QuitWhenDone", "KeepTogether", "WindowOptionsVisible",
                             "AutoUpdates", "SendTo", "PrefsOptions"})
         root().Remove(QString(key));
-    app->_FilePreferences_Action();
+    app->FilePreferences_Action();
     WindowPreferences &prefs = app->preferencesWindow();
     EXPECT_EQ(prefs.windowTitle(), "Preferences — LumenCrafter 2");
     EXPECT_EQ(prefs.size(), QSize(300, 320));
@@ -117,12 +117,12 @@ TEST_F(AboutPreferencesTest, PreferencesWithNoKeysShowsTheDefaultsAndStoresThem)
         const char *key;
         bool on;
     } boxes[] = {
-        {prefs.CheckBox1, "Clear 'Default Folder' at startup", "ClearAtStartup", true},
-        {prefs.CheckBox2, "Show Converted Photos when done", "ShowWhenDone", true},
-        {prefs.CheckBox3, "Quit when done", "QuitWhenDone", false},
-        {prefs.CheckBox5, "Stick windows together", "KeepTogether", true},
-        {prefs.CheckBox6, "Show Options at startup", "WindowOptionsVisible", true},
-        {prefs.CheckBox7, "Check for updates at startup", "AutoUpdates", true},
+        {prefs.CheckBoxClearAtStartup, "Clear 'Default Folder' at startup", "ClearAtStartup", true},
+        {prefs.CheckBoxShowWhenDone, "Show Converted Photos when done", "ShowWhenDone", true},
+        {prefs.CheckBoxQuitWhenDone, "Quit when done", "QuitWhenDone", false},
+        {prefs.CheckBoxKeepTogether, "Stick windows together", "KeepTogether", true},
+        {prefs.CheckBoxShowOptions, "Show Options at startup", "WindowOptionsVisible", true},
+        {prefs.CheckBoxAutoUpdates, "Check for updates at startup", "AutoUpdates", true},
     };
     for (const auto &b : boxes) {
         EXPECT_EQ(b.box->text(), b.caption);
@@ -133,8 +133,8 @@ TEST_F(AboutPreferencesTest, PreferencesWithNoKeysShowsTheDefaultsAndStoresThem)
     EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: xdg-email");
     EXPECT_EQ(root().GetString("SendTo"), "xdg-email");
     EXPECT_TRUE(root().Exists("PrefsOptions"));
-    EXPECT_EQ(prefs.PushButton2->text(), "Choose…");
-    EXPECT_EQ(prefs.PushButton1->text(), "Done");
+    EXPECT_EQ(prefs.PushButtonChooseMail->text(), "Choose…");
+    EXPECT_EQ(prefs.PushButtonDone->text(), "Done");
 
     // Each click stores its key at once, both ways.
     for (const auto &b : boxes) {
@@ -151,32 +151,32 @@ TEST_F(AboutPreferencesTest, StickWindowsTogetherDocksTheOptionsWindowOnlyWhenSw
     root().SetBoolean("KeepTogether", false);
     app->mainWindow().setBounds({QString(), 100, 120, 500, 540});
     options().move(30, 40);
-    app->_FilePreferences_Action();
+    app->FilePreferences_Action();
     WindowPreferences &prefs = app->preferencesWindow();
-    ASSERT_FALSE(prefs.CheckBox5->isChecked());
+    ASSERT_FALSE(prefs.CheckBoxKeepTogether->isChecked());
     EXPECT_EQ(options().pos(), QPoint(30, 40));
 
-    prefs.CheckBox5->click();
+    prefs.CheckBoxKeepTogether->click();
     const QRect main = app->mainWindow().frameGeometry();
     EXPECT_EQ(options().frameGeometry().topLeft(), QPoint(main.left() + main.width() + 1, main.top()));
     options().move(30, 40);
-    prefs.CheckBox5->click(); // off: nothing moves
+    prefs.CheckBoxKeepTogether->click(); // off: nothing moves
     EXPECT_EQ(options().pos(), QPoint(30, 40));
 }
 
 TEST_F(AboutPreferencesTest, TheChooserStoresTheNameOnlyAndCancelStoresTheDefault)
 {
     startApp();
-    app->_FilePreferences_Action();
+    app->FilePreferences_Action();
     WindowPreferences &prefs = app->preferencesWindow();
     desktop->openFileAnswer = "/usr/bin/thunderbird";
-    prefs.PushButton2->click();
+    prefs.PushButtonChooseMail->click();
     EXPECT_EQ(desktop->openFileTitles, QStringList{"Select your Email application:"});
     EXPECT_EQ(root().GetString("SendTo"), "thunderbird");
     EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: thunderbird");
 
     desktop->openFileAnswer.clear(); // cancelled
-    prefs.PushButton2->click();
+    prefs.PushButtonChooseMail->click();
     EXPECT_EQ(root().GetString("SendTo"), "xdg-email");
     EXPECT_EQ(prefs.StaticTextSendTo->text(), "Send to: xdg-email");
 }
@@ -186,18 +186,18 @@ TEST_F(AboutPreferencesTest, PreferencesHidesTheOptionsWindowWhileOpenAndIsOneWi
     startApp();
     for (const bool visibleBefore : {true, false}) {
         options().setVisible(visibleBefore);
-        app->_FilePreferences_Action();
+        app->FilePreferences_Action();
         WindowPreferences *first = &app->preferencesWindow();
         EXPECT_EQ(root().GetBoolean("PrefsOptions"), visibleBefore);
         EXPECT_FALSE(options().isVisible());
 
         root().SetBoolean("QuitWhenDone", true); // not read again by a second command
-        app->_FilePreferences_Action();
+        app->FilePreferences_Action();
         EXPECT_EQ(&app->preferencesWindow(), first);
-        EXPECT_FALSE(first->CheckBox3->isChecked());
+        EXPECT_FALSE(first->CheckBoxQuitWhenDone->isChecked());
         root().SetBoolean("QuitWhenDone", false);
 
-        first->PushButton1->click(); // Done
+        first->PushButtonDone->click(); // Done
         drain();
         EXPECT_FALSE(app->hasPreferencesWindow());
         EXPECT_EQ(options().isVisible(), visibleBefore);

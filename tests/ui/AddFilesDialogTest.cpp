@@ -1,7 +1,7 @@
 // The "Add Files and Folders…" dialog: Open takes the selected files and folders together.
 #include "support/TempHome.h"
 
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

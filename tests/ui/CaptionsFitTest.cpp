@@ -2,12 +2,12 @@
 // scale-2 CTest entry runs this at scale 2 too.
 #include "support/AppFixture.h"
 
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -76,7 +76,7 @@ private:
 TEST_F(CaptionsFitTest, EveryCaptionShowsInFull)
 {
     startApp();
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     const struct {
         const char *name;
         QWidget *window;

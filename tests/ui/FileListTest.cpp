@@ -1,11 +1,11 @@
 // The picture list: drops, keys, double-click and row painting.
 #include "support/AppFixture.h"
 
-#include "engine/ExportFile.h"
+#include "jobs/ExportFile.h"
 #include "ui/controls/Canvas.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 #include "ui/main/WindowMain.h"
 
 #include <QAction>
@@ -75,7 +75,7 @@ TEST_F(FileListTest, ADropOnTheCanvasAddsAsOnTheListAndClearsTheSelection)
     list().setListIndex(0);
     window().ToolbarItemConvert->setEnabled(false);
 
-    dropOn(window().Canvas1, {writePicture("b.png"), writePicture("sub/c.png")});
+    dropOn(window().CanvasPreview, {writePicture("b.png"), writePicture("sub/c.png")});
     ASSERT_TRUE(runUntil([&] { return convertEnabled(); }));
     EXPECT_EQ(list().ListCount(), 3);
     EXPECT_EQ(list().ListIndex(), -1);
@@ -102,8 +102,8 @@ TEST_F(FileListTest, BackspaceAndDeleteRemoveTheSelectedRows)
         EXPECT_EQ(list().Cell(1, 1), paths[2]);
         EXPECT_EQ(list().Cell(2, 1), paths[4]);
         EXPECT_EQ(window().StaticTextItems->text(), "3 items");
-        EXPECT_TRUE(app->ShowThumb);
-        EXPECT_EQ(app->exp->WhatAction, "ShowPreview");
+        EXPECT_TRUE(app->state().showsPreview());
+        EXPECT_EQ(app->state().latestJob()->WhatAction, "ShowPreview");
         app.reset();
     }
 }
@@ -114,7 +114,7 @@ TEST_F(FileListTest, OtherKeysRemoveNothingButRequestAPreviewAndCount)
     app->addFile(writePicture("a.png"));
     QTest::keyClick(&list(), Qt::Key_A);
     EXPECT_EQ(list().ListCount(), 1);
-    ASSERT_NE(app->exp, nullptr);
+    ASSERT_NE(app->state().latestJob(), nullptr);
     EXPECT_EQ(window().StaticTextItems->text(), "1 items");
 }
 
@@ -123,18 +123,18 @@ TEST_F(FileListTest, KeysThatTypeNoTextChangeNothing)
     startApp();
     app->addFile(writePicture("a.png"));
     list().setListIndex(0);
-    ASSERT_TRUE(runUntil([&] { return app->exp && app->exp->finished(); }));
-    const auto before = app->exp;
+    ASSERT_TRUE(runUntil([&] { return app->state().latestJob() && app->state().latestJob()->finished(); }));
+    const auto before = app->state().latestJob();
     window().StaticTextItems->setText("untouched");
     // A modifier alone, also as it goes before a Ctrl-click or Shift-click, and a function key.
     for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_F5}) {
         SCOPED_TRACE(int(key));
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString());
         QCoreApplication::sendEvent(&list(), &press);
-        EXPECT_EQ(app->exp, before); // no preview job
+        EXPECT_EQ(app->state().latestJob(), before); // no preview job
         EXPECT_EQ(window().StaticTextItems->text(), "untouched");
         EXPECT_EQ(list().ListIndex(), 0);
-        EXPECT_TRUE(app->ShowThumb);
+        EXPECT_TRUE(app->state().showsPreview());
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(FileListTest, RowsArePaintedEvenLightBlueAndSelectedBlue)
     startApp();
     for (const char *name : {"a.png", "b.png", "c.png"})
         app->addFile(writePicture(name));
-    app->ShowThumb = false;
+    app->state().setShowsPreview(false);
     list().setSelected(1, true);
     window().show();
     const QImage shot = list().viewport()->grab().toImage();

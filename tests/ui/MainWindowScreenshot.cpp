@@ -4,7 +4,7 @@
 //   test_ui --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "support/AppFixture.h"
 
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
@@ -30,14 +30,14 @@ TEST_F(MainWindowScreenshot, DISABLED_WithPhotosAndALargePreview)
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/main-window-empty.png"));
 
     app->Event_OpenDocument(photos);
-    ASSERT_TRUE(runUntil([&] { return app->fs && app->fs->finished(); }));
+    ASSERT_TRUE(runUntil([&] { return app->state().latestScan() && app->state().latestScan()->finished(); }));
     WindowMain &w = app->mainWindow();
     w.setBounds({QString(), 40, 120, 560, 600});
     ListBox &list = *w.ListBoxFiles;
     ASSERT_GT(list.ListCount(), 1);
 
     // The preview as the pipeline will hand it over: here the photo itself, unscaled.
-    app->ShowThumb = false;
+    app->state().setShowsPreview(false);
     list.setListIndex(1);
     app->CheckItems();
     w.ShowCanvas(QImage(list.Cell(1, 1)));

@@ -5,8 +5,8 @@
 #include "support/AppFixture.h"
 
 #include "app/MenuBar1.h"
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 
@@ -44,13 +44,13 @@ TEST_F(MenusScreenshot, DISABLED_MenuOpenAboutAndPreferences)
         QTest::qWait(100);
     }
 
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     QTest::qWaitForWindowExposed(&app->aboutWindow());
     QTest::qWait(200);
     EXPECT_TRUE(app->aboutWindow().grab().save(out + "/about.png"));
     app->aboutWindow().close();
 
-    app->_FilePreferences_Action();
+    app->FilePreferences_Action();
     QTest::qWaitForWindowExposed(&app->preferencesWindow());
     QTest::qWait(200);
     EXPECT_TRUE(app->preferencesWindow().grab().save(out + "/preferences.png"));

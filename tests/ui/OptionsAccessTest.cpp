@@ -36,7 +36,7 @@ TEST_F(OptionsTest, EveryWayIntoAFieldSelectsAllOfIt)
     WindowOptions &w = open();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.TabPanel1->setValue(1);
+    w.TabPanelPages->setValue(1);
     const struct {
         const char *how;
         std::function<void(EditField *)> enter;

@@ -3,8 +3,8 @@
 // controls by name) and the picture goes through the real pipeline into a real file.
 #include "OptionsFixture.h"
 
-#include "engine/core/Destinations.h"
-#include "engine/core/Pipeline.h"
+#include "engine/Destinations.h"
+#include "engine/Pipeline.h"
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/ListBox.h"

@@ -292,7 +292,7 @@ TEST_F(OptionsTest, SummaryLabelClicksLeadToTheirFieldOnTheCustomPage)
         w.show();
         w.activateWindow();
         QTest::mouseClick(w.*c.label, Qt::LeftButton);
-        EXPECT_EQ(w.TabPanel1->Value(), 1) << (w.*c.label)->objectName().toStdString();
+        EXPECT_EQ(w.TabPanelPages->Value(), 1) << (w.*c.label)->objectName().toStdString();
         if (c.focus) {
             EXPECT_EQ(w.focusWidget(), w.*c.focus) << (w.*c.label)->objectName().toStdString();
         }
@@ -311,9 +311,9 @@ TEST_F(OptionsTest, ClickingTheCropSummaryTurnsTheRatioRoundWithOnePreview)
     EXPECT_EQ(w.StaticTextCrop->text(), "3 : 4");
     EXPECT_EQ(root().GetInteger("CCropRatio1", -1), 3);
     EXPECT_EQ(root().GetInteger("CCropRatio2", -1), 4);
-    EXPECT_TRUE(app_->ShowThumb);
+    EXPECT_TRUE(app_->state().showsPreview());
     EXPECT_EQ(openGatePreviews_, 1);
-    EXPECT_EQ(w.TabPanel1->Value(), 1);
+    EXPECT_EQ(w.TabPanelPages->Value(), 1);
 
     // In size mode the ratio still turns round while the label keeps the size.
     w.PopupMenuCrop->setListIndex(2);

@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/EditField.h"
 #include "ui/options/WindowOptions.h"
 
@@ -100,7 +100,7 @@ protected:
         window_ = &app_->optionsWindow();
         QObject::connect(window_, &WindowOptions::previewRequested, window_, [this] {
             ++previews_;
-            if (app_->ShowThumb)
+            if (app_->state().showsPreview())
                 ++openGatePreviews_;
         });
         return *window_;

@@ -148,7 +148,7 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
             expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
         EXPECT_EQ(boundsInWindow(control, &w), expected);
         if (p.page >= 0)
-            EXPECT_TRUE(w.TabPanel1->page(p.page)->isAncestorOf(control));
+            EXPECT_TRUE(w.TabPanelPages->page(p.page)->isAncestorOf(control));
         else
             EXPECT_EQ(control->parentWidget(), &w);
     }
@@ -171,7 +171,7 @@ TEST_F(OptionsTest, CreatedInvisibleWithEveryControlByNameOnItsPageAndPlace)
 TEST_F(OptionsTest, DesignValuesOfANewWindow)
 {
     WindowOptions &w = open();
-    EXPECT_EQ(w.TabPanel1->Value(), 0);
+    EXPECT_EQ(w.TabPanelPages->Value(), 0);
     EXPECT_EQ(w.PopupMenuCrop->ListCount(), 4);
     EXPECT_EQ(w.PopupMenuCrop->List(2), "Crop by Size");
     EXPECT_EQ(w.PopupMenuCrop->List(3), "Crop by Ratio");
@@ -204,10 +204,10 @@ TEST_F(OptionsTest, DesignValuesOfANewWindow)
 TEST_F(OptionsTest, BuildingTheControlsStoresNothingAndRequestsNoPreview)
 {
     freshStore("empty.plist");
-    app_->WhatAction.clear();
-    WindowOptions unopened;
+    app_->state().setAction(QString());
+    WindowOptions unopened(*app_);
     EXPECT_EQ(root().count(), 0);
-    EXPECT_EQ(app_->WhatAction, QString());
+    EXPECT_EQ(app_->state().action(), QString());
 }
 
 TEST_F(OptionsTest, FirstCreationStoresEveryOptionWithItsDefault)
@@ -326,12 +326,12 @@ TEST_F(OptionsTest, ReCreatedAfterACloseWithEveryOptionRestoredFromItsKey)
     first.positionButton(4)->click();
     first.CheckBoxCropScale->setChecked(false);
     first.CheckBoxMedia->setChecked(true);
-    first.TabPanel1->setValue(2);
+    first.TabPanelPages->setValue(2);
     closeWindow();
     ASSERT_TRUE(window_.isNull());
 
     WindowOptions &w = open();
-    EXPECT_EQ(w.TabPanel1->Value(), 0);
+    EXPECT_EQ(w.TabPanelPages->Value(), 0);
     EXPECT_EQ(w.PopupMenuSize->Text(), "Custom");
     EXPECT_EQ(w.PopupMenuSizeMode->ListIndex(), 1);
     EXPECT_EQ(w.PopupMenuFormat->Text(), "PNG");
@@ -401,7 +401,7 @@ TEST_F(OptionsTest, CreationRaisesOnlyTheChangesOfTheRowsItSelects)
     open();
     closeWindow();
     // A window made by hand, watched from before its Open handlers run.
-    QPointer<WindowOptions> watched = new WindowOptions;
+    QPointer<WindowOptions> watched = new WindowOptions(*app_);
     int previews = 0;
     QObject::connect(watched, &WindowOptions::previewRequested, watched, [&previews] { ++previews; });
     watched->open();

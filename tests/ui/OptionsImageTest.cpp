@@ -5,7 +5,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "engine/ExportFile.h"
+#include "jobs/ExportFile.h"
 #include "ui/main/WindowMain.h"
 
 #include <QDeadlineTimer>
@@ -40,7 +40,7 @@ protected:
     void finishJobs()
     {
         QDeadlineTimer deadline(20000);
-        while (app_->exp && !app_->exp->finished() && !deadline.hasExpired())
+        while (app_->state().latestJob() && !app_->state().latestJob()->finished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         drain();
     }
@@ -101,7 +101,7 @@ TEST_F(OptionsImageTest, ResetGivesDashZeroZeroAndOnePreview)
     EXPECT_EQ(w.StaticTextBrightness->text(), "0");
     EXPECT_EQ(w.StaticTextContrast->text(), "0");
     EXPECT_EQ(w.PopupMenuRotate->ListIndex(), 0);
-    EXPECT_TRUE(app_->ShowThumb);
+    EXPECT_TRUE(app_->state().showsPreview());
     EXPECT_EQ(openGatePreviews_, 1); // the three changes ask while the gate is closed
 }
 

@@ -2,7 +2,7 @@
 // to the main list, and the well that takes the watermark picture.
 #include "OptionsFixture.h"
 
-#include "app/ScanFolder.h"
+#include "jobs/ScanFolder.h"
 #include "platform/SpecialFolders.h"
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/ListBox.h"
@@ -259,7 +259,7 @@ TEST_F(MediaTest, AddTakesTheSelectedPictureOrScansTheSelectedFolder)
 
     w.ListBoxMedia->setListIndex(rowNamed(w, "Sub"));
     w.PushButtonMediaAdd->click();
-    ASSERT_TRUE(runUntil([this] { return app_->fs && app_->fs->finished(); }));
+    ASSERT_TRUE(runUntil([this] { return app_->state().latestScan() && app_->state().latestScan()->finished(); }));
     EXPECT_EQ(files().ListCount(), 3);
 
     // After a fill no row is selected: Add is off and would take nothing.
@@ -277,7 +277,7 @@ TEST_F(MediaTest, AddSelectedHandsOverEveryCheckedRowAndKeepsTheMarks)
     for (const char *name : {"a.jpg", "notes.txt", "Sub"})
         w.ListBoxMedia->setCellCheck(rowNamed(w, name), 0, true);
     QCoro::waitFor(w.PushButtonMediaAddSelected_Action());
-    ASSERT_TRUE(runUntil([this] { return app_->fs && app_->fs->finished(); }));
+    ASSERT_TRUE(runUntil([this] { return app_->state().latestScan() && app_->state().latestScan()->finished(); }));
     QStringList added;
     for (int row = 0; row < files().ListCount(); ++row)
         added.append(files().Cell(row, 0));
@@ -365,7 +365,7 @@ TEST_F(MediaTest, DISABLED_MediaScreenshot)
     QDir().mkpath(out);
     root().SetString("SMediaWhere", photos);
     WindowOptions &w = openListed();
-    w.TabPanel1->setValue(4);
+    w.TabPanelPages->setValue(4);
     w.show();
     ASSERT_GE(w.ListBoxMedia->ListCount(), 3);
     w.ListBoxMedia->setCellCheck(0, 0, true);

@@ -16,7 +16,7 @@ TEST_F(OptionsTest, DISABLED_ScreenshotOfEachPage)
     WindowOptions &w = open();
     w.show();
     for (int page = 0; page < 5; ++page) {
-        w.TabPanel1->setValue(page);
+        w.TabPanelPages->setValue(page);
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.grab().save(QStringLiteral("%1/options-page-%2.png").arg(folder).arg(page + 1)));
     }
@@ -28,7 +28,7 @@ TEST_F(OptionsTest, DISABLED_ScreenshotOfEachPage)
     w.PopupMenuRename->selectCaption("Prefix and Suffix");
     w.PopupMenuWatermark->selectCaption("Text");
     w.PopupMenuWhere->selectCaption("Custom");
-    w.TabPanel1->setValue(0);
+    w.TabPanelPages->setValue(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.grab().save(folder + "/options-page-1-summaries.png"));
 }

@@ -6,7 +6,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PaletteTones.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 #include "ui/main/WindowMain.h"
 
 #include <QAction>
@@ -108,7 +108,7 @@ TEST_F(DarkThemeTest, TheMainWindowReadsOnADarkPalette)
     const DarkPaletteScope dark;
     startApp();
     WindowMain &w = app->mainWindow();
-    for (const StaticText *label : {w.StaticText1, w.StaticTextInfo, w.StaticTextItems}) {
+    for (const StaticText *label : {w.LabelPresets, w.StaticTextInfo, w.StaticTextItems}) {
         const QPalette p = label->palette();
         EXPECT_GE(apart(p.color(QPalette::WindowText), p.color(QPalette::Window)), 0.4) << label->objectName().toStdString();
     }

@@ -3,7 +3,7 @@
 //   LC_SCREENSHOT_OUT=<folder for the PNGs> test_ui --gtest_also_run_disabled_tests --gtest_filter='*PresetsScreenshot*'
 #include "support/AppFixture.h"
 
-#include "app/WindowPresets.h"
+#include "ui/windows/WindowPresets.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
 
@@ -35,9 +35,9 @@ TEST_F(PresetsScreenshot, DISABLED_PopupAndPresetsWindow)
     app->mainWindow().setBounds({QString(), 40, 120, 500, 540});
     for (const char *name : {"Holiday", "Web small", "Archive"}) {
         app->SaveSettingsAs();
-        app->presetsWindow().ListBox1->ActiveCell()->setText(name);
+        app->presetsWindow().ListBoxPresets->ActiveCell()->setText(name);
     }
-    app->presetsWindow().ListBox1->setListIndex(1);
+    app->presetsWindow().ListBoxPresets->setListIndex(1);
     shoot("presets-window-screen.png");
     EXPECT_TRUE(app->presetsWindow().grab().save(out + "/presets-window.png"));
     app->presetsWindow().PushButtonClose_Action();

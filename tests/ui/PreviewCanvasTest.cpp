@@ -44,7 +44,7 @@ TEST_F(PreviewCanvasTest, ScrollBarsFitThePicture)
 {
     startApp();
     WindowMain &w = window();
-    ASSERT_EQ(w.Canvas1->size(), QSize(484, 340));
+    ASSERT_EQ(w.CanvasPreview->size(), QSize(484, 340));
     const struct {
         const char *name;
         QSize size;
@@ -78,9 +78,9 @@ TEST_F(PreviewCanvasTest, DraggingPansByTheDragAndStopsAtTheEnds)
     WindowMain &w = window();
     w.ShowCanvas(picture(1000, 800)); // maxima 516 and 460
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, w.Canvas1->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        QMouseEvent event(type, at, w.CanvasPreview->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.Canvas1, &event);
+        QCoreApplication::sendEvent(w.CanvasPreview, &event);
     };
     send(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
     send(QEvent::MouseMove, {200, 250}, Qt::LeftButton); // hand moves left and up: picture follows
@@ -97,7 +97,7 @@ TEST_F(PreviewCanvasTest, DraggingPansByTheDragAndStopsAtTheEnds)
     EXPECT_EQ(w.ScrollY, 0);
     send(QEvent::MouseButtonRelease, {5000, 5000}, Qt::NoButton);
 
-    w.Canvas1_MouseWheel(30, 45);
+    w.CanvasPreview_MouseWheel(30, 45);
     EXPECT_EQ(w.ScrollX, 30);
     EXPECT_EQ(w.ScrollY, 45);
 }
@@ -107,9 +107,9 @@ TEST_F(PreviewCanvasTest, PanningLeavesACentredAxisAlone)
     startApp();
     WindowMain &w = window();
     w.ShowCanvas(picture(1000, 100)); // wider, not taller: vertical stays centred
-    w.Canvas1_MouseDown(100, 100);
-    w.Canvas1_MouseDrag(50, 20);
-    w.Canvas1_MouseWheel(0, 40);
+    w.CanvasPreview_MouseDown(100, 100);
+    w.CanvasPreview_MouseDrag(50, 20);
+    w.CanvasPreview_MouseWheel(0, 40);
     EXPECT_EQ(w.ScrollX, 50);
     EXPECT_EQ(w.ScrollY, -120);
 }
@@ -121,7 +121,7 @@ TEST_F(PreviewCanvasTest, WithoutAPictureTheCanvasShowsTheIconAndTheHint)
     w.ShowCanvas(picture(1000, 800));
     w.StaticTextInfo->setText("picture info");
     w.ShowCanvas(QImage());
-    const QImage shot = w.Canvas1->grab().toImage();
+    const QImage shot = w.CanvasPreview->grab().toImage();
     EXPECT_EQ(w.ScrollBarH->maximum(), 0);
     EXPECT_EQ(w.ScrollBarV->maximum(), 0);
     EXPECT_EQ(w.StaticTextInfo->text(), "use drag and drop to add your photos");

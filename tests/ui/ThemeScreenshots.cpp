@@ -4,7 +4,7 @@
 #include "support/AppFixture.h"
 #include "support/DarkPalette.h"
 
-#include "engine/ExportFile.h"
+#include "jobs/ExportFile.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/main/WindowMain.h"
@@ -24,14 +24,14 @@ protected:
         for (const char *name : {"beach.png", "city.png", "forest.png"})
             app->addFile(writePicture(QStringLiteral("pics/") + name, {320, 240}));
         app->mainWindow().ListBoxFiles->setListIndex(1);
-        ASSERT_TRUE(runUntil([&] { return app->exp && app->exp->finished(); }));
+        ASSERT_TRUE(runUntil([&] { return app->state().latestJob() && app->state().latestJob()->finished(); }));
         drain();
         const QString scale = QString::number(QGuiApplication::primaryScreen()->devicePixelRatio());
         const QString stem = QStringLiteral("%1/%2-x%3-").arg(folder, theme, scale);
         EXPECT_TRUE(app->mainWindow().grab().save(stem + "main.png"));
         WindowOptions &options = app->optionsWindow();
         for (int page = 0; page < 5; ++page) {
-            options.TabPanel1->setValue(page);
+            options.TabPanelPages->setValue(page);
             drain();
             EXPECT_TRUE(options.grab().save(stem + QStringLiteral("options-%1.png").arg(page + 1)));
         }

@@ -78,7 +78,7 @@ TEST_F(WindowMainTest, ContentIsTheDesignSizeBelowTheToolbarAndStretchesWithTheW
     w.setBounds(larger);
     drain();
     EXPECT_EQ(w.centralWidget()->size(), QSize(800, 640));
-    EXPECT_EQ(w.Canvas1->geometry(), QRect(0, 0, 784, 440));
+    EXPECT_EQ(w.CanvasPreview->geometry(), QRect(0, 0, 784, 440));
     EXPECT_EQ(w.ScrollBarV->geometry(), QRect(784, 0, 16, 440));
     EXPECT_EQ(w.ListBoxFiles->geometry(), QRect(15, 495, 770, 120));
     EXPECT_EQ(w.StaticTextItems->geometry(), QRect(560, 620, 225, 15));

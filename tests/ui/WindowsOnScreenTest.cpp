@@ -3,13 +3,13 @@
 // palette always reachable, and the main window's largest size as a real limit.
 #include "support/AppFixture.h"
 
-#include "app/WindowAbout.h"
-#include "app/WindowPreferences.h"
-#include "engine/WindowProgress.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowPreferences.h"
+#include "ui/windows/WindowProgress.h"
 #include "prefs/plist.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -80,7 +80,7 @@ TEST_F(WindowsOnScreenTest, ShowingThePaletteRestoresRaisesAndActivatesIt)
         std::function<void()> show;
     } ways[] = {
         {"toolbar Options", [&] { main().ToolbarItemCustom->trigger(); }},
-        {"Window > Options", [&] { app->_WindowOptionsMenu_Action(); }},
+        {"Window > Options", [&] { app->WindowOptionsMenu_Action(); }},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
@@ -99,7 +99,7 @@ TEST_F(WindowsOnScreenTest, ShowingThePaletteRestoresRaisesAndActivatesIt)
 TEST_F(WindowsOnScreenTest, SecondaryWindowsAreTitledWithACloseBoxOnly)
 {
     startApp();
-    app->_FileAboutLumenCrafter_Action();
+    app->FileAboutLumenCrafter_Action();
     WindowProgress &progress = WindowProgress::instance(main());
     const struct {
         QWidget *window;

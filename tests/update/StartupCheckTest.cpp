@@ -3,7 +3,7 @@
 
 #include "update/URLAccess.h"
 
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 class StartupCheckTest : public UpdateFixture {};
 
@@ -12,7 +12,7 @@ TEST_F(StartupCheckTest, ANewerBuildShowsTheUpdateWindowByItself)
     server.body = "LumenCrafter 2.0.2 build 070828";
     startWithServer();
     WindowMain &main = app->mainWindow();
-    ASSERT_NE(main.uCheck, nullptr);
+    ASSERT_NE(main.startupDownload, nullptr);
     ASSERT_TRUE(runUntil([] { return versionFileThere(); }));
     EXPECT_EQ(server.paths, QStringList{"/LumenCrafterVersion.txt"});
     EXPECT_FALSE(app->hasUpdateWindow());
@@ -49,7 +49,7 @@ TEST_F(StartupCheckTest, TheSixthTickGivesUpAndLeavesALateFile)
     startWithServer();
     WindowMain &main = app->mainWindow();
     // The local server may have answered already while the program started.
-    ASSERT_TRUE(runUntil([&] { return main.uCheck->Ended(); }));
+    ASSERT_TRUE(runUntil([&] { return main.startupDownload->Ended(); }));
     EXPECT_FALSE(versionFileThere());
 
     for (int tick = 1; tick <= 5; ++tick) {
@@ -71,7 +71,7 @@ TEST_F(StartupCheckTest, WithoutAutoUpdatesNothingIsFetchedYetALyingFileIsTaken)
     server.body = "2.0.2 build 070828";
     startWithServer(false);
     WindowMain &main = app->mainWindow();
-    EXPECT_EQ(main.uCheck, nullptr);
+    EXPECT_EQ(main.startupDownload, nullptr);
     runUntil([] { return false; }, 300);
     EXPECT_TRUE(server.paths.isEmpty());
 
@@ -91,7 +91,7 @@ TEST_F(StartupCheckTest, ANewerBuildFoundWhileTheWindowIsOpenShowsThatWindowAgai
     startWithServer();
     app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
-    window.Timer2->stop(); // the start-up poll takes the copy below
+    window.TimerPoll->stop(); // the start-up poll takes the copy below
     putVersionFile("2.0.2 build 070828");
     app->mainWindow().TimerCheck_Action();
     EXPECT_FALSE(versionFileThere());

@@ -2,7 +2,7 @@
 //   LC_SCREENSHOTS=/some/folder test_update --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
 #include "UpdateFixture.h"
 
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,7 +29,7 @@ TEST_F(UpdateScreenshot, DISABLED_SearchingAndFound)
     drain();
     app->CheckForUpdates();
     WindowUpdate &again = app->updateWindow();
-    ASSERT_TRUE(runUntil([&] { return !again.Timer2->isActive(); }));
+    ASSERT_TRUE(runUntil([&] { return !again.TimerPoll->isActive(); }));
     runUntil([] { return false; }, 100);
     EXPECT_TRUE(again.grab().save(folder + "/update-found.png"));
     // The whole screen: the window over the main window.

@@ -6,7 +6,7 @@
 #include "ui/controls/ProgressWheel.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
-#include "update/WindowUpdate.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -20,7 +20,7 @@ protected:
     {
         app->CheckForUpdates();
         WindowUpdate &window = app->updateWindow();
-        EXPECT_TRUE(runUntil([&] { return !window.Timer2->isActive(); }));
+        EXPECT_TRUE(runUntil([&] { return !window.TimerPoll->isActive(); }));
         return window;
     }
 
@@ -44,8 +44,8 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     EXPECT_EQ(window.parentWidget(), &app->mainWindow());
     EXPECT_EQ(window.windowTitle(), "Check for Updates — LumenCrafter 2");
     EXPECT_EQ(window.size(), QSize(300, 200));
-    EXPECT_EQ(window.StaticText1->text(), "your version");
-    EXPECT_EQ(window.StaticText3->text(), "latest version");
+    EXPECT_EQ(window.LabelYourVersion->text(), "your version");
+    EXPECT_EQ(window.LabelLatestVersion->text(), "latest version");
     EXPECT_EQ(window.StaticTextCurrent->text(), Version::current());
     EXPECT_EQ(window.StaticTextCurrent->text(), "2.0.1 build 070827");
     EXPECT_EQ(window.StaticTextLatest->text(), QString::fromUtf8("searching…"));
@@ -55,10 +55,10 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     EXPECT_TRUE(window.PushButtonNews1->isEnabled());
     EXPECT_TRUE(window.PushButtonClose->isDefault());
     EXPECT_EQ(window.PushButtonDownload->text(), "Download ");
-    EXPECT_EQ(window.CheckBox1->text(), "Check for updates at startup");
-    EXPECT_FALSE(window.CheckBox1->isChecked()) << "AutoUpdates was stored off";
+    EXPECT_EQ(window.CheckBoxAtStartup->text(), "Check for updates at startup");
+    EXPECT_FALSE(window.CheckBoxAtStartup->isChecked()) << "AutoUpdates was stored off";
 
-    ASSERT_TRUE(runUntil([&] { return !window.Timer2->isActive(); }));
+    ASSERT_TRUE(runUntil([&] { return !window.TimerPoll->isActive(); }));
     EXPECT_EQ(window.StaticTextLatest->text(), "LumenCrafter 2.0.2 build 070828");
     EXPECT_TRUE(window.ProgressWheel1->isHidden());
     EXPECT_TRUE(window.PushButtonDownload->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(WindowUpdateTest, CloseDeletesALyingCopyAndEscapeLeavesTheSameWay)
         SCOPED_TRACE(escape ? "Escape" : "Close");
         app->CheckForUpdates();
         WindowUpdate &window = app->updateWindow();
-        window.Timer2->stop(); // the copy below stays where it is until the window leaves
+        window.TimerPoll->stop(); // the copy below stays where it is until the window leaves
         putVersionFile("2.0.2 build 070828");
         if (escape) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -165,10 +165,10 @@ TEST_F(WindowUpdateTest, TheCheckBoxStoresAutoUpdatesAtOnce)
     startWithServer();
     app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
-    EXPECT_TRUE(window.CheckBox1->isChecked());
-    window.CheckBox1->setChecked(false);
+    EXPECT_TRUE(window.CheckBoxAtStartup->isChecked());
+    window.CheckBoxAtStartup->setChecked(false);
     EXPECT_FALSE(app->root().GetBoolean("AutoUpdates", true));
-    window.CheckBox1->setChecked(true);
+    window.CheckBoxAtStartup->setChecked(true);
     EXPECT_TRUE(app->root().GetBoolean("AutoUpdates", false));
 }
 
@@ -176,7 +176,7 @@ TEST_F(WindowUpdateTest, TheCheckForUpdatesCommandShowsItAsASheet)
 {
     server.status = 404;
     startWithServer();
-    app->_FileUpdate_Action();
+    app->FileUpdate_Action();
     ASSERT_TRUE(app->hasUpdateWindow());
     EXPECT_TRUE(app->updateWindow().isVisible());
     EXPECT_EQ(app->updateWindow().windowModality(), Qt::WindowModal);

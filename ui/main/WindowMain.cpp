@@ -1,8 +1,8 @@
 #include "ui/main/WindowMain.h"
 #include "ui/controls/PaletteTones.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -11,11 +11,12 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 #include "ui/controls/ScreenFit.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
-#include "update/WindowUpdate.h"
+#include "update/UpdatePlaces.h"
+#include "ui/windows/WindowUpdate.h"
 #include "BuildSettings.h"
 
 #include <QAction>
@@ -77,8 +78,8 @@ QTimer *timer(QObject *parent, const char *name, int period)
 }
 } // namespace
 
-WindowMain::WindowMain(App &app)
-    : app_(app)
+WindowMain::WindowMain(Hub &hub)
+    : hub_(hub)
 {
     Layout();
     CreateControls();
@@ -92,7 +93,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
-    setMenuBar(&app_.MenuBar1()); // the application's one menu bar
+    setMenuBar(&hub_.menuBar()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
     content_->setMinimumSize(MinimumSize);
@@ -117,17 +118,17 @@ void WindowMain::CreateControls()
     createToolbar();
     connectToolbar();
 
-    StaticText1 = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
-    layout_.add(StaticText1, {15, 365, 100, 20}, Left | Bottom);
+    LabelPresets = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
+    layout_.add(LabelPresets, {15, 365, 100, 20}, Left | Bottom);
 
-    Canvas1 = new Canvas(content_);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    layout_.add(Canvas1, {0, 0, 484, 340}, Left | Top | Right | Bottom);
-    connect(Canvas1, &Canvas::Paint, this, &WindowMain::Canvas1_Paint);
-    connect(Canvas1, &Canvas::MouseDown, this, [this](int x, int y, bool &handled) { handled = Canvas1_MouseDown(x, y); });
-    connect(Canvas1, &Canvas::MouseDrag, this, &WindowMain::Canvas1_MouseDrag);
-    connect(Canvas1, &Canvas::MouseWheel, this,
-            [this](int, int, int dx, int dy, bool &handled) { handled = Canvas1_MouseWheel(dx, dy); });
+    CanvasPreview = new Canvas(content_);
+    CanvasPreview->setObjectName(QStringLiteral("Canvas1"));
+    layout_.add(CanvasPreview, {0, 0, 484, 340}, Left | Top | Right | Bottom);
+    connect(CanvasPreview, &Canvas::Paint, this, &WindowMain::CanvasPreview_Paint);
+    connect(CanvasPreview, &Canvas::MouseDown, this, [this](int x, int y, bool &handled) { handled = CanvasPreview_MouseDown(x, y); });
+    connect(CanvasPreview, &Canvas::MouseDrag, this, &WindowMain::CanvasPreview_MouseDrag);
+    connect(CanvasPreview, &Canvas::MouseWheel, this,
+            [this](int, int, int dx, int dy, bool &handled) { handled = CanvasPreview_MouseWheel(dx, dy); });
 
     ScrollBarH = scrollBar(content_, "ScrollBarH", Qt::Horizontal);
     layout_.add(ScrollBarH, {0, 340, 484, 16}, Left | Right | Bottom);
@@ -234,8 +235,8 @@ void WindowMain::Open()
         entry.item->setIcon(PaletteTones::visibleOn(
             QIcon::fromTheme(QLatin1String(entry.themeIcon), style()->standardIcon(entry.fallback)), palette()));
 
-    // ListBoxFiles_Open and Canvas1_Open: both take dropped files and folders alike.
-    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(Canvas1)})
+    // ListBoxFiles_Open and CanvasPreview_Open: both take dropped files and folders alike.
+    for (QWidget *target : {ListBoxFiles->viewport(), static_cast<QWidget *>(CanvasPreview)})
         connect(FileDrop::accept(target), &FileDrop::DropObject, this,
                 [this](const QStringList &paths) { DropObject(paths); });
     StaticTextInfo->setText(QStringLiteral("use drag and drop to add your photos")); // StaticTextInfo_Open
@@ -246,7 +247,7 @@ void WindowMain::Open()
 
 void WindowMain::Event_Open()
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     WindowRecord record = bounds();
     root.GetWindow(QLatin1String(Keys::WindowMain), record);
     setWindowTitle(record.title);
@@ -257,11 +258,11 @@ void WindowMain::Event_Open()
     if (geometry().top() < 101)
         setGeometry(geometry().translated(0, 101 - geometry().top()));
 
-    if (root.GetBoolean(QLatin1String(Keys::WindowOptionsVisible), true)) {
-        app_.optionsWindow().showPalette();
+    if (Keys::readBoolean(root, Keys::WindowOptionsVisible)) {
+        hub_.optionsWindow().showPalette();
     }
-    if (root.GetBoolean(QLatin1String(Keys::AutoUpdates), true))
-        uCheck = UpdateCheck::startVersionDownload(this, app_.updatePlaces.versionFile);
+    if (Keys::readBoolean(root, Keys::AutoUpdates))
+        startupDownload = UpdateCheck::startVersionDownload(this, hub_.updateAddresses().versionFile);
 }
 
 // ---- Bounds -------------------------------------------------------------------------------------
@@ -327,7 +328,7 @@ void WindowMain::moveEvent(QMoveEvent *event)
 
 void WindowMain::Event_Resized()
 {
-    app_.ShowPreview();
+    hub_.ShowPreview();
     dockOptionsWindow();
 }
 
@@ -335,9 +336,9 @@ void WindowMain::Event_Moved() { dockOptionsWindow(); }
 
 void WindowMain::dockOptionsWindow()
 {
-    if (!app_.root().GetBoolean(QLatin1String(Keys::KeepTogether), true))
+    if (!Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
     options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
 }
 
@@ -352,16 +353,16 @@ void WindowMain::closeEvent(QCloseEvent *event)
 
 void WindowMain::Event_Close()
 {
-    plistDict &root = app_.root();
+    plistDict &root = hub_.root();
     root.SetWindow(QLatin1String(Keys::WindowMain), bounds());
-    if (app_.preferencesDeleted()) {
+    if (hub_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
-    } else if (root.GetBoolean(QLatin1String(Keys::Reset), false)) {
-        QFile::remove(App::PreferencesFile());
+    } else if (Keys::readBoolean(root, Keys::Reset)) {
+        QFile::remove(plist::PreferencesFile());
     } else {
-        app_.prefs->Save();
+        hub_.savePreferences();
     }
-    app_.Quit(0);
+    hub_.Quit(0);
 }
 
 // ---- Update timers -----------------------------------------------------------------------------
@@ -374,7 +375,7 @@ void WindowMain::TimerCheck_Action()
     TimerCheck->stop();
     TimerIdle->stop();
     if (tick == UpdateCheck::Tick::Newer)
-        app_.updateWindow().Show(); // by itself, not as a sheet
+        hub_.updateWindow().Show(); // by itself, not as a sheet
 }
 
 void WindowMain::TimerIdle_Action()

@@ -11,9 +11,10 @@
 #include <memory>
 
 #include "prefs/WindowRecord.h"
+#include "engine/Words.h"
 #include "ui/main/EdgeLayout.h"
 
-class App;
+class Hub;
 class Canvas;
 class ListBox;
 class PopupMenu;
@@ -32,7 +33,7 @@ public:
     static constexpr QSize MinimumSize{500, 540};
     static constexpr QSize MaximumSize{1280, 1024};
 
-    explicit WindowMain(App &app);
+    explicit WindowMain(Hub &hub);
     ~WindowMain() override;
 
     // ---- Fields ---------------------------------------------------------------------------
@@ -45,7 +46,7 @@ public:
     QString customString;
     QString watermarkString;
     int CheckUpdate = 0;
-    URLAccess *uCheck = nullptr;    // the start-up download of the version file; a child
+    URLAccess *startupDownload = nullptr;    // the start-up download of the version file; a child
 
     // ---- Controls, in the order of creation ------------------------------------------------
     PopupMenu *PopupMenuPresets = nullptr;
@@ -57,8 +58,8 @@ public:
     QAction *ToolbarItemConvert = nullptr;
     QAction *StandardToolbarItem1 = nullptr;
     QAction *ToolbarItemCustom = nullptr;
-    StaticText *StaticText1 = nullptr;
-    Canvas *Canvas1 = nullptr;
+    StaticText *LabelPresets = nullptr;
+    Canvas *CanvasPreview = nullptr;
     QScrollBar *ScrollBarH = nullptr;
     QScrollBar *ScrollBarV = nullptr;
     ListBox *ListBoxFiles = nullptr;
@@ -86,11 +87,11 @@ public:
     static inline const QString SaveOverSourceRefused =
         QStringLiteral("The original picture cannot be replaced. Please choose another name or folder.");
     // The one-row save of Batch Convert and Send: the selected row's rendering written into the
-    // destination of the action word App.WhatAction holds now, then the end steps. With
+    // destination of the action word the run state holds now, then the end steps. With
     // `ownRendering` the row is rendered here, because its selection requested no preview.
     QCoro::Task<> SaveOne(bool ownRendering = false);
     QString GetName(const QString &file);                              // output name, no page tag
-    QString SaveWhere(const QString &file, const QString &action);     // none for an unknown SWhere
+    QString SaveWhere(const QString &file, Engine::Action action);     // none for an unknown SWhere
 
     // ---- Presets ------------------------------------------------------------------------------
     void savesettings();                          // the three preset strings from the options window
@@ -115,13 +116,13 @@ public:
     void ToolbarItemCustom_Action();
 
     // ---- Handlers (public so that tests drive them as the events do) --------------------------
-    QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and Canvas1_DropObject
+    QCoro::Task<> DropObject(QStringList paths);  // ListBoxFiles_DropObject and CanvasPreview_DropObject
     void ListBoxFiles_Change();
     void ListBoxFiles_KeyDown(int key, const QString &text, bool &handled);
     void ListBoxFiles_DoubleClick();
-    bool Canvas1_MouseDown(int x, int y);
-    void Canvas1_MouseDrag(int x, int y);
-    bool Canvas1_MouseWheel(int deltaX, int deltaY);
+    bool CanvasPreview_MouseDown(int x, int y);
+    void CanvasPreview_MouseDrag(int x, int y);
+    bool CanvasPreview_MouseWheel(int deltaX, int deltaY);
     void TimerCheck_Action();
     void TimerIdle_Action();
     bool keyDeleteRunning() const { return deleting_; }
@@ -150,14 +151,14 @@ private:
     void Event_Resized();
     void Event_Moved();
 
-    void Canvas1_Paint(QPainter &painter);
+    void CanvasPreview_Paint(QPainter &painter);
     void ScrollBarH_ValueChanged(int value);
     void ScrollBarV_ValueChanged(int value);
     QCoro::Task<> removeSelectedRows();
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
 
-    App &app_;
+    Hub &hub_;
     QWidget *content_ = nullptr;
     EdgeLayout layout_{DesignSize};
     QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled

@@ -34,7 +34,7 @@ void WindowMain::ShowCanvas(const QImage &picture)
         ScrollBarV->setValue(0);
         ScrollBarH->setValue(0);
     }
-    Canvas1->update();
+    CanvasPreview->update();
 }
 
 void WindowMain::ResetScrollbars()
@@ -42,15 +42,15 @@ void WindowMain::ResetScrollbars()
     ScrollX = 0;
     ScrollY = 0;
     // Setting a maximum may move a bar, whose handler moves the offset; the fit's offset follows.
-    const int offsetY = fitBar(*ScrollBarV, PreviewPicture.height(), Canvas1->height());
+    const int offsetY = fitBar(*ScrollBarV, PreviewPicture.height(), CanvasPreview->height());
     if (ScrollBarV->maximum() == 0)
         ScrollY = offsetY;
-    const int offsetX = fitBar(*ScrollBarH, PreviewPicture.width(), Canvas1->width());
+    const int offsetX = fitBar(*ScrollBarH, PreviewPicture.width(), CanvasPreview->width());
     if (ScrollBarH->maximum() == 0)
         ScrollX = offsetX;
 }
 
-void WindowMain::Canvas1_Paint(QPainter &painter)
+void WindowMain::CanvasPreview_Paint(QPainter &painter)
 {
     if (!PreviewPicture.isNull()) {
         painter.drawImage(-ScrollX, -ScrollY, PreviewPicture);
@@ -59,20 +59,20 @@ void WindowMain::Canvas1_Paint(QPainter &painter)
     ScrollBarH->setMaximum(0);
     ScrollBarV->setMaximum(0);
     const QIcon icon(QStringLiteral(":/lumencrafter2.png"));
-    const int x = Numbers::toInt32(double(Canvas1->width()) / 2.0 - 64.0);
-    const int y = Numbers::toInt32(double(Canvas1->height()) / 2.0 - 64.0);
+    const int x = Numbers::toInt32(double(CanvasPreview->width()) / 2.0 - 64.0);
+    const int y = Numbers::toInt32(double(CanvasPreview->height()) / 2.0 - 64.0);
     icon.paint(&painter, x, y, 128, 128);
     StaticTextInfo->setText(hint);
 }
 
-bool WindowMain::Canvas1_MouseDown(int x, int y)
+bool WindowMain::CanvasPreview_MouseDown(int x, int y)
 {
     DragX = x;
     DragY = y;
     return true; // the drag that follows comes here
 }
 
-void WindowMain::Canvas1_MouseDrag(int x, int y)
+void WindowMain::CanvasPreview_MouseDrag(int x, int y)
 {
     ScrollBarH->setValue(ScrollBarH->value() + DragX - x);
     DragX = x;
@@ -80,7 +80,7 @@ void WindowMain::Canvas1_MouseDrag(int x, int y)
     DragY = y;
 }
 
-bool WindowMain::Canvas1_MouseWheel(int deltaX, int deltaY)
+bool WindowMain::CanvasPreview_MouseWheel(int deltaX, int deltaY)
 {
     ScrollBarH->setValue(ScrollBarH->value() + deltaX);
     ScrollBarV->setValue(ScrollBarV->value() + deltaY);
@@ -90,17 +90,17 @@ bool WindowMain::Canvas1_MouseWheel(int deltaX, int deltaY)
 void WindowMain::ScrollBarH_ValueChanged(int value)
 {
     if (PreviewPicture.isNull())
-        Canvas1->update();
+        CanvasPreview->update();
     else
-        Canvas1->scroll(ScrollX - value, 0);
+        CanvasPreview->scroll(ScrollX - value, 0);
     ScrollX = value;
 }
 
 void WindowMain::ScrollBarV_ValueChanged(int value)
 {
     if (PreviewPicture.isNull())
-        Canvas1->update();
+        CanvasPreview->update();
     else
-        Canvas1->scroll(0, ScrollY - value);
+        CanvasPreview->scroll(0, ScrollY - value);
     ScrollY = value;
 }

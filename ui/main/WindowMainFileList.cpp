@@ -1,9 +1,10 @@
 // The picture list of the main window: drops, selection, keys and double-click.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "app/Jobs.h"
-#include "ui/controls/Desktop.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "jobs/Jobs.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 
 #include <QFileInfo>
@@ -16,12 +17,12 @@ QCoro::Task<> WindowMain::DropObject(QStringList paths)
         if (ListBoxFiles->ListCount() > 0)
             ListBoxFiles->setListIndex(-1);
         for (const QString &path : paths) {
-            app_.addFile(path);
+            hub_.addFile(path);
             co_await Jobs::turn();
             if (!self)
                 co_return;
         }
-        app_.CheckItems();
+        hub_.CheckItems();
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }
@@ -29,10 +30,10 @@ QCoro::Task<> WindowMain::DropObject(QStringList paths)
 
 void WindowMain::ListBoxFiles_Change()
 {
-    if (!app_.ShowThumb)
+    if (!hub_.state().showsPreview())
         return;
-    app_.ShowPreview();
-    app_.CountItems();
+    hub_.ShowPreview();
+    hub_.CountItems();
 }
 
 void WindowMain::ListBoxFiles_KeyDown(int key, const QString &text, bool &handled)
@@ -44,14 +45,14 @@ void WindowMain::ListBoxFiles_KeyDown(int key, const QString &text, bool &handle
     // here: an arrow's move of the selection previews through Change.
     if (text.isEmpty() && !deletes)
         return;
-    app_.ShowThumb = false;
+    hub_.state().setShowsPreview(false);
     if (deletes) {
         removeSelectedRows();
         return;
     }
-    app_.ShowThumb = true;
-    app_.ShowPreview();
-    app_.CountItems();
+    hub_.state().setShowsPreview(true);
+    hub_.ShowPreview();
+    hub_.CountItems();
 }
 
 QCoro::Task<> WindowMain::removeSelectedRows()
@@ -67,9 +68,9 @@ QCoro::Task<> WindowMain::removeSelectedRows()
             if (!self)
                 co_return;
         }
-        app_.ShowThumb = true;
-        app_.ShowPreview();
-        app_.CountItems();
+        hub_.state().setShowsPreview(true);
+        hub_.ShowPreview();
+        hub_.CountItems();
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }
@@ -85,5 +86,5 @@ void WindowMain::ListBoxFiles_DoubleClick()
     const QFileInfo file(ListBoxFiles->Cell(row, 1));
     if (!file.isFile())
         return;
-    app_.desktop().openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    hub_.desktop().openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }

@@ -3,9 +3,10 @@
 // or the built-in values back to those controls, whose change handling stores each option.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "app/WindowPresets.h"
-#include "engine/core/FileKind.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "ui/windows/WindowPresets.h"
+#include "engine/FileKind.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -116,8 +117,8 @@ void WindowMain::savesettings()
     settingsString.clear();
     customString.clear();
     watermarkString.clear();
-    WindowOptions &options = app_.optionsWindow();
-    plistDict &root = app_.root();
+    WindowOptions &options = hub_.optionsWindow();
+    plistDict &root = hub_.root();
 
     QStringList settings;
     for (const SettingsPopup &entry : settingsPopups) {
@@ -136,7 +137,7 @@ void WindowMain::savesettings()
 
     const QColor colour = options.RectangleWatermarkColor->FillColor();
     const QStringList watermark = {
-        Str(std::int64_t(root.GetInteger(QLatin1String(Keys::WatermarkPosition), 9))),
+        Str(std::int64_t(Keys::readInteger(root, Keys::WatermarkPosition))),
         options.EditFieldWatermarkText->text(),
         rowText(options.PopupMenuWatermarkFont),
         options.EditFieldWatermarkSize->text(),
@@ -153,13 +154,13 @@ void WindowMain::savesettings()
 
 void WindowMain::SetSettings(int row)
 {
-    const PresetList &table = *app_.presetsWindow().ListBox1;
+    const PresetList &table = *hub_.presetsWindow().ListBoxPresets;
     if (row < 0 || row >= table.ListCount())
         return;
     const QString S = table.Cell(row, 1);
     const QString C = table.Cell(row, 2);
     const QString W = table.Cell(row, 3);
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
 
     fillFontsWhenShort(options);
     const Field colourText = field(W, 5);
@@ -194,7 +195,7 @@ void WindowMain::SetSettings(int row)
 
 void WindowMain::defaultSettings()
 {
-    WindowOptions &options = app_.optionsWindow();
+    WindowOptions &options = hub_.optionsWindow();
     for (const SettingsPopup &entry : settingsPopups)
         ControlChoice::choose(*(options.*entry.popup), entry.defaultRow);
     for (const CustomField &entry : customFields)
@@ -212,7 +213,7 @@ void WindowMain::createPopupmenuPresets()
 {
     PopupMenuPresets->DeleteAllRows();
     PopupMenuPresets->AddRow(QStringLiteral("Default"));
-    PresetList &table = *app_.presetsWindow().ListBox1;
+    PresetList &table = *hub_.presetsWindow().ListBoxPresets;
     if (table.ListCount() < 1)
         return;
     table.sortItems(0, Qt::AscendingOrder);
@@ -232,8 +233,8 @@ void WindowMain::choosePreset(int row)
 void WindowMain::PopupMenuPresets_Open()
 {
     createPopupmenuPresets();
-    choosePreset(app_.root().GetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), 0));
-    app_.optionsWindow().PushButtonSaveSettings->setEnabled(PopupMenuPresets->ListIndex() != 0);
+    choosePreset(Keys::readInteger(hub_.root(), Keys::PopupMenuPresetsIndex));
+    hub_.optionsWindow().PushButtonSaveSettings->setEnabled(PopupMenuPresets->ListIndex() != 0);
 }
 
 void WindowMain::PopupMenuPresets_Change()
@@ -245,6 +246,6 @@ void WindowMain::PopupMenuPresets_Change()
         SetSettings(chosen - 2);
     else
         defaultSettings();
-    app_.root().SetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), chosen);
-    app_.optionsWindow().PushButtonSaveSettings->setEnabled(chosen != 0);
+    hub_.root().SetInteger(QLatin1String(Keys::PopupMenuPresetsIndex), chosen);
+    hub_.optionsWindow().PushButtonSaveSettings->setEnabled(chosen != 0);
 }

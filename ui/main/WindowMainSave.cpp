@@ -1,42 +1,42 @@
 // Saving the picture of the selected row alone: Save As and the one-row save.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "engine/ExportFile.h"
-#include "engine/JobOptions.h"
-#include "engine/core/Destinations.h"
-#include "engine/core/OutputNames.h"
-#include "engine/core/SaveFile.h"
-#include "engine/core/Words.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "jobs/ExportFile.h"
+#include "jobs/JobOptions.h"
+#include "engine/Destinations.h"
+#include "engine/OutputNames.h"
+#include "engine/SaveFile.h"
+#include "engine/Words.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StaticText.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <chrono>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Keys = PreferenceKeys;
 
 QString WindowMain::GetName(const QString &file)
 {
-    const Engine::ExportOptions output = JobOptions::readExport(app_);
-    return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(app_), output.format);
+    const Engine::ExportOptions output = JobOptions::readExport(hub_);
+    return Engine::getName(QFileInfo(file).fileName(), JobOptions::readNaming(hub_), output.format);
 }
 
-QString WindowMain::SaveWhere(const QString &file, const QString &action)
+QString WindowMain::SaveWhere(const QString &file, Engine::Action action)
 {
-    plistDict &root = app_.root();
-    const QString where = root.GetString(QLatin1String(Keys::SWhere), QStringLiteral("Default"));
-    const QString path = root.GetString(QLatin1String(Keys::Where), SpecialFolders::Desktop());
+    plistDict &root = hub_.root();
+    const QString where = Keys::readString(root, Keys::SWhere);
+    const QString path = Keys::readString(root, Keys::Where);
     const QString folder = Engine::whereFolder(where, path, file);
-    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
+    if (action == Engine::Action::MailFiles)
         return Engine::mailStagingFolder();
     return folder;
 }
@@ -44,12 +44,13 @@ QString WindowMain::SaveWhere(const QString &file, const QString &action)
 QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    // A preview on its way is the rendering of the row with the options of now.
+    // A preview on its way is the rendering of the row with the options of now; a later one
+    // may start while it is awaited.
     for (;;) {
-        const std::shared_ptr<ExportFile> pending = app_.latestPreview.lock();
+        const std::shared_ptr<ExportFile> pending = hub_.state().latestPreview();
         if (!pending || pending->finished())
             break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await pending->whenFinished();
         if (!self)
             co_return QImage();
     }
@@ -59,7 +60,7 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
     const int row = ListBoxFiles->ListIndex();
     if (row < 0)
         co_return QImage();
-    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"));
+    const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"), hub_);
     const std::optional<Engine::Rendered> rendered = co_await renderer->renderRow(row);
     if (!self || !rendered)
         co_return QImage();
@@ -77,25 +78,27 @@ QCoro::Task<> WindowMain::SaveAs()
         co_return;
     const QString source = ListBoxFiles->Cell(row, 1);
     const QString chosen =
-        app_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
+        hub_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
     if (chosen.isEmpty())
         co_return;
     // The dialog's "Replace?" does not cover the original picture: refused, and said so.
     if (Engine::isSameFile(chosen, source)) {
-        app_.desktop().message(this, SaveOverSourceRefused);
+        hub_.desktop().message(this, SaveOverSourceRefused);
         co_return;
     }
     const QImage picture = co_await selectedRendering(false);
     if (!self || picture.isNull())
         co_return;
     // The format of SFormat, whatever extension the chosen name has; never over the source.
-    Engine::writePicture(picture, JobOptions::readExport(app_), chosen, source);
+    // Encoded and written on a worker, as the batch writes.
+    co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_), chosen, source);
 }
 
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    const QString action = app_.WhatAction; // as the toolbar set it; later previews change App's
+    // As the toolbar set it; later previews change the run state's.
+    const Engine::Action action = Engine::actionOf(hub_.state().action());
     const QImage picture = co_await selectedRendering(ownRendering);
     if (!self)
         co_return;
@@ -105,16 +108,20 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
     if (!source.isEmpty() && !picture.isNull()) {
         folder = SaveWhere(source, action);
         const QString name = GetName(source);
-        if (!folder.isEmpty() && Engine::isSafeFileName(name))
-            Engine::writePicture(picture, JobOptions::readExport(app_), Engine::fileInFolder(folder, name), source);
+        if (!folder.isEmpty() && Engine::isSafeFileName(name)) {
+            co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_),
+                                       Engine::fileInFolder(folder, name), source);
+            if (!self)
+                co_return;
+        }
     }
     // The end steps of a batch that belong to no job.
-    plistDict &root = app_.root();
-    if (root.GetBoolean(QLatin1String(Keys::ShowWhenDone), true) && Engine::sameWord(action, QStringLiteral("ConvertFiles")) &&
+    plistDict &root = hub_.root();
+    if (Keys::readBoolean(root, Keys::ShowWhenDone) && action == Engine::Action::ConvertFiles &&
         !folder.isEmpty())
-        app_.desktop().openUrl(QUrl::fromLocalFile(folder));
-    if (Engine::sameWord(action, QStringLiteral("MailFiles")))
-        app_.OpenWithMail();
-    if (root.GetBoolean(QLatin1String(Keys::QuitWhenDone), false))
+        hub_.desktop().openUrl(QUrl::fromLocalFile(folder));
+    if (action == Engine::Action::MailFiles)
+        hub_.OpenWithMail();
+    if (Keys::readBoolean(root, Keys::QuitWhenDone))
         close();
 }

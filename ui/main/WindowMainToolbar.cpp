@@ -1,10 +1,11 @@
 // The toolbar of the main window: Save As, Clipboard, Send, Batch Convert and Options.
 #include "ui/main/WindowMain.h"
 
-#include "app/App.h"
-#include "app/Forward.h"
-#include "engine/ExportFile.h"
-#include "ui/controls/Desktop.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
+#include "desktop/Forward.h"
+#include "jobs/ExportFile.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 #include "ui/options/WindowOptions.h"
 
@@ -26,16 +27,16 @@ void WindowMain::ToolbarItemSaveAs_Action() { SaveAs(); }
 void WindowMain::ToolbarItemClipboard_Action()
 {
     if (PreviewPicture.isNull()) {
-        app_.desktop().message(this, QStringLiteral("No picture is available!"));
+        hub_.desktop().message(this, QStringLiteral("No picture is available!"));
         return;
     }
-    Forward::Play(app_);
+    Forward::Play(hub_.context());
     QGuiApplication::clipboard()->setImage(PreviewPicture);
 }
 
 void WindowMain::ToolbarItemMail_Action()
 {
-    app_.prepareMailFolder();
+    hub_.prepareMailFolder();
     runOnList(QStringLiteral("MailFiles"));
 }
 
@@ -44,20 +45,20 @@ void WindowMain::ToolbarItemConvert_Action() { runOnList(QStringLiteral("Convert
 void WindowMain::runOnList(const QString &action)
 {
     if (ListBoxFiles->ListCount() != 1) {
-        app_.WhatAction = action;
-        app_.ExportFile();
+        hub_.state().setAction(action);
+        hub_.ExportFile();
         return;
     }
     // One row: it is selected and saved at once, from the rendering its selection requests.
-    const std::shared_ptr<ExportFile> previewBefore = app_.latestPreview.lock();
+    const std::shared_ptr<ExportFile> previewBefore = hub_.state().latestPreview();
     const bool wasSelected = ListBoxFiles->ListIndex() == 0;
     ListBoxFiles->setListIndex(0);
-    const bool previewRequested = app_.latestPreview.lock() != previewBefore;
-    app_.WhatAction = action;
+    const bool previewRequested = hub_.state().latestPreview() != previewBefore;
+    hub_.state().setAction(action);
     SaveOne(!wasSelected && !previewRequested);
 }
 
 void WindowMain::ToolbarItemCustom_Action()
 {
-    app_.optionsWindow().togglePalette();
+    hub_.optionsWindow().togglePalette();
 }

@@ -2,11 +2,8 @@
 // Image page edits its selected row) and the presets pop-up (Save Settings needs a preset).
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
-#include "ui/controls/ListBox.h"
-#include "ui/controls/PopupMenu.h"
-#include "ui/main/WindowMain.h"
+#include "ui/hub/Hub.h"
 
-ListBox *WindowOptions::filesList() const { return App::instance()->mainWindow().ListBoxFiles; }
+ListBox *WindowOptions::filesList() const { return &hub_.fileList(); }
 
-int WindowOptions::presetsRow() const { return App::instance()->mainWindow().PopupMenuPresets->ListIndex(); }
+int WindowOptions::presetsRow() const { return hub_.chosenPresetRow(); }

@@ -2,7 +2,8 @@
 // scale-before-crop check box.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -98,20 +99,19 @@ void WindowOptions::cropRatioLostFocus(EditField *field)
 // leads to the crop fields.
 void WindowOptions::StaticTextCrop_MouseDown()
 {
-    App::instance()->ShowThumb = false;
+    hub_.state().setShowsPreview(false);
     const QString first = EditFieldCropRatio1->text();
     const QString second = EditFieldCropRatio2->text();
     EditFieldCropRatio1->setText(second);
     EditFieldCropRatio2->setText(first);
-    App::instance()->ShowThumb = true;
+    hub_.state().setShowsPreview(true);
     requestPreview();
     showCustomPage(EditFieldCropWidth);
 }
 
 void WindowOptions::CheckBoxCropScale_Open()
 {
-    CheckBoxCropScale->setChecked(prefs().GetBoolean(QString::fromLatin1(K::CropScale),
-                                                     K::defaultBoolean(QString::fromLatin1(K::CropScale))));
+    CheckBoxCropScale->setChecked(K::readBoolean(prefs(), K::CropScale));
 }
 
 void WindowOptions::CheckBoxCropScale_Action()

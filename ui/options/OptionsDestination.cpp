@@ -2,11 +2,11 @@
 // path label, which opens the folder it shows.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
+#include "ui/hub/Hub.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
 
@@ -19,16 +19,16 @@ namespace K = PreferenceKeys;
 namespace {
 bool same(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-QString storedWhere()
+QString storedWhere(plistDict &root)
 {
-    return App::instance()->root().GetString(QString::fromLatin1(K::Where), SpecialFolders::Desktop());
+    return K::readString(root, K::Where);
 }
 
 // A stored path resolves while the folder above its last component exists; one that does
 // not is treated as missing and the Desktop folder stands in.
-QString resolvedWhere()
+QString resolvedWhere(plistDict &root)
 {
-    const QString path = storedWhere();
+    const QString path = storedWhere(root);
     const QFileInfo info(path);
     return info.isAbsolute() && info.dir().exists() ? path : SpecialFolders::Desktop();
 }
@@ -43,7 +43,7 @@ QString folderName(const QString &path)
 void WindowOptions::PopupMenuWhere_Open()
 {
     PopupMenuWhere->fill({QStringLiteral("Default"), QStringLiteral("Same as Original"), QStringLiteral("-"), QStringLiteral("Custom")});
-    const QString folder = resolvedWhere();
+    const QString folder = resolvedWhere(prefs());
     const QString mode = storedString(K::SWhere);
     if (same(mode, "Default")) {
         PopupMenuWhere->setListIndex(0);
@@ -79,22 +79,22 @@ void WindowOptions::PopupMenuWhere_Change()
 void WindowOptions::showWhereSummary(const QString &mode)
 {
     StaticTextWhere->setVisible(true);
-    StaticTextWhere->setText(same(mode, "Custom") ? folderName(resolvedWhere()) : QStringLiteral("LumenCrafter Pictures"));
+    StaticTextWhere->setText(same(mode, "Custom") ? folderName(resolvedWhere(prefs())) : QStringLiteral("LumenCrafter Pictures"));
 }
 
 void WindowOptions::PushButtonWhere_Action()
 {
-    const QString chosen = App::instance()->desktop().chooseFolder(this, QString());
+    const QString chosen = hub_.desktop().chooseFolder(this, QString());
     // Cancel stores the Desktop folder, as choosing it would.
     prefs().SetString(QString::fromLatin1(K::Where), chosen.isEmpty() ? SpecialFolders::Desktop() : QDir::cleanPath(chosen));
-    StaticTextWhereValue->setText(storedWhere());
+    StaticTextWhereValue->setText(storedWhere(prefs()));
     if (same(storedString(K::SWhere), "Custom"))
         showWhereSummary(QStringLiteral("Custom"));
 }
 
 void WindowOptions::StaticTextWhereValue_Open()
 {
-    const QString path = storedWhere();
+    const QString path = storedWhere(prefs());
     StaticTextWhereValue->setText(QFileInfo::exists(path) ? path : SpecialFolders::Desktop());
 }
 
@@ -103,5 +103,5 @@ void WindowOptions::StaticTextWhereValue_MouseDown()
     // Opens a folder only: a file named there is never opened.
     const QString path = StaticTextWhereValue->text();
     if (QFileInfo(path).isDir())
-        App::instance()->desktop().openUrl(QUrl::fromLocalFile(path));
+        hub_.desktop().openUrl(QUrl::fromLocalFile(path));
 }

@@ -2,7 +2,8 @@
 // window's file list, written into that row's cells with a preview after each change.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
+#include "jobs/RunState.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/ListBox.h"
@@ -66,12 +67,11 @@ void WindowOptions::PushButtonReset_Action() { ResetImage(); }
 
 void WindowOptions::ResetImage()
 {
-    App &app = *App::instance();
-    app.ShowThumb = false;
+    hub_.state().setShowsPreview(false);
     SliderBrightness->setValue(0);
     SliderContrast->setValue(0);
     PopupMenuRotate->setListIndex(0);
-    app.ShowThumb = true;
+    hub_.state().setShowsPreview(true);
     requestPreview();
 }
 

@@ -4,10 +4,10 @@
 // items to the main window's list. Its well shows, and takes dropped, the watermark picture.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
-#include "app/Jobs.h"
-#include "engine/core/FileKind.h"
-#include "engine/core/PictureLoader.h"
+#include "ui/hub/Hub.h"
+#include "jobs/Jobs.h"
+#include "engine/FileKind.h"
+#include "engine/PictureLoader.h"
 #include "platform/Numbers.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
@@ -16,7 +16,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "ui/main/FileListDelegate.h"
+#include "ui/controls/FileListDelegate.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -227,9 +227,8 @@ void WindowOptions::PushButtonMediaAdd_Action()
     const int row = ListBoxMedia->ListIndex();
     if (row < 0)
         return; // no row to take an item from
-    App &app = *App::instance();
-    app.addFile(mediaItem(row));
-    app.CheckItems();
+    hub_.addFile(mediaItem(row));
+    hub_.CheckItems();
 }
 
 QCoro::Task<> WindowOptions::PushButtonMediaAddSelected_Action()
@@ -239,15 +238,17 @@ QCoro::Task<> WindowOptions::PushButtonMediaAddSelected_Action()
     for (int row = 0; row < ListBoxMedia->ListCount(); ++row)
         if (ListBoxMedia->CellCheck(row, CheckColumn))
             items.append(mediaItem(row));
+    Hub &hub = hub_; // the window may close meanwhile; the application lives on
+    const QPointer<QObject> alive(&hub.context());
     try {
         for (const QString &item : items) {
-            if (!App::instance())
+            if (!alive)
                 co_return;
-            App::instance()->addFile(item);
+            hub.addFile(item);
             co_await Jobs::turn();
         }
-        if (App::instance())
-            App::instance()->CheckItems();
+        if (alive)
+            hub.CheckItems();
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }

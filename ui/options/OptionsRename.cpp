@@ -46,8 +46,8 @@ void WindowOptions::RenameSummary()
 {
     const QString mode = storedString(K::SRename);
     const auto is = [&mode](const char *caption) { return mode.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0; };
-    const auto prefix = [] { return prefs().GetString(QString::fromLatin1(K::CPrefix), QString::fromLatin1(K::RenameSummaryPrefix)); };
-    const auto suffix = [] { return prefs().GetString(QString::fromLatin1(K::CSuffix), QString::fromLatin1(K::RenameSummarySuffix)); };
+    const auto prefix = [this] { return prefs().GetString(QString::fromLatin1(K::CPrefix), QString::fromLatin1(K::RenameSummaryPrefix)); };
+    const auto suffix = [this] { return prefs().GetString(QString::fromLatin1(K::CSuffix), QString::fromLatin1(K::RenameSummarySuffix)); };
     if (is("Same as Original")) {
         StaticTextRename->setVisible(false);
     } else if (is("Prefix")) {

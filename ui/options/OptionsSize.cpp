@@ -125,6 +125,6 @@ void WindowOptions::StaticTextSize_Open()
 void WindowOptions::StaticTextPercentage_Open()
 {
     // The two size summaries share one place: the percentage label moves to the size label's left.
-    StaticTextPercentage->move(280 - TabPanel1->x(), StaticTextPercentage->y());
+    StaticTextPercentage->move(280 - TabPanelPages->x(), StaticTextPercentage->y());
     StaticTextPercentage->setText(Str(std::int64_t(storedInteger(K::CPercentage))) + QLatin1Char('%'));
 }

@@ -2,18 +2,18 @@
 // the picture well with its Select button; the font list and the well's thumbnail.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "ui/controls/ColorSwatch.h"
-#include "ui/controls/Desktop.h"
+#include "desktop/Desktop.h"
 #include "ui/controls/EditField.h"
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
-#include "engine/core/FileKind.h"
+#include "engine/FileKind.h"
 #include "ui/options/RadioButtonPosition.h"
 
 #include <QFileInfo>
@@ -139,7 +139,7 @@ void WindowOptions::RectangleWatermarkColor_MouseDown()
 {
     // The picker starts at black; the preview follows whether or not a colour was chosen.
     const std::optional<QColor> chosen =
-        App::instance()->desktop().chooseColorPrompted(this, Qt::black, QStringLiteral("Select your favorite color"));
+        hub_.desktop().chooseColorPrompted(this, Qt::black, QStringLiteral("Select your favorite color"));
     if (chosen) {
         RectangleWatermarkColor->setFillColor(*chosen);
         prefs().SetColor(QString::fromLatin1(K::WatermarkTextColor), *chosen);
@@ -151,7 +151,6 @@ QImage WindowOptions::MakeImage(const QString &path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(0);
     const QImage picture = reader.read();
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return {}; // no picture, or a side of 0: no thumbnail
@@ -201,7 +200,7 @@ void WindowOptions::ImageWellWatermarkImage_DropObject(const QStringList &paths)
 
 void WindowOptions::PushButtonWatermarkSelectImage_Action()
 {
-    const QString chosen = App::instance()->desktop().chooseOpenFileTitled(this, SpecialFolders::Home(),
+    const QString chosen = hub_.desktop().chooseOpenFileTitled(this, SpecialFolders::Home(),
                                                                            QStringLiteral("Select an image file"));
     if (chosen.isEmpty())
         return;

@@ -2,7 +2,7 @@
 // helpers that every page's handlers share.
 #include "ui/options/WindowOptions.h"
 
-#include "app/App.h"
+#include "ui/hub/Hub.h"
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -21,15 +21,16 @@
 
 namespace K = PreferenceKeys;
 
-WindowOptions *WindowOptions::create(QPointer<WindowOptions> &instance)
+WindowOptions *WindowOptions::create(QPointer<WindowOptions> &instance, Hub &hub)
 {
-    instance = new WindowOptions;
+    instance = new WindowOptions(hub);
     instance->open();
     return instance;
 }
 
-WindowOptions::WindowOptions(QWidget *parent)
+WindowOptions::WindowOptions(Hub &hub, QWidget *parent)
     : QWidget(parent)
+    , hub_(hub)
 {
     setObjectName(QStringLiteral("WindowOptions"));
     setAttribute(Qt::WA_DeleteOnClose); // closing ends this instance; the accessor makes a new one
@@ -130,28 +131,28 @@ void WindowOptions::moveEvent(QMoveEvent *event)
 
 // ---- Preset buttons -------------------------------------------------------------------------
 
-void WindowOptions::PushButtonSaveSettingsAs_Action() { App::instance()->SaveSettingsAs(); }
+void WindowOptions::PushButtonSaveSettingsAs_Action() { hub_.SaveSettingsAs(); }
 
 void WindowOptions::PushButtonSaveSettings_Action()
 {
     // Only a stored preset (row 2 or later of the presets pop-up) can be saved into.
     if (presetsRow() >= 2)
-        App::instance()->SaveSettings();
+        hub_.SaveSettings();
 }
 
 void WindowOptions::PushButtonSaveSettings_Open() { PushButtonSaveSettings->setEnabled(presetsRow() != 0); }
 
 // ---- Shared helpers -------------------------------------------------------------------------
 
-plistDict &WindowOptions::prefs() { return App::instance()->root(); }
+plistDict &WindowOptions::prefs() const { return hub_.root(); }
 
-QString WindowOptions::storedString(const char *key)
+QString WindowOptions::storedString(const char *key) const
 {
     const QString name = QString::fromLatin1(key);
     return prefs().GetString(name, K::defaultString(name));
 }
 
-int WindowOptions::storedInteger(const char *key)
+int WindowOptions::storedInteger(const char *key) const
 {
     const QString name = QString::fromLatin1(key);
     return prefs().GetInteger(name, K::defaultInteger(name));
@@ -159,13 +160,13 @@ int WindowOptions::storedInteger(const char *key)
 
 void WindowOptions::requestPreview()
 {
-    App::instance()->ShowPreview();
+    hub_.ShowPreview();
     emit previewRequested();
 }
 
 void WindowOptions::showCustomPage(QWidget *focus)
 {
-    TabPanel1->setValue(1);
+    TabPanelPages->setValue(1);
     if (focus)
         focus->setFocus(Qt::MouseFocusReason);
 }

@@ -28,6 +28,7 @@ class RadioButtonPosition;
 class StaticText;
 class TabPanel;
 class plistDict;
+class Hub;
 
 class WindowOptions : public QWidget {
     Q_OBJECT
@@ -35,16 +36,16 @@ public:
     // Creates the window, invisible, and makes it the single instance held in `instance`
     // before any Open handler runs; then runs the controls' Open handlers in creation order
     // and the window's own Open. This is how App's accessor makes the window.
-    static WindowOptions *create(QPointer<WindowOptions> &instance);
+    static WindowOptions *create(QPointer<WindowOptions> &instance, Hub &hub);
 
     // Builds the window and its controls without running any Open handler (see create()).
-    explicit WindowOptions(QWidget *parent = nullptr);
+    explicit WindowOptions(Hub &hub, QWidget *parent = nullptr);
     ~WindowOptions() override;
     // Runs the Open handlers and the window's Open once; create() calls it.
     void open();
 
     // ---- Controls, in creation order --------------------------------------------------------
-    TabPanel *TabPanel1 = nullptr;
+    TabPanel *TabPanelPages = nullptr;
     // Custom page
     EditField *EditFieldSizePixels = nullptr;
     EditField *EditFieldSizePercentage = nullptr;
@@ -57,52 +58,52 @@ public:
     EditField *EditFieldPrefix = nullptr;
     EditField *EditFieldSuffix = nullptr;
     QPushButton *PushButtonWhere = nullptr;
-    StaticText *StaticText1 = nullptr;
-    StaticText *StaticText2 = nullptr;
-    StaticText *StaticText3 = nullptr;
-    StaticText *StaticText6 = nullptr;
-    StaticText *StaticText7 = nullptr;
-    StaticText *StaticText8 = nullptr;
-    StaticText *StaticText11 = nullptr;
-    StaticText *StaticText12 = nullptr;
+    StaticText *LabelSuffix = nullptr;
+    StaticText *LabelWhereCustom = nullptr;
+    StaticText *LabelSizeCustom = nullptr;
+    StaticText *LabelPdfPages = nullptr;
+    StaticText *LabelPrefix = nullptr;
+    StaticText *LabelSizePixels = nullptr;
+    StaticText *LabelPdfTo = nullptr;
+    StaticText *LabelPdfPagesUnit = nullptr;
     StaticText *StaticTextWhereValue = nullptr;
     // Watermark page
-    StaticText *StaticText13 = nullptr;
+    StaticText *LabelWatermarkPosition = nullptr;
     std::array<RadioButtonPosition *, 9> RadioButtonPositions{}; // indexes 1 to 9
-    StaticText *StaticText16 = nullptr;
+    StaticText *LabelWatermarkText = nullptr;
     EditField *EditFieldWatermarkText = nullptr;
     EditField *EditFieldWatermarkSize = nullptr;
     ColorSwatch *RectangleWatermarkColor = nullptr;
-    StaticText *StaticText17 = nullptr;
+    StaticText *LabelWatermarkImage = nullptr;
     ImageWell *ImageWellWatermarkImage = nullptr;
     QPushButton *PushButtonWatermarkSelectImage = nullptr;
-    StaticText *StaticText19 = nullptr;
-    StaticText *StaticText20 = nullptr;
+    StaticText *LabelWatermarkFont = nullptr;
+    StaticText *LabelWatermarkColor = nullptr;
     PopupMenu *PopupMenuWatermarkFont = nullptr;
-    StaticText *StaticText22 = nullptr;
-    StaticText *StaticText23 = nullptr;
+    StaticText *LabelTargetKb = nullptr;
+    StaticText *LabelTarget = nullptr;
     // Image page
-    StaticText *StaticText24 = nullptr;
+    StaticText *LabelBrightness = nullptr;
     StaticText *StaticTextBrightness = nullptr;
-    StaticText *StaticText26 = nullptr;
+    StaticText *LabelContrast = nullptr;
     StaticText *StaticTextContrast = nullptr;
     PopupMenu *PopupMenuRotate = nullptr;
     StaticText *StaticTextImage = nullptr;
-    StaticText *StaticText27 = nullptr;
+    StaticText *LabelWatermarkSize = nullptr;
     QPushButton *PushButtonReset = nullptr;
     // Settings page
-    StaticText *StaticText28 = nullptr;
-    StaticText *StaticText29 = nullptr;
+    StaticText *LabelWatermark = nullptr;
+    StaticText *LabelWhere = nullptr;
     StaticText *StaticTextSize = nullptr;
     StaticText *StaticTextPDF = nullptr;
     StaticText *StaticTextRename = nullptr;
     StaticText *StaticTextWhere = nullptr;
-    StaticText *StaticText30 = nullptr;
+    StaticText *LabelFormat = nullptr;
     StaticText *StaticTextSizeText = nullptr;
-    StaticText *StaticText32 = nullptr;
+    StaticText *LabelQuality = nullptr;
     PopupMenu *PopupMenuFormat = nullptr;
-    StaticText *StaticText33 = nullptr;
-    StaticText *StaticText34 = nullptr;
+    StaticText *LabelPdf = nullptr;
+    StaticText *LabelRename = nullptr;
     StaticText *StaticTextTarget = nullptr;
     PopupMenu *PopupMenuSize = nullptr;
     PopupMenu *PopupMenuQuality = nullptr;
@@ -112,29 +113,29 @@ public:
     PopupMenu *PopupMenuWhere = nullptr;
     StaticText *StaticTextPercentage = nullptr;
     PopupMenu *PopupMenuSizeMode = nullptr;
-    StaticText *StaticText38 = nullptr;
-    StaticText *StaticText41 = nullptr;
+    StaticText *LabelSizeMode = nullptr;
+    StaticText *LabelRotate = nullptr;
     QSlider *SliderContrast = nullptr;
     QSlider *SliderBrightness = nullptr;
-    StaticText *StaticText44 = nullptr;
+    StaticText *LabelCrop = nullptr;
     StaticText *StaticTextCrop = nullptr;
-    StaticText *StaticText4 = nullptr;
-    StaticText *StaticText42 = nullptr;
-    StaticText *StaticText45 = nullptr;
-    StaticText *StaticText9 = nullptr;
+    StaticText *LabelCropCustom = nullptr;
+    StaticText *LabelCropRatioUnit = nullptr;
+    StaticText *LabelCropRatioColon = nullptr;
+    StaticText *LabelPercentUnit = nullptr;
     PopupMenu *PopupMenuCrop = nullptr;
     // Media page
     ListBox *ListBoxMedia = nullptr;
     QPushButton *PushButtonMediaAdd = nullptr;
     QPushButton *PushButtonMediaSelectAll = nullptr;
     ImageWell *ImageWellMedia = nullptr;
-    StaticText *StaticText46 = nullptr;
+    StaticText *LabelMediaWhere = nullptr;
     PopupMenu *PopupMenuMediaPath = nullptr;
     QPushButton *PushButtonMediaAddSelected = nullptr;
     QCheckBox *CheckBoxCropScale = nullptr;
     EditField *EditFieldCropHeight = nullptr;
-    StaticText *StaticText47 = nullptr;
-    StaticText *StaticText43 = nullptr;
+    StaticText *LabelCropTimes = nullptr;
+    StaticText *LabelCropPixels = nullptr;
     QCheckBox *CheckBoxMedia = nullptr;
     StaticText *StaticTextWhereNote = nullptr;
     // On the window, below the tab panel
@@ -200,8 +201,8 @@ private:
     // Construction (WindowOptionsLayout.cpp)
     void Layout();
     void CreateControls();
-    void _CreateControls0();
-    void _CreateControls1();
+    void CreateControls0();
+    void CreateControls1();
     void setTabOrder();
     void onOpen(std::function<void()> handler);     // queues an Open handler in creation order
 
@@ -210,10 +211,10 @@ private:
     void Event_Open();
 
     // Shared helpers (WindowOptions.cpp)
-    static plistDict &prefs();
+    plistDict &prefs() const;
     // A key read with the default of the key table (a missing key stores it).
-    static QString storedString(const char *key);
-    static int storedInteger(const char *key);
+    QString storedString(const char *key) const;
+    int storedInteger(const char *key) const;
     void requestPreview();
     void showCustomPage(QWidget *focus);
     static void selectAll(EditField *field);
@@ -349,4 +350,5 @@ private:
     bool closing_ = false;       // Ctrl+W has closed the window; the key is on its way on
     int mediaFill_ = 0;          // counts fills; a fill goes on only while it is the latest
     bool mediaFilling_ = false;
+    Hub &hub_;
 };

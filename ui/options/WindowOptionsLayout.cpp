@@ -82,11 +82,11 @@ void WindowOptions::Layout()
 
 void WindowOptions::CreateControls()
 {
-    _CreateControls0();
-    _CreateControls1();
+    CreateControls0();
+    CreateControls1();
     setTabOrder();
     for (const Page page : {Settings, Custom, Watermark, Image, Media})
-        nameFieldsByTheirCaptions(TabPanel1->page(page));
+        nameFieldsByTheirCaptions(TabPanelPages->page(page));
 }
 
 void WindowOptions::onOpen(std::function<void()> handler)
@@ -178,16 +178,16 @@ const QStringList kDesignRenameRows{QStringLiteral("don't change"), QStringLiter
 
 // Controls 1 to 50: the tab panel, the Custom page's fields, the Watermark page and the first
 // controls of the Image page.
-void WindowOptions::_CreateControls0()
+void WindowOptions::CreateControls0()
 {
     using W = WindowOptions;
 
     // 1
-    TabPanel1 = new TabPanel({tr("Settings"), tr("Custom"), tr("Watermark"), tr("Image"), tr("Media")}, this);
-    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
-    TabPanel1->setGeometry(QRect(kTabPanelOrigin, QSize(380, 390)));
-    TabPanel1->setValue(0);
-    const Factory make{this, TabPanel1};
+    TabPanelPages = new TabPanel({tr("Settings"), tr("Custom"), tr("Watermark"), tr("Image"), tr("Media")}, this);
+    TabPanelPages->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanelPages->setGeometry(QRect(kTabPanelOrigin, QSize(380, 390)));
+    TabPanelPages->setValue(0);
+    const Factory make{this, TabPanelPages};
 
     auto bindField = [this](EditField *field, void (W::*open)(), void (W::*textChange)(), void (W::*lostFocus)()) {
         if (open)
@@ -233,24 +233,24 @@ void WindowOptions::_CreateControls0()
     // 12 to 21: the destination button, the Custom page's captions and the path label
     PushButtonWhere = make.button("PushButtonWhere", Custom, {135, 310, 130, 20}, tr("Select folder"));
     connect(PushButtonWhere, &QPushButton::clicked, this, [this] { PushButtonWhere_Action(); });
-    StaticText1 = make.label("StaticText1", Custom, {50, 280, 70, 20}, tr("suffix"), Right);
-    StaticText2 = make.label("StaticText2", Custom, {50, 310, 70, 20}, tr("where"), Right);
-    StaticText3 = make.label("StaticText3", Custom, {50, 40, 70, 20}, tr("size"), Right);
-    StaticText6 = make.label("StaticText6", Custom, {50, 220, 70, 20}, tr("pdf"), Right);
-    StaticText7 = make.label("StaticText7", Custom, {50, 250, 70, 20}, tr("prefix"), Right);
-    StaticText8 = make.label("StaticText8", Custom, {280, 40, 60, 20}, tr("pixels"), Left);
-    StaticText11 = make.label("StaticText11", Custom, {190, 220, 20, 20}, tr("to"), Centre);
-    StaticText12 = make.label("StaticText12", Custom, {280, 220, 60, 20}, tr("pages"), Left);
+    LabelSuffix = make.label("StaticText1", Custom, {50, 280, 70, 20}, tr("suffix"), Right);
+    LabelWhereCustom = make.label("StaticText2", Custom, {50, 310, 70, 20}, tr("where"), Right);
+    LabelSizeCustom = make.label("StaticText3", Custom, {50, 40, 70, 20}, tr("size"), Right);
+    LabelPdfPages = make.label("StaticText6", Custom, {50, 220, 70, 20}, tr("pdf"), Right);
+    LabelPrefix = make.label("StaticText7", Custom, {50, 250, 70, 20}, tr("prefix"), Right);
+    LabelSizePixels = make.label("StaticText8", Custom, {280, 40, 60, 20}, tr("pixels"), Left);
+    LabelPdfTo = make.label("StaticText11", Custom, {190, 220, 20, 20}, tr("to"), Centre);
+    LabelPdfPagesUnit = make.label("StaticText12", Custom, {280, 220, 60, 20}, tr("pages"), Left);
     StaticTextWhereValue = make.label("StaticTextWhereValue", Custom, {135, 343, 245, 50}, tr("where"), Left, true);
     connect(StaticTextWhereValue, &StaticText::MouseDown, this, [this] { StaticTextWhereValue_MouseDown(); });
     onOpen([this] { StaticTextWhereValue_Open(); });
 
     // 22 to 31: the position caption and the nine position buttons, in index order
-    StaticText13 = make.label("StaticText13", Watermark, {50, 40, 70, 20}, tr("position"), Right);
+    LabelWatermarkPosition = make.label("StaticText13", Watermark, {50, 40, 70, 20}, tr("position"), Right);
     for (int index = 1; index <= 9; ++index) {
         const int row = (index - 1) / 3;
         const int column = (index - 1) % 3;
-        auto *button = new RadioButtonPosition(index, TabPanel1->page(Watermark));
+        auto *button = new RadioButtonPosition(index, TabPanelPages->page(Watermark));
         button->setGeometry(QRect(170 + 20 * column, 40 + (row == 0 ? 0 : row == 1 ? 21 : 41), 20, 20).translated(-kTabPanelOrigin));
         button->setAccessibleName(kPositionNames[index - 1]); // by its place, for assistive technology
         button->setChecked(false);
@@ -263,7 +263,7 @@ void WindowOptions::_CreateControls0()
     }
 
     // 32 to 41: the Watermark page's settings
-    StaticText16 = make.label("StaticText16", Watermark, {50, 120, 70, 20}, tr("text"), Right);
+    LabelWatermarkText = make.label("StaticText16", Watermark, {50, 120, 70, 20}, tr("text"), Right);
     EditFieldWatermarkText = make.field("EditFieldWatermarkText", Watermark, {135, 120, 130, 20}, 0, Left,
                                         defaultWatermarkText());
     bindField(EditFieldWatermarkText, &W::EditFieldWatermarkText_Open, &W::EditFieldWatermarkText_TextChange,
@@ -271,32 +271,32 @@ void WindowOptions::_CreateControls0()
     EditFieldWatermarkSize = make.field("EditFieldWatermarkSize", Watermark, {135, 180, 130, 20}, 2, Right);
     bindField(EditFieldWatermarkSize, &W::EditFieldWatermarkSize_Open, &W::EditFieldWatermarkSize_TextChange,
               &W::EditFieldWatermarkSize_LostFocus);
-    RectangleWatermarkColor = placed(new ColorSwatch(TabPanel1->page(Watermark)), "RectangleWatermarkColor",
+    RectangleWatermarkColor = placed(new ColorSwatch(TabPanelPages->page(Watermark)), "RectangleWatermarkColor",
                                      kTabPanelOrigin, {135, 210, 130, 20});
     RectangleWatermarkColor->setFillColor(Qt::white);
     RectangleWatermarkColor->setBorderColor(Qt::black);
     connect(RectangleWatermarkColor, &ColorSwatch::MouseDown, this, [this] { RectangleWatermarkColor_MouseDown(); });
     onOpen([this] { RectangleWatermarkColor_Open(); });
-    StaticText17 = make.label("StaticText17", Watermark, {50, 240, 70, 20}, tr("image"), Right);
+    LabelWatermarkImage = make.label("StaticText17", Watermark, {50, 240, 70, 20}, tr("image"), Right);
     ImageWellWatermarkImage = make.imageWell("ImageWellWatermarkImage", Watermark, {135, 240, 130, 100});
     onOpen([this] { ImageWellWatermarkImage_Open(); });
     connect(ImageWellWatermarkImage, &ImageWell::DropObject, this,
             [this](const QStringList &paths) { ImageWellWatermarkImage_DropObject(paths); });
     PushButtonWatermarkSelectImage = make.button("PushButtonWatermarkSelectImage", Watermark, {135, 350, 130, 20}, tr("Select"));
     connect(PushButtonWatermarkSelectImage, &QPushButton::clicked, this, [this] { PushButtonWatermarkSelectImage_Action(); });
-    StaticText19 = make.label("StaticText19", Watermark, {280, 150, 60, 20}, tr("font"), Left);
-    StaticText20 = make.label("StaticText20", Watermark, {280, 210, 60, 20}, tr("color"), Left);
+    LabelWatermarkFont = make.label("StaticText19", Watermark, {280, 150, 60, 20}, tr("font"), Left);
+    LabelWatermarkColor = make.label("StaticText20", Watermark, {280, 210, 60, 20}, tr("color"), Left);
     PopupMenuWatermarkFont = make.popup("PopupMenuWatermarkFont", Watermark, {135, 150, 130, 20});
     connect(PopupMenuWatermarkFont, &PopupMenu::Change, this, [this] { PopupMenuWatermarkFont_Change(); });
     onOpen([this] { PopupMenuWatermarkFont_Open(); });
 
     // 42 to 50: Custom page's target captions, the Image page's labels and rotation pop-up
-    StaticText22 = make.label("StaticText22", Custom, {280, 190, 60, 20}, tr("kb"), Left);
-    StaticText23 = make.label("StaticText23", Custom, {50, 190, 70, 20}, tr("target"), Right);
-    StaticText24 = make.label("StaticText24", Image, {50, 70, 70, 20}, tr("brightness"), Right);
+    LabelTargetKb = make.label("StaticText22", Custom, {280, 190, 60, 20}, tr("kb"), Left);
+    LabelTarget = make.label("StaticText23", Custom, {50, 190, 70, 20}, tr("target"), Right);
+    LabelBrightness = make.label("StaticText24", Image, {50, 70, 70, 20}, tr("brightness"), Right);
     StaticTextBrightness = make.label("StaticTextBrightness", Image, {280, 70, 60, 20}, tr("pixels"), Left);
     onOpen([this] { StaticTextBrightness_Open(); });
-    StaticText26 = make.label("StaticText26", Image, {50, 100, 70, 20}, tr("contrast"), Right);
+    LabelContrast = make.label("StaticText26", Image, {50, 100, 70, 20}, tr("contrast"), Right);
     StaticTextContrast = make.label("StaticTextContrast", Image, {280, 100, 60, 20}, tr("pixels"), Left);
     onOpen([this] { StaticTextContrast_Open(); });
     PopupMenuRotate = make.popup("PopupMenuRotate", Image, {135, 40, 130, 20},
@@ -306,14 +306,14 @@ void WindowOptions::_CreateControls0()
     onOpen([this] { PopupMenuRotate_Open(); });
     connect(PopupMenuRotate, &PopupMenu::Change, this, [this] { PopupMenuRotate_Change(); });
     StaticTextImage = make.label("StaticTextImage", Watermark, {280, 240, 100, 20}, tr("color"), Left);
-    StaticText27 = make.label("StaticText27", Watermark, {280, 180, 60, 20}, tr("size"), Left);
+    LabelWatermarkSize = make.label("StaticText27", Watermark, {280, 180, 60, 20}, tr("size"), Left);
 }
 
 // Controls 51 to 98: the Reset button, the Settings page, the sliders, the crop controls, the
 // Media page and the two preset buttons below the tab panel.
-void WindowOptions::_CreateControls1()
+void WindowOptions::CreateControls1()
 {
-    const Factory make{this, TabPanel1};
+    const Factory make{this, TabPanelPages};
     auto bindLabelClick = [this](StaticText *label, std::function<void()> handler) {
         connect(label, &StaticText::MouseDown, this, std::move(handler));
     };
@@ -328,8 +328,8 @@ void WindowOptions::_CreateControls1()
     connect(PushButtonReset, &QPushButton::clicked, this, [this] { PushButtonReset_Action(); });
 
     // 52 to 57: Settings page captions and summary labels
-    StaticText28 = make.label("StaticText28", Settings, {50, 250, 70, 20}, tr("watermark"), Right);
-    StaticText29 = make.label("StaticText29", Settings, {50, 280, 70, 20}, tr("where"), Right);
+    LabelWatermark = make.label("StaticText28", Settings, {50, 250, 70, 20}, tr("watermark"), Right);
+    LabelWhere = make.label("StaticText29", Settings, {50, 280, 70, 20}, tr("where"), Right);
     StaticTextSize = make.label("StaticTextSize", Settings, {280, 70, 76, 20}, tr("pixels"), Left, false, true);
     bindLabelClick(StaticTextSize, [this] { showCustomPage(EditFieldSizePixels); });
     onOpen([this] { StaticTextSize_Open(); });
@@ -343,13 +343,13 @@ void WindowOptions::_CreateControls1()
     bindLabelClick(StaticTextWhere, [this] { showCustomPage(nullptr); });
 
     // 58 to 73: the Settings page's pop-ups and their captions
-    StaticText30 = make.label("StaticText30", Settings, {50, 40, 70, 20}, tr("format"), Right);
+    LabelFormat = make.label("StaticText30", Settings, {50, 40, 70, 20}, tr("format"), Right);
     StaticTextSizeText = make.label("StaticTextSizeText", Settings, {20, 70, 100, 20}, QStringLiteral("max. size"), Right);
-    StaticText32 = make.label("StaticText32", Settings, {50, 160, 70, 20}, tr("quality"), Right);
+    LabelQuality = make.label("StaticText32", Settings, {50, 160, 70, 20}, tr("quality"), Right);
     PopupMenuFormat = make.popup("PopupMenuFormat", Settings, {135, 40, 130, 20});
     bindPopup(PopupMenuFormat, [this] { PopupMenuFormat_Open(); }, [this] { PopupMenuFormat_Change(); });
-    StaticText33 = make.label("StaticText33", Settings, {50, 190, 70, 20}, tr("pdf"), Right);
-    StaticText34 = make.label("StaticText34", Settings, {50, 220, 70, 20}, tr("rename"), Right);
+    LabelPdf = make.label("StaticText33", Settings, {50, 190, 70, 20}, tr("pdf"), Right);
+    LabelRename = make.label("StaticText34", Settings, {50, 220, 70, 20}, tr("rename"), Right);
     StaticTextTarget = make.label("StaticTextTarget", Settings, {280, 160, 100, 20}, QStringLiteral("50 kb"), Left, false, true);
     onOpen([this] { StaticTextTarget_Open(); });
     bindLabelClick(StaticTextTarget, [this] { showCustomPage(EditFieldSizeTarget); });
@@ -371,10 +371,10 @@ void WindowOptions::_CreateControls1()
     PopupMenuSizeMode = make.popup("PopupMenuSizeMode", Settings, {135, 100, 130, 20},
                                    {QStringLiteral("Max. Width"), QStringLiteral("Max. Height"), QStringLiteral("Max. Size")}, 2);
     bindPopup(PopupMenuSizeMode, [this] { PopupMenuSizeMode_Open(); }, [this] { PopupMenuSizeMode_Change(); });
-    StaticText38 = make.label("StaticText38", Settings, {50, 100, 70, 20}, tr("mode"), Right);
+    LabelSizeMode = make.label("StaticText38", Settings, {50, 100, 70, 20}, tr("mode"), Right);
 
     // 74 to 76: the Image page's rotation caption and sliders
-    StaticText41 = make.label("StaticText41", Image, {50, 40, 70, 20}, tr("rotate"), Right);
+    LabelRotate = make.label("StaticText41", Image, {50, 40, 70, 20}, tr("rotate"), Right);
     SliderContrast = make.slider("SliderContrast", Image, {135, 105, 130, 16});
     onOpen([this] { SliderContrast_Open(); });
     connect(SliderContrast, &QSlider::valueChanged, this, [this] { SliderContrast_ValueChanged(); });
@@ -383,13 +383,13 @@ void WindowOptions::_CreateControls1()
     connect(SliderBrightness, &QSlider::valueChanged, this, [this] { SliderBrightness_ValueChanged(); });
 
     // 77 to 83: crop captions, the crop summary and the crop pop-up
-    StaticText44 = make.label("StaticText44", Settings, {50, 130, 70, 20}, tr("crop"), Right);
+    LabelCrop = make.label("StaticText44", Settings, {50, 130, 70, 20}, tr("crop"), Right);
     StaticTextCrop = make.label("StaticTextCrop", Settings, {280, 130, 100, 20}, tr("crop"), Left, false, true);
     bindLabelClick(StaticTextCrop, [this] { StaticTextCrop_MouseDown(); });
-    StaticText4 = make.label("StaticText4", Custom, {50, 100, 70, 20}, tr("crop"), Right);
-    StaticText42 = make.label("StaticText42", Custom, {280, 130, 60, 20}, tr("ratio"), Left);
-    StaticText45 = make.label("StaticText45", Custom, {190, 130, 20, 20}, QStringLiteral(":"), Centre);
-    StaticText9 = make.label("StaticText9", Custom, {280, 68, 60, 20}, QStringLiteral("%"), Left);
+    LabelCropCustom = make.label("StaticText4", Custom, {50, 100, 70, 20}, tr("crop"), Right);
+    LabelCropRatioUnit = make.label("StaticText42", Custom, {280, 130, 60, 20}, tr("ratio"), Left);
+    LabelCropRatioColon = make.label("StaticText45", Custom, {190, 130, 20, 20}, QStringLiteral(":"), Centre);
+    LabelPercentUnit = make.label("StaticText9", Custom, {280, 68, 60, 20}, QStringLiteral("%"), Left);
     PopupMenuCrop = make.popup("PopupMenuCrop", Settings, {135, 130, 130, 20},
                                {QStringLiteral("No cropping"), QStringLiteral("-"), QStringLiteral("Crop by Size"),
                                 QStringLiteral("Crop by Ratio")},
@@ -397,7 +397,7 @@ void WindowOptions::_CreateControls1()
     bindPopup(PopupMenuCrop, [this] { PopupMenuCrop_Open(); }, [this] { PopupMenuCrop_Change(); });
 
     // 84 to 90: the Media page
-    ListBoxMedia = placed(new ListBox(5, TabPanel1->page(Media)), "ListBoxMedia", kTabPanelOrigin, {25, 70, 345, 190});
+    ListBoxMedia = placed(new ListBox(5, TabPanelPages->page(Media)), "ListBoxMedia", kTabPanelOrigin, {25, 70, 345, 190});
     ListBoxMedia->setHeaderLabels({QStringLiteral(" "), tr("name"), tr("type"), tr("date"), QString()});
     ListBoxMedia->header()->setMinimumSectionSize(0); // the check box column is narrower than the default minimum
     ListBoxMedia->setColumnWidths(QStringLiteral("6%,40%,30%,24%"));
@@ -412,7 +412,7 @@ void WindowOptions::_CreateControls1()
     PushButtonMediaAdd = make.button("PushButtonMediaAdd", Media, {60, 280, 130, 20}, tr("Add"), false);
     PushButtonMediaSelectAll = make.button("PushButtonMediaSelectAll", Media, {60, 340, 130, 20}, tr("Select All"));
     ImageWellMedia = make.imageWell("ImageWellMedia", Media, {210, 270, 130, 100});
-    StaticText46 = make.label("StaticText46", Media, {50, 40, 70, 20}, tr("where"), Right);
+    LabelMediaWhere = make.label("StaticText46", Media, {50, 40, 70, 20}, tr("where"), Right);
     PopupMenuMediaPath = make.popup("PopupMenuMediaPath", Media, {135, 40, 130, 20},
                                     {QStringLiteral("iPhoto"), QStringLiteral("Home"), QStringLiteral("-"), QStringLiteral("Computer")}, 0);
     PushButtonMediaAddSelected = make.button("PushButtonMediaAddSelected", Media, {60, 308, 130, 20}, tr("Add Selected"));
@@ -428,8 +428,8 @@ void WindowOptions::_CreateControls1()
     connect(EditFieldCropHeight, &EditField::LostFocus, this, [this] { cropSizeLostFocus(false); });
     connect(EditFieldCropHeight, &QLineEdit::textChanged, this,
             [this] { cropSizeTextChange(EditFieldCropHeight, "CCropHeight", " x "); });
-    StaticText47 = make.label("StaticText47", Custom, {190, 100, 20, 20}, QStringLiteral("x"), Centre);
-    StaticText43 = make.label("StaticText43", Custom, {280, 100, 60, 20}, tr("pixels"), Left);
+    LabelCropTimes = make.label("StaticText47", Custom, {190, 100, 20, 20}, QStringLiteral("x"), Centre);
+    LabelCropPixels = make.label("StaticText43", Custom, {280, 100, 60, 20}, tr("pixels"), Left);
     CheckBoxMedia = make.checkBox("CheckBoxMedia", Media, {100, 370, 200, 20}, tr("Pictures and folders only (slower)"), false);
     connect(CheckBoxMedia, &QCheckBox::toggled, this, [this] { CheckBoxMedia_Action(); });
     StaticTextWhereNote = make.label("StaticTextWhereNote", Settings, {280, 280, 100, 20}, QString(), Left);
@@ -455,6 +455,6 @@ void WindowOptions::setTabOrder()
     for (const std::vector<QWidget *> *chain : {&custom, static_cast<const std::vector<QWidget *> *>(&watermark)})
         for (size_t i = 1; i < chain->size(); ++i)
             QWidget::setTabOrder((*chain)[i - 1], (*chain)[i]);
-    QWidget::setTabOrder(TabPanel1, PushButtonSaveSettingsAs);
+    QWidget::setTabOrder(TabPanelPages, PushButtonSaveSettingsAs);
     QWidget::setTabOrder(PushButtonSaveSettingsAs, PushButtonSaveSettings);
 }

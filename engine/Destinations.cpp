@@ -1,0 +1,74 @@
+#include "engine/Destinations.h"
+
+#include "engine/Words.h"
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace Engine {
+
+namespace {
+
+QString created(const QString &folder)
+{
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+QString defaultOutputFolder()
+{
+    return QDir(SpecialFolders::Pictures()).filePath(kOutputFolderName);
+}
+
+QString mailStagingFolder()
+{
+    return QDir(SpecialFolders::Preferences()).filePath(kMailFolderName);
+}
+
+Where whereOf(const QString &word)
+{
+    static constexpr std::pair<const char *, Where> table[] = {
+        {"Default", Where::Default}, {"Same as Original", Where::SameAsOriginal}, {"Custom", Where::Custom}};
+    return wordOf(word, table, Where::Other);
+}
+
+QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath)
+{
+    switch (where) {
+    case Where::Default:
+        return created(defaultOutputFolder());
+    case Where::SameAsOriginal:
+        return created(QFileInfo(sourcePath).absoluteDir().filePath(kOutputFolderName));
+    case Where::Custom:
+        if (!wherePath.isEmpty() && QFileInfo(wherePath).isDir())
+            return QDir::cleanPath(wherePath);
+        return created(defaultOutputFolder());
+    case Where::Other:
+        break;
+    }
+    return created(SpecialFolders::Desktop()); // any other word: the Desktop, as Reveal opens
+}
+
+QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath)
+{
+    return whereFolder(whereOf(where), wherePath, sourcePath);
+}
+
+QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath)
+{
+    switch (actionOf(destination.action)) {
+    case Action::MailFiles:
+        return mailStagingFolder();
+    case Action::ConvertFiles:
+        return whereFolder(destination.where, destination.wherePath, sourcePath);
+    default:
+        return {};
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,34 @@
+#pragma once
+// Destination folders of the output pictures.
+#include "engine/PictureRequest.h"
+
+#include <QString>
+
+namespace Engine {
+
+// Folder names of the output.
+inline const QString kOutputFolderName = QStringLiteral("LumenCrafter Pictures");
+inline const QString kMailFolderName = QStringLiteral("LumenCrafterMail");
+
+// "LumenCrafter Pictures" in the user's Pictures folder.
+QString defaultOutputFolder();
+
+// "LumenCrafterMail" in the Preferences folder (the mail staging folder).
+QString mailStagingFolder();
+
+// The folder SWhere names for a source file, created when missing except a custom folder:
+// "Default" the default folder; "Same as Original" "LumenCrafter Pictures" beside the source;
+// "Custom" the folder at `wherePath`, or the default folder when that is no existing folder
+// (a path naming a file counts as missing); any other word the Desktop folder.
+QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath);
+
+// The destination word SWhere, read once (letter case ignored; any other word: Other).
+enum class Where { Default, SameAsOriginal, Custom, Other };
+Where whereOf(const QString &word);
+QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath);
+
+// The folder a batch save goes to (SaveFile): the mail staging folder for "MailFiles" (neither
+// tested nor created); for "ConvertFiles" whereFolder. Empty for any other action word.
+QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath);
+
+} // namespace Engine

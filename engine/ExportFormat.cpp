@@ -1,0 +1,130 @@
+#include "engine/ExportFormat.h"
+
+#include "engine/PngWriter.h"
+#include "engine/PsdWriter.h"
+#include "engine/Words.h"
+#include "platform/Numbers.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace Engine {
+
+namespace {
+
+QByteArray write(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+QImage onWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    return flat;
+}
+
+// The largest quality whose output fits, by bisection; quality 1's output when none fits.
+QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
+{
+    QByteArray best;
+    int low = 1;
+    int high = 100;
+    while (low <= high) {
+        const int quality = (low + high) / 2;
+        QByteArray bytes = write(image, "jpeg", quality);
+        if (bytes.isEmpty())
+            return {};
+        if (bytes.size() <= targetBytes) {
+            best = std::move(bytes);
+            low = quality + 1;
+        } else {
+            high = quality - 1;
+        }
+    }
+    return best.isEmpty() ? write(image, "jpeg", 1) : best;
+}
+
+QByteArray encodeJpeg(const QImage &image, const ExportOptions &options)
+{
+    const QImage flat = onWhite(image);
+    if (flat.isNull())
+        return {};
+    if (wantsTargetSize(options.quality))
+        return jpegForTarget(flat, qint64(options.target) * 1024);
+    const std::optional<int> quality = codecQuality(options.quality);
+    return write(flat, "jpeg", quality ? jpegQuality(*quality) : -1);
+}
+
+} // namespace
+
+FileFormat fileFormat(const QString &format)
+{
+    if (sameWord(format, QStringLiteral("PNG")))
+        return FileFormat::Png;
+    if (sameWord(format, QStringLiteral("PSD")))
+        return FileFormat::Psd;
+    return FileFormat::Jpeg;
+}
+
+QString formatExtension(const QString &format)
+{
+    for (const char *known : {"JPG", "PNG", "PSD"}) {
+        if (sameWord(format, QLatin1String(known)))
+            return u'.' + QString::fromLatin1(known).toLower();
+    }
+    return {};
+}
+
+std::optional<int> codecQuality(const QString &quality)
+{
+    static const struct { const char *word; int value; } table[] = {
+        {"Low", 256}, {"Medium", 512}, {"High", 1023}, {"Lossless", 1024},
+    };
+    for (const auto &row : table) {
+        if (sameWord(quality, QLatin1String(row.word)))
+            return row.value;
+    }
+    return std::nullopt;
+}
+
+int jpegQuality(int codecQuality)
+{
+    return std::clamp(Numbers::toInt32(codecQuality * 100.0 / 1024.0), 1, 100);
+}
+
+bool wantsTargetSize(const QString &quality)
+{
+    return sameWord(quality, QStringLiteral("Target Size"));
+}
+
+QByteArray encodePicture(const QImage &image, const ExportOptions &options)
+{
+    if (image.isNull())
+        return {};
+    switch (fileFormat(options.format)) {
+    case FileFormat::Png:
+        return encodePng(image);
+    case FileFormat::Psd:
+        return encodePsd(image);
+    case FileFormat::Jpeg:
+        break;
+    }
+    return encodeJpeg(image, options);
+}
+
+} // namespace Engine

@@ -1,0 +1,81 @@
+#include "engine/SaveFile.h"
+
+#include "engine/Destinations.h"
+#include "engine/ExportFormat.h"
+#include "engine/FileKind.h"
+#include "engine/OutputNames.h"
+#include "platform/ReplaceFile.h"
+
+#include <QFileInfo>
+
+namespace Engine {
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+namespace {
+SaveStatus written(const QString &path, const QByteArray &bytes)
+{
+    return ReplaceFile::write(path, bytes) == ReplaceFile::Result::Written ? SaveStatus::Saved : SaveStatus::WriteFailed;
+}
+} // namespace
+
+SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
+                        const QString &sourcePath)
+{
+    if (isSameFile(target, sourcePath))
+        return SaveStatus::WouldOverwriteSource;
+    const QByteArray bytes = encodePicture(image, output);
+    if (bytes.isEmpty())
+        return SaveStatus::EncodeFailed;
+    return written(target, bytes);
+}
+
+namespace {
+// The folder and file a batch save goes to; status UnsafeName or NoFolder when there is none.
+SaveResult saveTarget(const PictureRequest &request)
+{
+    SaveResult result;
+    result.folder = destinationFolder(request.destination, request.row.path);
+    if (result.folder.isEmpty())
+        return result;
+    std::optional<PageTag> tag;
+    if (isPdfKind(request.kind))
+        tag = PageTag{request.pdfPage, request.pdfPages};
+    const QString displayName = QFileInfo(request.row.path).fileName();
+    const QString name = getName(displayName, request.naming, request.output.format, tag);
+    if (!isSafeFileName(name)) {
+        result.status = SaveStatus::UnsafeName;
+        return result;
+    }
+    result.file = fileInFolder(result.folder, name);
+    return result;
+}
+} // namespace
+
+SaveResult saveFile(const QImage &image, const PictureRequest &request)
+{
+    SaveResult result = saveTarget(request);
+    if (!result.file.isEmpty())
+        result.status = writePicture(image, request.output, result.file, request.row.path);
+    return result;
+}
+
+SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request)
+{
+    SaveResult result = saveTarget(request);
+    if (result.file.isEmpty())
+        return result;
+    if (isSameFile(result.file, request.row.path))
+        result.status = SaveStatus::WouldOverwriteSource;
+    else if (bytes.isEmpty())
+        result.status = SaveStatus::EncodeFailed;
+    else
+        result.status = written(result.file, bytes);
+    return result;
+}
+
+} // namespace Engine

@@ -1,0 +1,383 @@
+#include "jobs/ExportFile.h"
+
+#include "jobs/JobHost.h"
+#include "jobs/JobOptions.h"
+#include "jobs/Jobs.h"
+#include "jobs/RunState.h"
+#include "engine/Destinations.h"
+#include "engine/FileKind.h"
+#include "engine/OptionWords.h"
+#include "engine/PdfDocument.h"
+#include "engine/RowCells.h"
+#include "engine/Words.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace Keys = PreferenceKeys;
+using Engine::PictureRequest;
+
+namespace {
+// A row's file counts as a picture when it exists and a picture reader or the PDF test takes it.
+bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPictureFile(path); }
+} // namespace
+
+ExportFile::ExportFile(QString whatAction, JobHost &host)
+    : WhatAction(std::move(whatAction))
+    , action(Engine::actionOf(WhatAction))
+    , host_(host)
+    , context_(&host.context())
+    , writing_(QtFuture::makeReadyFuture())
+{
+    done_.start();
+}
+
+// Enough pictures ahead to keep every core busy while a large picture holds up the rows behind
+// it; the memory bound keeps full-size pictures from piling up.
+int ExportFile::lookaheadDepth()
+{
+    const int cores = QThread::idealThreadCount();
+    return cores > 1 ? 8 * cores : 0;
+}
+
+// The estimates run somewhat high. This budget lets two or three large progressive JPEGs
+// be made at once beside the small pictures; with less, they queue behind one another and the
+// batch takes longer.
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
+
+void ExportFile::Run()
+{
+    if (alive() && action == Engine::Action::ShowPreview)
+        host_.state().setLatestPreview(weak_from_this());
+    start(shared_from_this()); // the task's frame owns `self` until the job ends
+}
+
+QCoro::Task<> ExportFile::start(std::shared_ptr<ExportFile> self)
+{
+    try {
+        co_await Jobs::turn();
+        if (self->alive())
+            co_await self->Event_Run();
+    } catch (...) {
+        Jobs::unhandled(std::current_exception());
+    }
+    self->finished_ = true;
+    self->done_.finish();
+}
+
+// The application may end while the job waits for a worker; it then goes no further.
+bool ExportFile::alive() const { return !context_.isNull(); }
+
+QCoro::Task<> ExportFile::Event_Run()
+{
+    switch (action) {
+    case Engine::Action::ConvertFiles:
+    case Engine::Action::MailFiles:
+        co_await ConvertPicture();
+        break;
+    case Engine::Action::ShowPreview:
+        co_await ShowPreview();
+        break;
+    case Engine::Action::Other:
+        break;
+    }
+}
+
+QCoro::Task<> ExportFile::GetSettings()
+{
+    WhatSettings.clear();
+    settingsCells_.clear();
+    for (int column = 0; column < 10; ++column) {
+        const QString cell = host_.cell(WhatLine, column);
+        settingsCells_.append(cell);
+        WhatSettings += cell + QLatin1Char('*');
+        co_await Jobs::turn();
+        if (!alive())
+            co_return;
+    }
+    WhatSettings += QLatin1Char('*');
+    co_await Jobs::turn();
+}
+
+// The pipeline takes the row's cells as GetSettings copied them, not the fields of the joined
+// string, so a "*" in a file name cannot shift the rotation or the adjustments.
+PictureRequest ExportFile::request(const QString &kind) const
+{
+    return JobOptions::read(host_, settingsCells_, kind, {WhatAction, lastSaveFolder, newSize});
+}
+
+// ---- The batch -----------------------------------------------------------------------------------
+
+QCoro::Task<> ExportFile::ConvertPicture()
+{
+    RunState &state = host_.state();
+    state.setShowsPreview(false);
+    state.setBatchRunning(true);
+    // Cancel calls off the work made ahead at once; the batch itself stops before its next row.
+    host_.openProgress([job = weak_from_this()] {
+        if (const std::shared_ptr<ExportFile> self = job.lock())
+            self->ahead_.stop();
+    });
+    WhatLine = 0;
+    refilling_ = true;
+    ahead_.whenFinished(context_, [job = weak_from_this()] {
+        if (const std::shared_ptr<ExportFile> self = job.lock(); self && self->refilling_ && self->alive())
+            self->startLookahead();
+    });
+    for (;;) {
+        if (WhatLine > host_.rowCount() - 1)
+            break;
+        if (!state.batchRunning()) {
+            ahead_.stop();
+            leaveBatch(); // Cancel: the end steps follow
+            break;
+        }
+        theFile = host_.cell(WhatLine, 1);
+        host_.showProgressFile(QFileInfo(theFile).fileName());
+        const bool picture = isPictureRow(theFile);
+        if (picture) {
+            co_await GetSettings();
+            if (!alive())
+                co_return;
+            const QString kind = Engine::fileKindText(theFile);
+            if (Engine::isPdfKind(kind))
+                co_await convertPdf(kind);
+            else
+                co_await convertRaster(kind);
+            if (!alive())
+                co_return;
+            updateProgress();
+        } else {
+            host_.removeRow(WhatLine); // the next row moves up into this place
+        }
+        co_await Jobs::turn();
+        if (!alive())
+            co_return;
+        if (picture)
+            ++WhatLine;
+    }
+    refilling_ = false;
+    co_await writing_; // every file is written before the end steps hand them on
+    if (!alive())
+        co_return;
+    endSteps();
+}
+
+QCoro::Task<> ExportFile::convertRaster(const QString &kind)
+{
+    const PictureRequest made = request(kind);
+    const std::optional<QFuture<Lookahead::Prepared>> ready = ahead_.take(made);
+    if (!ready)
+        ahead_.holdCurrent(Lookahead::workingSet(made));
+    const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
+    startLookahead();
+    Lookahead::Prepared result = co_await work;
+    if (!alive())
+        co_return;
+    co_await saveMade(std::move(result), made);
+    ahead_.holdCurrent(0);
+}
+
+QCoro::Task<> ExportFile::convertPdf(const QString &kind)
+{
+    startLookahead();
+    pdf = co_await QtConcurrent::run(&Engine::PdfDocument::open, theFile);
+    if (!alive())
+        co_return;
+    PDFPages = pdf ? pdf->pageCount() : 0;
+    // The page range (GetPDFpages).
+    plistDict &root = host_.root();
+    const QString pages = Keys::readString(root, Keys::SPDF);
+    int from = 1;
+    int to = 1;
+    if (Engine::pdfPagesOf(pages) == Engine::PdfPages::Custom) {
+        to = Keys::readInteger(root, Keys::CPDFto);
+        from = Keys::readInteger(root, Keys::CPDFfrom);
+    }
+    const Engine::PdfRange range = Engine::getPdfPages(PDFPages, pages, from, to, {PDFstart, PDFfinish});
+    PDFstart = range.start;
+    PDFfinish = range.finish;
+    // Every chosen page is made, also after Cancel: the flag is tested between rows only.
+    for (int page = PDFstart; page <= PDFfinish; ++page) {
+        PDFpage = page;
+        PictureRequest made = request(kind);
+        made.pdf = pdf;
+        made.pdfPage = page;
+        made.pdfPages = PDFPages;
+        Lookahead::Prepared result = co_await QtConcurrent::run(Lookahead::prepare, made);
+        if (!alive())
+            co_return;
+        co_await saveMade(std::move(result), made);
+        if (!alive())
+            co_return;
+        co_await Jobs::turn();
+        if (!alive())
+            co_return;
+    }
+}
+
+QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest request)
+{
+    newSize = made.rendered.newSize;
+    if (!made.made)
+        co_return; // nothing to save
+    showInfo(made.rendered.info);
+    // The folder is chosen now; the file is written behind the batch's back, after the files of
+    // the rows before it, while the next rows are read and made.
+    const QString folder = Engine::destinationFolder(request.destination, request.row.path);
+    if (!folder.isEmpty())
+        lastSaveFolder = folder;
+    writing_ = writing_.then(QThreadPool::globalInstance(),
+                             [bytes = std::move(made.bytes), request] { Engine::saveEncoded(bytes, request); });
+    co_return;
+}
+
+// The estimated working set of a row's picture, kept per file for the rest of the batch; -1 for
+// rows that are not made ahead (PDF pages are made at their turn, and rows that are no picture
+// are removed then).
+QStringList ExportFile::rowCells(int row) const
+{
+    QStringList cells;
+    for (int column = 0; column < 10; ++column)
+        cells.append(host_.cell(row, column));
+    return cells;
+}
+
+qint64 ExportFile::estimate(int row)
+{
+    const QString path = host_.cell(row, 1);
+    if (const auto known = costs_.find(path); known != costs_.end())
+        return known->second;
+    qint64 cost = -1;
+    if (isPictureRow(path)) {
+        const QString kind = Engine::fileKindText(path);
+        if (!Engine::isPdfKind(kind))
+            cost = Lookahead::workingSet(JobOptions::read(host_, rowCells(row), kind, {WhatAction, lastSaveFolder, newSize}));
+    }
+    costs_.emplace(path, cost);
+    return cost;
+}
+
+void ExportFile::startLookahead()
+{
+    if (lookaheadDepth() == 0)
+        return;
+    const int last = std::min(host_.rowCount(), WhatLine + 1 + 2 * lookaheadDepth());
+    QStringList upcoming;
+    for (int row = WhatLine + 1; row < last; ++row)
+        upcoming.append(host_.cell(row, 1));
+    ahead_.keepOnly(upcoming);
+    struct Candidate {
+        int row;
+        qint64 cost;
+        qint64 order;
+    };
+    std::vector<Candidate> candidates;
+    for (int row = WhatLine + 1; row < last; ++row) {
+        if (ahead_.holds(host_.cell(row, 1)))
+            continue;
+        // A picture starts two rows earlier for every MiB it takes: large pictures take long, and
+        // started first they are made beside the many small ones instead of after them.
+        if (const qint64 cost = estimate(row); cost >= 0)
+            candidates.push_back({row, cost, row - 2 * (cost >> 20)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.order < b.order; });
+    for (const Candidate &candidate : candidates) {
+        if (ahead_.full())
+            break;
+        if (!ahead_.fits(candidate.cost))
+            continue; // a smaller picture may still fit beside the others
+        const QString path = host_.cell(candidate.row, 1);
+        ahead_.start(JobOptions::read(host_, rowCells(candidate.row), Engine::fileKindText(path),
+                                      {WhatAction, lastSaveFolder, newSize}),
+                     candidate.cost);
+    }
+}
+
+void ExportFile::showInfo(const QString &info) const
+{
+    if (!info.isEmpty())
+        host_.showInfo(info);
+}
+
+void ExportFile::updateProgress() const { host_.showProgressRow(WhatLine + 1); }
+
+void ExportFile::leaveBatch() const
+{
+    host_.closeProgress();
+    host_.state().setShowsPreview(true);
+    host_.clearSelection();
+    host_.CheckItems();
+}
+
+void ExportFile::endSteps()
+{
+    plistDict &root = host_.root();
+    const bool showWhenDone = Keys::readBoolean(root, Keys::ShowWhenDone);
+    if (showWhenDone && action == Engine::Action::ConvertFiles && !lastSaveFolder.isEmpty())
+        host_.openFolder(lastSaveFolder);
+    if (action == Engine::Action::MailFiles)
+        host_.OpenWithMail();
+    leaveBatch();
+    if (Keys::readBoolean(root, Keys::QuitWhenDone))
+        host_.closeMainWindow();
+}
+
+// ---- The preview ---------------------------------------------------------------------------------
+
+bool ExportFile::isLatestPreview() const { return host_.state().latestPreview().get() == this; }
+
+QCoro::Task<> ExportFile::ShowPreview()
+{
+    const int row = host_.selectedRow();
+    if (row < 0) {
+        if (isLatestPreview())
+            host_.showPicture(QImage());
+    } else if (theFile = host_.cell(row, 1); !isPictureRow(theFile)) {
+        host_.removeRow(row);
+    } else if (host_.state().showsPreview()) {
+        const std::optional<Engine::Rendered> rendered = co_await renderRow(row);
+        if (!rendered)
+            co_return;
+        // Previews may finish in any order; only the latest request reaches the canvas.
+        if (isLatestPreview()) {
+            showInfo(rendered->info);
+            host_.showPicture(rendered->picture);
+        }
+    }
+    host_.CheckItems();
+}
+
+QCoro::Task<std::optional<Engine::Rendered>> ExportFile::renderRow(int row)
+{
+    WhatLine = row;
+    theFile = host_.cell(row, 1);
+    co_await GetSettings();
+    if (!alive())
+        co_return std::nullopt;
+    const QString kind = Engine::fileKindText(theFile);
+    PictureRequest made = request(kind);
+    if (Engine::isPdfKind(kind)) {
+        // The first page, whatever the page option says.
+        pdf = co_await QtConcurrent::run(&Engine::PdfDocument::open, theFile);
+        if (!alive())
+            co_return std::nullopt;
+        PDFpage = 1;
+        made.pdf = pdf;
+        made.pdfPage = 1;
+        made.pdfPages = PDFPages;
+    }
+    Engine::Rendered rendered = co_await QtConcurrent::run(&Engine::renderPicture, made);
+    if (!alive())
+        co_return std::nullopt;
+    newSize = rendered.newSize;
+    co_return rendered;
+}

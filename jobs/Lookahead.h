@@ -1,0 +1,110 @@
+#pragma once
+// Pixel work of a batch made ahead of its turn. While picture k is being made, the batch may
+// start later pictures on worker threads with the options as they stand then. When a picture's
+// turn comes its options are read again; the work made ahead is used only when it was made
+// from the very same request and the same file, so the output is byte for byte what making it
+// at its turn would give. Anything else is dropped and made anew.
+#include "engine/Pipeline.h"
+#include "engine/PictureRequest.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Lookahead {
+
+// A rendered and encoded picture, not yet written. Only the bytes are kept of the picture, so
+// that pictures made ahead hold no pixels while they wait for their turn.
+struct Prepared {
+    Engine::Rendered rendered;   // its picture dropped once encoded
+    bool made = false;           // whether the pipeline gave a picture
+    QByteArray bytes;            // encodePicture of the picture; empty without a picture
+};
+
+// Renders and encodes one request (a worker's part of a batch picture).
+Prepared prepare(const Engine::PictureRequest &request);
+
+// prepare for work made ahead: once `stop` is set it ends after the step it is in (decode, edit
+// or encode), with nothing made.
+Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop);
+
+// The memory a request's work holds at most, estimated from the file's header: a progressive
+// JPEG's coefficient buffer, the decoded picture (a JPEG that only gets smaller decodes at a
+// reduced scale), the finished picture and its encoded bytes. The file itself is streamed to the
+// decoder, not held. Zero when the header cannot be read.
+qint64 workingSet(const Engine::PictureRequest &request);
+
+// Whether two requests make the same picture and bytes. The name and destination are not
+// compared: they are applied when the file is written, at the picture's turn.
+bool sameWork(const Engine::PictureRequest &ahead, const Engine::PictureRequest &now);
+
+// How much work may wait ahead: at most `pictures` pictures, and together with the current
+// picture no more than `bytes` of estimated working set (a single picture is always allowed,
+// however large).
+struct Limits {
+    int pictures = 0;
+    qint64 bytes = 0;
+};
+
+// Pictures made ahead run on the queue's own worker threads, so that they never hold up the
+// picture whose turn it is, which runs on the application's pool.
+class Queue {
+public:
+    explicit Queue(Limits limits);
+    // Stops the work still running and returns at once: the queue's threads are ended and freed
+    // on a worker of the application's pool, never on the calling (GUI) thread.
+    ~Queue();
+    Queue(const Queue &) = delete;
+    Queue &operator=(const Queue &) = delete;
+
+    bool full() const { return int(entries_.size()) >= limits_.pictures; }
+    // Whether work of this estimated size may start now, beside the current picture's.
+    bool fits(qint64 cost) const;
+    // The estimated memory of the picture whose turn it is, until it has been handed to the
+    // writer (0 then).
+    void holdCurrent(qint64 cost) { current_ = cost; }
+    bool holds(const QString &path) const;
+    // Starts the work for a request on one of the queue's threads.
+    void start(const Engine::PictureRequest &request, qint64 cost);
+    // Drops the work for files no longer among `paths` (rows removed or moved away meanwhile).
+    void keepOnly(const QStringList &paths);
+    // The work made ahead for this request, when it is still good; it leaves the queue either way.
+    std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &request);
+    // Called in the thread of `context` whenever work started from now on has finished, so that
+    // the freed memory and threads can take the next pictures.
+    void whenFinished(QObject *context, std::function<void()> call);
+    // Calls off the work still in the queue (Cancel): each piece ends after the step it is in,
+    // and leaves the queue. Work already taken for its turn goes on.
+    void stop();
+
+private:
+    struct Entry {
+        Engine::PictureRequest request;
+        qint64 size = 0;
+        QDateTime modified;
+        qint64 cost = 0;
+        QFuture<Prepared> work;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
+    qint64 held() const;
+
+    Limits limits_;
+    qint64 current_ = 0;
+    std::vector<Entry> entries_;
+    QPointer<QObject> context_;
+    std::function<void()> finished_;
+    std::unique_ptr<QThreadPool> pool_ = std::make_unique<QThreadPool>();
+};
+
+} // namespace Lookahead

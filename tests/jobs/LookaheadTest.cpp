@@ -1,0 +1,229 @@
+// The work a batch makes ahead of a picture's turn: used only when it is the very same work on the
+// very same file, counted against the memory budget while it waits, dropped when stale.
+#include "jobs/Lookahead.h"
+
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using Engine::PictureRequest;
+
+namespace {
+
+class LookaheadTest : public TempHome {
+protected:
+    // A JPEG of the given size, filled with one colour.
+    QString picture(const QString &name, QSize size, QColor colour = QColor(90, 140, 200))
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString file = path(name);
+        EXPECT_TRUE(image.save(file, "JPEG", 90));
+        return file;
+    }
+
+    static PictureRequest request(const QString &file)
+    {
+        PictureRequest made;
+        made.row.name = QFileInfo(file).fileName();
+        made.row.path = file;
+        made.kind = QStringLiteral("JPEG image");
+        made.size.size = QStringLiteral("320");
+        return made;
+    }
+
+    static Lookahead::Prepared waitFor(QFuture<Lookahead::Prepared> work)
+    {
+        work.waitForFinished();
+        return work.result();
+    }
+};
+
+TEST_F(LookaheadTest, WorkMadeAheadIsUsedForTheSameRequestAndGivesTheBytesOfMakingItAtItsTurn)
+{
+    const QString file = picture("a.jpg", {800, 600});
+    Lookahead::Queue queue({4, qint64(64) << 20});
+    queue.start(request(file), 1000);
+    EXPECT_TRUE(queue.holds(file));
+
+    // The name and the destination are applied at the write: they do not spoil the work.
+    PictureRequest now = request(file);
+    now.naming.rename = QStringLiteral("Prefix");
+    now.naming.prefix = QStringLiteral("small-");
+    now.destination.where = QStringLiteral("Same as Original");
+    const std::optional<QFuture<Lookahead::Prepared>> ahead = queue.take(now);
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_FALSE(queue.holds(file)); // taken out of the queue
+    const Lookahead::Prepared made = waitFor(*ahead);
+    ASSERT_TRUE(made.made);
+    EXPECT_EQ(made.bytes, Lookahead::prepare(now).bytes);
+    EXPECT_TRUE(made.rendered.picture.isNull()); // only the bytes wait, not the pixels
+}
+
+TEST_F(LookaheadTest, WorkIsDroppedWhenTheOptionsOrTheFileChangedBeforeItsTurn)
+{
+    const struct {
+        const char *what;
+        std::function<void(PictureRequest &)> options;
+        bool rewriteFile;
+    } cases[] = {
+        {"other quality", [](PictureRequest &r) { r.output.quality = QStringLiteral("Low"); }, false},
+        {"other format", [](PictureRequest &r) { r.output.format = QStringLiteral("PNG"); }, false},
+        {"other size", [](PictureRequest &r) { r.size.size = QStringLiteral("640"); }, false},
+        {"rotated row", [](PictureRequest &r) { r.row.rotation = QStringLiteral("90"); }, false},
+        {"file replaced", [](PictureRequest &) {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = picture(QStringLiteral("b.jpg"), {640, 480});
+        Lookahead::Queue queue({4, qint64(64) << 20});
+        queue.start(request(file), 1000);
+        if (c.rewriteFile) {
+            QThread::msleep(20); // a later modification time
+            picture(QStringLiteral("b.jpg"), {700, 500}, Qt::red);
+        }
+        PictureRequest now = request(file);
+        c.options(now);
+        EXPECT_FALSE(queue.take(now).has_value());
+        EXPECT_FALSE(queue.holds(file)); // stale work leaves the queue too
+    }
+}
+
+TEST_F(LookaheadTest, KeepOnlyDropsTheWorkOfRowsThatAreGone)
+{
+    const QString a = picture("a.jpg", {64, 64});
+    const QString b = picture("b.jpg", {64, 64});
+    const QString c = picture("c.jpg", {64, 64});
+    Lookahead::Queue queue({4, qint64(64) << 20});
+    for (const QString &file : {a, b, c})
+        queue.start(request(file), 100);
+    queue.keepOnly({c, a});
+    EXPECT_TRUE(queue.holds(a));
+    EXPECT_FALSE(queue.holds(b));
+    EXPECT_TRUE(queue.holds(c));
+    EXPECT_FALSE(queue.take(request(b)).has_value());
+}
+
+TEST_F(LookaheadTest, TheBudgetCountsWaitingWorkAndTheCurrentPictureButAlwaysAllowsOnePicture)
+{
+    const QString a = picture("a.jpg", {64, 64});
+    const QString b = picture("b.jpg", {64, 64});
+    Lookahead::Queue queue({2, 1000});
+    EXPECT_TRUE(queue.fits(50'000)); // alone, however large
+    queue.holdCurrent(600);
+    EXPECT_FALSE(queue.fits(500));   // beside the current picture's 600
+    EXPECT_TRUE(queue.fits(400));
+    queue.holdCurrent(0);
+    queue.start(request(a), 700);
+    queue.start(request(b), 200);
+    EXPECT_TRUE(queue.full());       // two pictures: no more, whatever the bytes
+    EXPECT_FALSE(queue.fits(1));
+}
+
+TEST_F(LookaheadTest, FinishedWorkHoldsOnlyItsEncodedBytes)
+{
+    const QString file = picture("a.jpg", {64, 64});
+    Lookahead::Queue queue({4, 10'000});
+    QObject context;
+    int finished = 0;
+    queue.whenFinished(&context, [&finished] { ++finished; });
+    queue.start(request(file), 9'000);
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 10'000));
+    EXPECT_EQ(finished, 1); // the notice came once, in the context's thread
+    const qint64 bytes = Lookahead::prepare(request(file)).bytes.size();
+    ASSERT_LT(bytes, 2'000);
+    EXPECT_TRUE(queue.fits(10'000 - bytes));
+    EXPECT_FALSE(queue.fits(10'000 - bytes + 1));
+}
+
+TEST_F(LookaheadTest, TheWorkingSetGrowsWithThePictureAndIsZeroForAnUnreadableFile)
+{
+    const QString small = picture("small.jpg", {200, 150});
+    const QString large = picture("large.jpg", {2000, 1500});
+    EXPECT_GT(Lookahead::workingSet(request(large)), Lookahead::workingSet(request(small)));
+    EXPECT_GE(Lookahead::workingSet(request(large)), qint64(2000) * 1500 * 4); // the decoded picture
+    EXPECT_EQ(Lookahead::workingSet(request(writeFile("not.jpg", "not a picture"))), 0);
+    EXPECT_EQ(Lookahead::workingSet(request(path("missing.jpg"))), 0);
+}
+
+TEST_F(LookaheadTest, SameWorkIgnoresTheWriteSideAndTheClockButNotThePixels)
+{
+    const QString file = picture("a.jpg", {64, 64});
+    const PictureRequest base = request(file);
+    const struct {
+        const char *what;
+        std::function<void(PictureRequest &)> change;
+        bool same;
+    } cases[] = {
+        {"destination", [](PictureRequest &r) { r.destination.wherePath = QStringLiteral("/elsewhere"); }, true},
+        {"previous folder", [](PictureRequest &r) { r.destination.previousFolder = QStringLiteral("/x"); }, true},
+        {"suffix", [](PictureRequest &r) { r.naming.suffix = QStringLiteral("-web"); }, true},
+        {"an instant without a time watermark", [](PictureRequest &r) { r.watermark.now = r.watermark.now.addSecs(3600); }, true},
+        {"the job's size for a size word", [](PictureRequest &r) { r.newSize = 999; }, true},
+        {"brightness", [](PictureRequest &r) { r.row.brightness = QStringLiteral("10"); }, false},
+        {"watermark text", [](PictureRequest &r) {
+             r.watermark.kind = QStringLiteral("Text");
+             r.watermark.text = QStringLiteral("other");
+         }, false},
+        {"crop", [](PictureRequest &r) { r.crop.kind = QStringLiteral("Crop by Ratio"); r.crop.popupIndex = 3; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureRequest now = base;
+        c.change(now);
+        EXPECT_EQ(Lookahead::sameWork(base, now), c.same);
+    }
+    // A date watermark made at another instant of the same day is the same picture; another
+    // day is not.
+    PictureRequest dated = base;
+    dated.watermark.kind = QStringLiteral("Date");
+    dated.watermark.now = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    PictureRequest later = dated;
+    later.watermark.now = QDateTime(QDate(2026, 5, 1), QTime(9, 30));
+    PictureRequest nextDay = dated;
+    nextDay.watermark.now = QDateTime(QDate(2026, 5, 2), QTime(9, 0));
+    EXPECT_TRUE(Lookahead::sameWork(dated, later));
+    EXPECT_FALSE(Lookahead::sameWork(dated, nextDay));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LookaheadTest, CancelledWorkIsNeverUsedAndStopsBetweenItsSteps)
+{
+    const QString file = picture("a.jpg", {800, 600});
+    Lookahead::Queue queue({4, qint64(64) << 20});
+    queue.start(request(file), 1000);
+    queue.stop();
+    EXPECT_FALSE(queue.take(request(file)).has_value()); // made anew at its turn, if ever
+
+    std::atomic_bool stop = true;
+    const Lookahead::Prepared stopped = Lookahead::prepareUnlessStopped(request(file), stop);
+    EXPECT_FALSE(stopped.made);
+    EXPECT_TRUE(stopped.bytes.isEmpty());
+    stop = false;
+    EXPECT_EQ(Lookahead::prepareUnlessStopped(request(file), stop).bytes, Lookahead::prepare(request(file)).bytes);
+}
+
+TEST_F(LookaheadTest, AQueueGoesWhileItsWorkStillRuns)
+{
+    // Its threads are ended off the calling thread; the work taken from it finishes by itself.
+    const QString file = picture("large.jpg", {3000, 2000});
+    QFuture<Lookahead::Prepared> running;
+    {
+        Lookahead::Queue queue({4, qint64(256) << 20});
+        queue.start(request(file), 1000);
+        running = *queue.take(request(file));
+    }
+    EXPECT_TRUE(running.result().made); // work taken for its turn is not called off
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "ui/windows/WindowAbout.h"
+#include "ui/controls/WindowChrome.h"
+
+#include "BuildSettings.h"
+#include "ui/hub/Hub.h"
+#include "prefs/PreferenceKeys.h"
+#include "prefs/plist.h"
+#include "ui/controls/Canvas.h"
+#include "desktop/Desktop.h"
+#include "ui/controls/StaticText.h"
+#include "ui/options/WindowOptions.h"
+#include "ui/controls/WindowKeys.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr int kIconSize = 128;
+
+StaticText *label(QWidget *parent, const char *name, const QString &text, QRect bounds, int points, bool link)
+{
+    auto *control = new StaticText(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(bounds);
+    control->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont font = QGuiApplication::font();
+    font.setPointSize(points);
+    font.setUnderline(link);
+    control->setFont(font);
+    if (link) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+        control->setPalette(palette);
+        control->setCursor(Qt::PointingHandCursor);
+    }
+    return control;
+}
+
+} // namespace
+
+WindowAbout::WindowAbout(Hub &hub)
+    : hub_(hub)
+{
+    Layout();
+    CreateControls();
+    StaticTextVersion_Open();
+}
+
+QString WindowAbout::mailAddress() { return QUrl(QString::fromUtf8(BuildSettings::MailAddress)).path(); }
+
+void WindowAbout::Layout()
+{
+    setObjectName(QStringLiteral("WindowAbout"));
+    setAttribute(Qt::WA_DeleteOnClose); // the next About command builds a new box
+    setWindowFlags(WindowChrome::closeOnly());
+    setWindowTitle(WindowChrome::title(QStringLiteral("About LumenCrafter")));
+    setFixedSize(300, 300);
+    // On the main screen, centred.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void WindowAbout::CreateControls()
+{
+    StaticTextVersion = label(this, "StaticText1", QString(), {20, 172, 260, 66}, 10, false);
+    StaticTextVersion->setWordWrap(true);
+    StaticTextName = label(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14, false);
+    QFont bold = StaticTextName->font();
+    bold.setBold(true);
+    StaticTextName->setFont(bold);
+    StaticTextWebLink = label(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20}, 10, true);
+    StaticTextMailLink = label(this, "StaticText4", mailAddress(), {20, 240, 260, 20}, 10, true);
+    connect(StaticTextWebLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextWebLink_MouseDown);
+    connect(StaticTextMailLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextMailLink_MouseDown);
+
+    CanvasIcon = new Canvas(this);
+    CanvasIcon->setObjectName(QStringLiteral("Canvas1"));
+    CanvasIcon->setGeometry(86, 5, kIconSize, kIconSize);
+    CanvasIcon->setFocusPolicy(Qt::NoFocus);
+    connect(CanvasIcon, &Canvas::Paint, this, &WindowAbout::CanvasIcon_Paint);
+}
+
+void WindowAbout::StaticTextVersion_Open()
+{
+    StaticTextVersion->setText(hub_.currentVersion() + QLatin1Char('\n') + QString::fromUtf8(BuildSettings::Copyright));
+}
+
+void WindowAbout::StaticTextWebLink_MouseDown() { hub_.desktop().openUrl(QUrl(StaticTextWebLink->text())); }
+
+void WindowAbout::StaticTextMailLink_MouseDown()
+{
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(StaticTextMailLink->text());
+    hub_.desktop().openUrl(mail);
+}
+
+void WindowAbout::CanvasIcon_Paint(QPainter &painter)
+{
+    // The running program's own icon, filling the canvas.
+    const QIcon icon = QGuiApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/lumencrafter2.png"))
+                                                              : QGuiApplication::windowIcon();
+    icon.paint(&painter, QRect(0, 0, kIconSize, kIconSize));
+}
+
+void WindowAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+W (also with Shift) closes the box; the key is never consumed.
+    if (WindowKeys::isCloseKey(*event))
+        close();
+    event->ignore();
+}
+
+void WindowAbout::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (PreferenceKeys::readBoolean(hub_.root(), PreferenceKeys::ShowOptions))
+        hub_.optionsWindow().showPalette();
+    else
+        hub_.optionsWindow().hide();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The About box: the program's icon, its name, the version text with the maker's notice, and
+// the maker's mail and web links. While it is open the options window is hidden; closing it
+// (close box or Ctrl+W) shows the options window again when it was visible before.
+#include <QWidget>
+
+class Hub;
+class Canvas;
+class QPainter;
+class StaticText;
+
+class WindowAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowAbout(Hub &hub);
+
+    StaticText *StaticTextVersion = nullptr;   // version and notice
+    StaticText *StaticTextName = nullptr;   // the program's name
+    StaticText *StaticTextWebLink = nullptr;   // web link
+    StaticText *StaticTextMailLink = nullptr;   // mail link
+    Canvas *CanvasIcon = nullptr;           // the icon
+
+    // The address the mail link shows (the maker's mail link without its scheme).
+    static QString mailAddress();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void StaticTextVersion_Open();
+    void StaticTextWebLink_MouseDown();
+    void StaticTextMailLink_MouseDown();
+    void CanvasIcon_Paint(QPainter &painter);
+
+    Hub &hub_;
+};
