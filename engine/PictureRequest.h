@@ -6,7 +6,7 @@
 // hands it to the pipeline (Pipeline.h), which may run on a worker thread. Nothing in the engine reads
 // the store or a widget. Option words (captions) are read into values once, where the request is
 // made (OptionWords.h); a word that matches no case is Other and behaves as the rules for unknown
-// words say. Every field's default is the default its key holds.
+// words say. Every field's default is the default its reader passes (for a word: its key's default).
 #include "engine/OptionWords.h"
 #include "engine/RowCells.h"
 #include "engine/Words.h"
