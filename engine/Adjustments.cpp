@@ -1,6 +1,5 @@
 #include "engine/Adjustments.h"
 
-#include "engine/Words.h"
 #include "platform/Numbers.h"
 
 #include <QTransform>
@@ -47,20 +46,19 @@ void applyTable(QImage &image, const Table &table)
 
 } // namespace
 
-QImage rotatePicture(const QImage &image, const QString &rotation)
+QImage rotatePicture(const QImage &image, Rotation rotation)
 {
-    int degrees = 0;   // clockwise on screen
-    if (sameWord(rotation, QStringLiteral("Left")))
-        degrees = 270;
-    else if (sameWord(rotation, QStringLiteral("Right")))
-        degrees = 90;
-    else if (sameWord(rotation, QStringLiteral("Flip")))
-        degrees = 180;
-    if (degrees == 0)
-        return image;
-    if (degrees == 180)
+    switch (rotation) {
+    case Rotation::Left:
+        return image.transformed(QTransform().rotate(270));   // degrees clockwise on screen
+    case Rotation::Right:
+        return image.transformed(QTransform().rotate(90));
+    case Rotation::Flip:
         return image.mirrored(true, true);
-    return image.transformed(QTransform().rotate(degrees));
+    case Rotation::None:
+        break;
+    }
+    return image;
 }
 
 QImage adjustPicture(QImage image, double brightness, double contrast)

@@ -1,13 +1,15 @@
 #pragma once
 // The row's own adjustments: quarter and half turns, brightness and contrast.
+#include "engine/OptionWords.h"
+
 #include <QImage>
 #include <QString>
 
 namespace Engine {
 
-// "Left" turns a quarter turn counter-clockwise, "Right" clockwise, "Flip" a half turn (any letter
-// case); any other word ("-") leaves the picture. Lossless.
-QImage rotatePicture(const QImage &image, const QString &rotation);
+// Left turns a quarter turn counter-clockwise, Right clockwise, Flip a half turn; None leaves the
+// picture. Lossless.
+QImage rotatePicture(const QImage &image, Rotation rotation);
 
 // Brightness b (-50..50: c + 2.55 b) and contrast x (the slider value; y = x / 20:
 // (c - 128) * 2^(0.4 y) + 128), per channel on unpremultiplied RGB, alpha kept, clamped to 0..255.

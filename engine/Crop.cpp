@@ -1,8 +1,6 @@
 #include "engine/Crop.h"
 
-#include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
-#include "engine/Words.h"
 #include "platform/Numbers.h"
 
 #include <QPainter>
@@ -24,7 +22,7 @@ std::optional<CropBox> cropBox(QSize picture, const CropOptions &crop)
     const int h = picture.height();
     const int cropWidth = repaired(crop.width, 400);
     const int cropHeight = repaired(crop.height, 400);
-    const CropKind kind = cropKindOf(crop.kind);
+    const CropKind kind = crop.kind;
     if (kind == CropKind::BySize) {
         if (cropWidth > w)
             return std::nullopt;

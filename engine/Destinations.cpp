@@ -1,12 +1,10 @@
 #include "engine/Destinations.h"
 
-#include "engine/Words.h"
+#include "engine/OptionWords.h"
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <utility>
 
 namespace Engine {
 
@@ -28,13 +26,6 @@ QString defaultOutputFolder()
 QString mailStagingFolder()
 {
     return QDir(SpecialFolders::Preferences()).filePath(kMailFolderName);
-}
-
-Where whereOf(const QString &word)
-{
-    static constexpr std::pair<const char *, Where> table[] = {
-        {"Default", Where::Default}, {"Same as Original", Where::SameAsOriginal}, {"Custom", Where::Custom}};
-    return wordOf(word, table, Where::Other);
 }
 
 QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath)
@@ -61,7 +52,7 @@ QString whereFolder(const QString &where, const QString &wherePath, const QStrin
 
 QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath)
 {
-    switch (actionOf(destination.action)) {
+    switch (destination.action) {
     case Action::MailFiles:
         return mailStagingFolder();
     case Action::ConvertFiles:

@@ -22,13 +22,11 @@ QString mailStagingFolder();
 // (a path naming a file counts as missing); any other word the Desktop folder.
 QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath);
 
-// The destination word SWhere, read once (letter case ignored; any other word: Other).
-enum class Where { Default, SameAsOriginal, Custom, Other };
-Where whereOf(const QString &word);
+// The same for SWhere read once (whereOf, OptionWords.h).
 QString whereFolder(Where where, const QString &wherePath, const QString &sourcePath);
 
-// The folder a batch save goes to (SaveFile): the mail staging folder for "MailFiles" (neither
-// tested nor created); for "ConvertFiles" whereFolder. Empty for any other action word.
+// The folder a batch save goes to (SaveFile): the mail staging folder for MailFiles (neither
+// tested nor created); for ConvertFiles whereFolder. Empty for any other action.
 QString destinationFolder(const DestinationOptions &destination, const QString &sourcePath);
 
 } // namespace Engine

@@ -40,4 +40,33 @@ PdfPages pdfPagesOf(const QString &word)
     return wordOf(word, table, PdfPages::Other);
 }
 
+Where whereOf(const QString &word)
+{
+    static constexpr std::pair<const char *, Where> table[] = {
+        {"Default", Where::Default}, {"Same as Original", Where::SameAsOriginal}, {"Custom", Where::Custom}};
+    return wordOf(word, table, Where::Other);
+}
+
+Rotation rotationOf(const QString &word)
+{
+    static constexpr std::pair<const char *, Rotation> table[] = {
+        {"Left", Rotation::Left}, {"Right", Rotation::Right}, {"Flip", Rotation::Flip}};
+    return wordOf(word, table, Rotation::None);
+}
+
+SizeRow sizeRowOf(const QString &word, QSize screen)
+{
+    if (sameWord(word, QStringLiteral("Same as Original")))
+        return {SizeChoice::SameAsOriginal};
+    for (const int fixed : {320, 640, 800, 1024, screen.width(), screen.height()}) {
+        if (word == QString::number(fixed))
+            return {SizeChoice::Pixels, fixed};
+    }
+    if (sameWord(word, QStringLiteral("Percentage")))
+        return {SizeChoice::Percentage};
+    if (sameWord(word, QStringLiteral("Custom")))
+        return {SizeChoice::Custom};
+    return {SizeChoice::Other};
+}
+
 } // namespace Engine

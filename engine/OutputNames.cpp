@@ -1,6 +1,5 @@
 #include "engine/OutputNames.h"
 
-#include "engine/OptionWords.h"
 #include "engine/ExportFormat.h"
 #include "engine/Words.h"
 
@@ -22,7 +21,7 @@ QString getName(const QString &displayName, const NameOptions &naming, const QSt
     QString name = baseName(displayName);
     if (tag)
         name += QStringLiteral(" [") + QString::number(tag->page) + u'|' + QString::number(tag->pages) + u']';
-    const Rename rename = renameOf(naming.rename);
+    const Rename rename = naming.rename;
     if (rename == Rename::Prefix || rename == Rename::PrefixAndSuffix)
         name.prepend(naming.prefix);
     if (rename == Rename::Suffix || rename == Rename::PrefixAndSuffix)

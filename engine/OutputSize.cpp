@@ -1,8 +1,6 @@
 #include "engine/OutputSize.h"
 
-#include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
-#include "engine/Words.h"
 #include "platform/Numbers.h"
 
 #include <optional>
@@ -16,21 +14,18 @@ namespace {
 // newSize from SSize alone; none when the word matches no row.
 std::optional<int> sizeFromChoice(int w, const SizeOptions &size)
 {
-    const QString &choice = size.size;
-    if (sameWord(choice, QStringLiteral("Same as Original")))
+    switch (size.size.choice) {
+    case SizeChoice::SameAsOriginal:
         return w;
-    for (const char *fixed : {"320", "640", "800", "1024"}) {
-        if (choice == QLatin1String(fixed))
-            return QString::fromLatin1(fixed).toInt();
-    }
-    if (choice == QString::number(size.screen.width()))
-        return size.screen.width();
-    if (choice == QString::number(size.screen.height()))
-        return size.screen.height();
-    if (sameWord(choice, QStringLiteral("Percentage")))
+    case SizeChoice::Pixels:
+        return size.size.pixels;
+    case SizeChoice::Percentage:
         return toInt32(double(w) * (double(size.percentage) / 100.0));
-    if (sameWord(choice, QStringLiteral("Custom")))
+    case SizeChoice::Custom:
         return size.customPixels;
+    case SizeChoice::Other:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -38,9 +33,9 @@ enum class Side { Width, Height, None };
 
 // The side the size mode scales to newSize: "Max. Size" takes the longer one (the height for a
 // square).
-Side scaledSide(const QString &sizeMode, double w, double h)
+Side scaledSide(SizeMode sizeMode, double w, double h)
 {
-    switch (sizeModeOf(sizeMode)) {
+    switch (sizeMode) {
     case SizeMode::MaxWidth:
         return Side::Width;
     case SizeMode::MaxHeight:
@@ -67,7 +62,7 @@ int getSize(int w, int h, const SizeOptions &size, const CropOptions &crop, int 
         auto fromBox = [&](double compared) {
             return compared < a ? toInt32(double(crop.height) * a) : crop.width;
         };
-        switch (cropKindOf(crop.kind)) {
+        switch (crop.kind) {
         case CropKind::BySize:
             newSize = fromBox(boxRatio);
             break;
@@ -104,7 +99,7 @@ ScalePlan scalePlan(QSize original, int newSize, const SizeOptions &size, const 
     return plan;
 }
 
-QSizeF pdfTargetRect(QSizeF box, int newSize, const QString &sizeMode)
+QSizeF pdfTargetRect(QSizeF box, int newSize, SizeMode sizeMode)
 {
     const double w = float(box.width());
     const double h = float(box.height());

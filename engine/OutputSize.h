@@ -10,8 +10,8 @@ namespace Engine {
 
 // newSize for a picture of w x h pixels: by SSize ("Same as Original" the width, "320".."1024",
 // the screen's width or height, "Percentage" of the width, "Custom"), replaced by the crop box
-// when a crop is chosen in the pop-up and "Scale before crop" is checked. A word that matches no
-// case keeps `previous` (the job's newSize so far).
+// when a crop is chosen in the pop-up and "Scale before crop" is checked. A word that matched no
+// row (SizeChoice::Other) keeps `previous` (the job's newSize so far).
 int getSize(int w, int h, const SizeOptions &size, const CropOptions &crop, int previous);
 
 // How a loaded raster picture is scaled.
@@ -22,12 +22,12 @@ struct ScalePlan {
 };
 
 // The size mode applied to a w x h picture with the given newSize. No scaling when a crop is
-// chosen (pop-up index above 0) and CropScale is off, or for a mode that matches no word ("Auto").
+// chosen (pop-up index above 0) and CropScale is off, or for SizeMode::Other ("Auto").
 ScalePlan scalePlan(QSize original, int newSize, const SizeOptions &size, const CropOptions &crop);
 
-// The rectangle a PDF page of `box` points is drawn into, by the size mode; "Auto" and unknown
-// words give the box itself. Single-precision values, as the page's rectangle holds them.
-QSizeF pdfTargetRect(QSizeF box, int newSize, const QString &sizeMode);
+// The rectangle a PDF page of `box` points is drawn into, by the size mode; SizeMode::Other
+// ("Auto" and unknown words) gives the box itself. Single-precision values, as the page's rectangle holds them.
+QSizeF pdfTargetRect(QSizeF box, int newSize, SizeMode sizeMode);
 
 // Pixel size of a picture made for that rectangle (each side converted, at least 1).
 QSize pixelSize(QSizeF rect);

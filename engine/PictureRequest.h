@@ -4,10 +4,12 @@
 // The conversion job fills one PictureRequest on the GUI thread, at the moment each option is
 // due to be read (the store and the options window's fields, through JobOptions), and then
 // hands it to the pipeline (Pipeline.h), which may run on a worker thread. Nothing in the engine reads
-// the store or a widget. Option words (captions) are kept as read and compared ignoring letter
-// case by the engine, so a word that matches no case behaves as the rules for unknown words say.
-// Every field's default is the default its reader passes.
+// the store or a widget. Option words (captions) are read into values once, where the request is
+// made (OptionWords.h); a word that matches no case is Other and behaves as the rules for unknown
+// words say. Every field's default is the default its reader passes (for a word: its key's default).
+#include "engine/OptionWords.h"
 #include "engine/RowCells.h"
+#include "engine/Words.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -21,11 +23,10 @@ class PdfDocument;
 
 // How large the picture comes out (output size and scaling).
 struct SizeOptions {
-    QString size = QStringLiteral("640");         // SSize: the chosen size row's caption
+    SizeRow size{SizeChoice::Pixels, 640};        // SSize: the chosen size row (the screen's sizes read then)
     int percentage = 50;                          // CPercentage, for "Percentage"
     int customPixels = 640;                       // CSizePixels, for "Custom"
-    QSize screen;                                 // the main screen's width and height, read now
-    QString sizeMode = QStringLiteral("Auto");    // SSizeMode: "Max. Width", "Max. Height", "Max. Size"
+    SizeMode sizeMode = SizeMode::Other;          // SSizeMode ("Auto": Other)
 
     bool operator==(const SizeOptions &) const = default;
 };
@@ -37,7 +38,7 @@ struct CropOptions {
     int popupIndex = 0;                           // PopupMenuCrop.ListIndex: 0 none, 1 "-", 2 size, 3 ratio
     bool scaleChecked = true;                     // CheckBoxCropScale.Value (read by the size step)
     bool scaleStored = true;                      // CropScale key (read when loading a picture)
-    QString kind = QStringLiteral("No Cropping"); // SCrop: "No Cropping", "Crop by Size", "Crop by Ratio"
+    CropKind kind = CropKind::Other;              // SCrop ("No Cropping": Other)
     int width = 400;                              // CCropWidth
     int height = 400;                             // CCropHeight
     int ratio1 = 1;                               // CCropRatio1
@@ -48,8 +49,7 @@ struct CropOptions {
 
 // The watermark drawn last.
 struct WatermarkOptions {
-    QString kind = QStringLiteral("None");        // SWatermark: "None", "Date", "Time", "Date and Time",
-                                                  // "Filename", "Text", "Image"
+    WatermarkKind kind = WatermarkKind::Other;    // SWatermark ("None": Other)
     QString text = QStringLiteral("LumenCrafter 2026"); // WatermarkText (PreferenceKeys::EngineWatermarkText)
     QString font = QStringLiteral("Helvetica");   // WatermarkFont (a family name)
     int size = 10;                                // WatermarkSize, in pixels
@@ -72,7 +72,7 @@ struct ExportOptions {
 
 // The output file name.
 struct NameOptions {
-    QString rename = QStringLiteral("Same as Original"); // SRename: also "Prefix", "Suffix", "Prefix and Suffix"
+    Rename rename = Rename::Other;                // SRename ("Same as Original": Other)
     QString prefix;                               // EditFieldPrefix.Text at the save
     QString suffix;                               // EditFieldSuffix.Text at the save
 
@@ -81,8 +81,8 @@ struct NameOptions {
 
 // Where the output goes.
 struct DestinationOptions {
-    QString action = QStringLiteral("ConvertFiles"); // the job's own action word ("ConvertFiles", "MailFiles")
-    QString where = QStringLiteral("Default");    // SWhere: "Default", "Same as Original", "Custom"
+    Action action = Action::ConvertFiles;         // the job's own action (ConvertFiles, MailFiles)
+    Where where = Where::Default;                 // SWhere
     QString wherePath;                            // Where: the custom folder's absolute path
     QString previousFolder;                       // the job's lastSaveFolder: its previous save's folder, or empty
 

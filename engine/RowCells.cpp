@@ -5,9 +5,11 @@ namespace Engine {
 RowCells RowCells::fromCells(const QStringList &cells)
 {
     RowCells row;
-    QString *const targets[] = {&row.name, &row.path, &row.rotation, &row.brightness, &row.contrast};
-    for (int i = 0; i < 5 && i < cells.size(); ++i)
-        *targets[i] = cells.at(i);
+    row.name = cells.value(0);
+    row.path = cells.value(1);
+    row.rotation = rotationOf(cells.value(2, QStringLiteral("-")));
+    row.brightness = cells.value(3, row.brightness);
+    row.contrast = cells.value(4, row.contrast);
     return row;
 }
 

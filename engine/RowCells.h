@@ -1,17 +1,19 @@
 #pragma once
 // One row of the picture list as the pipeline receives it, and the row settings string.
+#include "engine/OptionWords.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace Engine {
 
 // The cells the pipeline reads: 0 name, 1 absolute path, 2 rotation ("-", "Left", "Right",
-// "Flip"), 3 brightness and 4 contrast as decimal text. The pipeline reads these cells
-// themselves, so a "*" in a file name cannot shift a field.
+// "Flip", read into a Rotation), 3 brightness and 4 contrast as decimal text. The pipeline reads
+// these cells themselves, so a "*" in a file name cannot shift a field.
 struct RowCells {
     QString name;
     QString path;
-    QString rotation = QStringLiteral("-");
+    Rotation rotation = Rotation::None;
     QString brightness = QStringLiteral("0");
     QString contrast = QStringLiteral("0");
 

@@ -32,7 +32,7 @@ bool isSameFile(const QString &a, const QString &b);
 SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
                         const QString &sourcePath);
 
-// The batch save (SaveFile): destination folder by the job's action word and SWhere (created when
+// The batch save (SaveFile): destination folder by the job's action and SWhere (created when
 // missing), output name with the page tag for a PDF page, then writePicture. The result's folder
 // is set whenever a folder was chosen, also when the save itself is skipped or fails.
 SaveResult saveFile(const QImage &image, const PictureRequest &request);

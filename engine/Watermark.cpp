@@ -1,6 +1,5 @@
 #include "engine/Watermark.h"
 
-#include "engine/OptionWords.h"
 #include "engine/FileKind.h"
 #include "engine/PictureLoader.h"
 #include "engine/Words.h"
@@ -70,7 +69,7 @@ QString watermarkText(const WatermarkOptions &options, const QString &sourcePath
     const QLocale locale = QLocale::system();
     const QString date = locale.toString(options.now.date(), QLocale::ShortFormat);
     const QString time = locale.toString(options.now.time(), QLocale::ShortFormat);
-    switch (watermarkKindOf(options.kind)) {
+    switch (options.kind) {
     case WatermarkKind::Date:
         return date;
     case WatermarkKind::Time:
@@ -116,7 +115,7 @@ QPoint picturePosition(QSize picture, QSize mark, int position)
 
 void drawWatermark(QImage &image, const WatermarkOptions &options, const QString &sourcePath)
 {
-    if (watermarkKindOf(options.kind) == WatermarkKind::Image)
+    if (options.kind == WatermarkKind::Image)
         drawPictureWatermark(image, options);
     else
         drawTextWatermark(image, options, sourcePath);

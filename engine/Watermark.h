@@ -10,8 +10,8 @@
 
 namespace Engine {
 
-// The text of a text watermark: "Date", "Time", "Date and Time" (short formats of the system's
-// locale, one instant), "Filename" (the source's file name), "Text"; empty for other words.
+// The text of a text watermark: Date, Time, DateAndTime (short formats of the system's locale,
+// one instant), Filename (the source's file name), Text; empty for the other kinds.
 QString watermarkText(const WatermarkOptions &options, const QString &sourcePath);
 
 // Measures of a text with its font, as the placement uses them.
@@ -28,7 +28,7 @@ QPoint textPosition(QSize picture, const TextMeasure &measure, int position);
 // Top-left position of a watermark picture of `mark` size (no shift for places outside 1..9).
 QPoint picturePosition(QSize picture, QSize mark, int position);
 
-// Draws the watermark chosen by options.kind onto the picture ("Image" any case: the picture at
+// Draws the watermark chosen by options.kind onto the picture (Image: the picture at
 // options.imagePath, nothing when that is no readable picture file; otherwise the text, in the
 // font family options.font or the default font when that family is not installed, at
 // options.size pixels). The source path serves the "Filename" kind.

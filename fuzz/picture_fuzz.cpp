@@ -26,17 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Engine::jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     Engine::PictureRequest request;
     request.row.path = path;
-    request.row.rotation = QStringLiteral("Left");
+    request.row.rotation = Engine::Rotation::Left;
     request.row.brightness = QStringLiteral("10");
     request.row.contrast = QStringLiteral("-5");
     request.kind = QStringLiteral("picture");
-    request.size.size = QStringLiteral("96");
-    request.size.sizeMode = QStringLiteral("Max. Size");
+    request.size.size = {Engine::SizeChoice::Pixels, 96};
+    request.size.sizeMode = Engine::SizeMode::MaxSize;
     request.crop.popupIndex = 3;
-    request.crop.kind = QStringLiteral("Crop by Ratio");
+    request.crop.kind = Engine::CropKind::ByRatio;
     request.crop.ratio1 = 4;
     request.crop.ratio2 = 3;
-    request.watermark.kind = QStringLiteral("Text");
+    request.watermark.kind = Engine::WatermarkKind::Text;
     const Engine::Rendered rendered = Engine::renderPicture(request);
     if (!rendered.picture.isNull())
         Engine::encodePicture(rendered.picture, request.output);

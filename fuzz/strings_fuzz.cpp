@@ -1,7 +1,9 @@
 // The strings the program reads back from its own store and folder: the three preset strings,
-// the row settings string, the version file and the output names built from stored prefix,
-// suffix and renaming words. The input is split at newlines into the pieces each reader takes.
+// the row settings string, the version file, the option words and the output names built from
+// stored prefix, suffix and renaming words. The input is split at newlines into the pieces each
+// reader takes.
 #include "FuzzSupport.h"
+#include "engine/OptionWords.h"
 #include "engine/OutputNames.h"
 #include "engine/RowCells.h"
 #include "platform/Numbers.h"
@@ -43,11 +45,30 @@ void rowSettings(const QStringList &cells)
     }
 }
 
+// Every piece read as each option word, as the options of a picture are read. A numeric size
+// row is a number written exactly as the store holds it.
+void optionWords(const QStringList &pieces)
+{
+    const QSize screen(1920, 1080);
+    for (const QString &word : pieces) {
+        Engine::sizeModeOf(word);
+        Engine::cropKindOf(word);
+        Engine::watermarkKindOf(word);
+        Engine::renameOf(word);
+        Engine::pdfPagesOf(word);
+        Engine::whereOf(word);
+        Engine::rotationOf(word);
+        const Engine::SizeRow row = Engine::sizeRowOf(word, screen);
+        if (row.choice == Engine::SizeChoice::Pixels && QString::number(row.pixels) != word)
+            FuzzSupport::fail("a size row's number differs from its word");
+    }
+}
+
 // Every name that may be saved is a file directly in the folder.
 void outputName(const QStringList &pieces)
 {
     Engine::NameOptions naming;
-    naming.rename = pieces.value(1);
+    naming.rename = Engine::renameOf(pieces.value(1));
     naming.prefix = pieces.value(2);
     naming.suffix = pieces.value(3);
     const QString name = Engine::getName(pieces.value(0), naming, pieces.value(4), Engine::PageTag{2, 10});
@@ -77,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList pieces = text.split(QLatin1Char('\n'));
     presetStrings(text);
     rowSettings(pieces);
+    optionWords(pieces);
     outputName(pieces);
     return 0;
 }

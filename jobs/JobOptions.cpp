@@ -20,15 +20,23 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 void readString(plistDict &root, const char *name, QString &value) { value = root.GetString(key(name), value); }
 void readInteger(plistDict &root, const char *name, int &value) { value = root.GetInteger(key(name), value); }
 
+// An option word read into its value, once, here (an absent key gives the key's default word).
+template <typename Value>
+Value readWord(plistDict &root, const char *name, Value (*valueOf)(const QString &))
+{
+    return valueOf(K::readString(root, name));
+}
+
 SizeOptions readSize(plistDict &root)
 {
     SizeOptions size;
-    readString(root, K::SSize, size.size);
+    QSize screenSize;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        screenSize = screen->size();
+    size.size = sizeRowOf(K::readString(root, K::SSize), screenSize);
     readInteger(root, K::CPercentage, size.percentage);
     readInteger(root, K::CSizePixels, size.customPixels);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size.screen = screen->size();
-    readString(root, K::SSizeMode, size.sizeMode);
+    size.sizeMode = readWord(root, K::SSizeMode, sizeModeOf);
     return size;
 }
 
@@ -38,7 +46,7 @@ CropOptions readCrop(plistDict &root, const OptionsFields &fields)
     crop.popupIndex = fields.cropPopupIndex;
     crop.scaleChecked = fields.cropScaleChecked;
     crop.scaleStored = K::readBoolean(root, K::CropScale);
-    readString(root, K::SCrop, crop.kind);
+    crop.kind = readWord(root, K::SCrop, cropKindOf);
     readInteger(root, K::CCropWidth, crop.width);
     readInteger(root, K::CCropHeight, crop.height);
     readInteger(root, K::CCropRatio1, crop.ratio1);
@@ -49,7 +57,7 @@ CropOptions readCrop(plistDict &root, const OptionsFields &fields)
 WatermarkOptions readWatermark(plistDict &root)
 {
     WatermarkOptions mark;
-    readString(root, K::SWatermark, mark.kind);
+    mark.kind = readWord(root, K::SWatermark, watermarkKindOf);
     readString(root, K::WatermarkText, mark.text);
     readString(root, K::WatermarkFont, mark.font);
     readInteger(root, K::WatermarkSize, mark.size);
@@ -71,7 +79,7 @@ ExportOptions readExport(plistDict &root)
 NameOptions readNaming(plistDict &root, const OptionsFields &fields)
 {
     NameOptions naming;
-    readString(root, K::SRename, naming.rename);
+    naming.rename = readWord(root, K::SRename, renameOf);
     naming.prefix = fields.prefix;
     naming.suffix = fields.suffix;
     return naming;
@@ -80,8 +88,8 @@ NameOptions readNaming(plistDict &root, const OptionsFields &fields)
 DestinationOptions readDestination(plistDict &root, const JobState &job)
 {
     DestinationOptions destination;
-    destination.action = job.action;
-    readString(root, K::SWhere, destination.where);
+    destination.action = actionOf(job.action);
+    destination.where = readWord(root, K::SWhere, whereOf);
     destination.wherePath = K::readString(root, K::Where);
     destination.previousFolder = job.previousFolder;
     return destination;

@@ -22,7 +22,7 @@ TEST(Adjustments, RotationDirections)
     };
     const QImage picture = TestPictures::marked(40, 20);
     for (const auto &c : cases) {
-        const QImage turned = rotatePicture(picture, QString::fromLatin1(c.word));
+        const QImage turned = rotatePicture(picture, rotationOf(QString::fromLatin1(c.word)));
         EXPECT_EQ(turned.size(), c.size) << c.word;
         EXPECT_EQ(turned.pixelColor(c.corner), QColor(Qt::red)) << c.word;
         EXPECT_EQ(turned.format(), QImage::Format_RGB32) << c.word;

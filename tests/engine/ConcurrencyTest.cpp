@@ -18,16 +18,16 @@ TEST_F(ConcurrencyTest, ParallelPicturesMatchSerialOnes)
         PictureRequest r;
         r.row.path = TestPictures::writeFile(path(QStringLiteral("in/p%1.jpg").arg(i)),
             TestPictures::encode(TestPictures::marked(900 + 37 * i, 700 - 20 * i, QColor(20 * i, 100, 200)), "jpeg"));
-        r.row.rotation = i % 2 ? QStringLiteral("Left") : QStringLiteral("-");
+        r.row.rotation = i % 2 ? Rotation::Left : Rotation::None;
         r.row.brightness = QString::number(i * 5 - 20);
         r.row.contrast = QString::number(10 - i * 3);
-        r.size.size = QStringLiteral("320");
-        r.size.sizeMode = QStringLiteral("Max. Size");
+        r.size.size = {SizeChoice::Pixels, 320};
+        r.size.sizeMode = SizeMode::MaxSize;
         r.crop.popupIndex = 3;
-        r.crop.kind = QStringLiteral("Crop by Ratio");
+        r.crop.kind = CropKind::ByRatio;
         r.crop.ratio1 = 4;
         r.crop.ratio2 = 3;
-        r.watermark.kind = i % 3 ? QStringLiteral("Filename") : QStringLiteral("Date and Time");
+        r.watermark.kind = i % 3 ? WatermarkKind::Filename : WatermarkKind::DateAndTime;
         r.watermark.size = 14;
         r.watermark.now = QDateTime(QDate(2026, 12, 12), QTime(12, 0));
         requests << r;

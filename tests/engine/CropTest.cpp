@@ -13,8 +13,8 @@ namespace {
 CropOptions crop(const char *kind, int a, int b)
 {
     CropOptions options;
-    options.kind = QString::fromLatin1(kind);
-    options.popupIndex = options.kind.contains("Ratio") ? 3 : 2;
+    options.kind = cropKindOf(QString::fromLatin1(kind));
+    options.popupIndex = QString::fromLatin1(kind).contains("Ratio") ? 3 : 2;
     options.width = options.ratio1 = a;
     options.height = options.ratio2 = b;
     return options;
@@ -53,10 +53,10 @@ TEST(Crop, BoxesBySizeAndRatio)
     };
     for (const auto &c : cases) {
         const std::optional<CropBox> box = cropBox(c.picture, c.options);
-        ASSERT_EQ(box.has_value(), c.box.has_value()) << qPrintable(c.options.kind);
+        ASSERT_EQ(box.has_value(), c.box.has_value()) << int(c.options.kind);
         if (box) {
-            EXPECT_EQ(box->size, c.box->size) << qPrintable(c.options.kind) << " " << c.picture.width();
-            EXPECT_EQ(box->offset, c.box->offset) << qPrintable(c.options.kind) << " " << c.picture.width();
+            EXPECT_EQ(box->size, c.box->size) << int(c.options.kind) << " " << c.picture.width();
+            EXPECT_EQ(box->offset, c.box->offset) << int(c.options.kind) << " " << c.picture.width();
         }
     }
 }
@@ -97,27 +97,27 @@ TEST_F(CropPipelineTest, ScaleFirstOrNot)
     const QString file = TestPictures::writeFile(path("p.png"), TestPictures::encode(coordinates(1500, 1000), "png"));
     const struct {
         bool scaleFirst;
-        const char *rotation;
+        Rotation rotation;
         QSize expected;
         const char *infoEnd;
     } cases[] = {
-        {true, "-", {400, 400}, "new: 400 x 400 pixels (40%)"},     // scaled to 600 x 400, then cut
-        {false, "-", {400, 400}, "new: 400 x 400 pixels (0%)"},     // cut from the full picture
-        {false, "Left", {400, 400}, "new: 400 x 400 pixels (0%)"},
-        {true, "Right", {400, 400}, "new: 400 x 400 pixels (40%)"},
+        {true, Rotation::None, {400, 400}, "new: 400 x 400 pixels (40%)"},     // scaled to 600 x 400, then cut
+        {false, Rotation::None, {400, 400}, "new: 400 x 400 pixels (0%)"},     // cut from the full picture
+        {false, Rotation::Left, {400, 400}, "new: 400 x 400 pixels (0%)"},
+        {true, Rotation::Right, {400, 400}, "new: 400 x 400 pixels (40%)"},
     };
     for (const auto &c : cases) {
         PictureRequest request;
         request.row.path = file;
-        request.row.rotation = QString::fromLatin1(c.rotation);
+        request.row.rotation = c.rotation;
         request.kind = QStringLiteral("PNG image");
-        request.size.sizeMode = QStringLiteral("Max. Width");
+        request.size.sizeMode = SizeMode::MaxWidth;
         request.crop = crop("Crop by Size", 400, 400);
         request.crop.scaleChecked = request.crop.scaleStored = c.scaleFirst;
         const Rendered rendered = makePicture(request);
         EXPECT_EQ(rendered.picture.size(), c.expected);
         EXPECT_TRUE(rendered.info.endsWith(QLatin1String(c.infoEnd))) << qPrintable(rendered.info);
-        if (!c.scaleFirst && QString::fromLatin1(c.rotation) == "-") {
+        if (!c.scaleFirst && c.rotation == Rotation::None) {
             EXPECT_EQ(rendered.picture.pixel(0, 0), qRgb(550 / 4, 0, 0));
         }   // columns 550..949 of 1500
     }

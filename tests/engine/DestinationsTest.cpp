@@ -14,8 +14,8 @@ protected:
     DestinationOptions destination(const char *action, const char *where, const QString &wherePath = {})
     {
         DestinationOptions d;
-        d.action = QString::fromLatin1(action);
-        d.where = QString::fromLatin1(where);
+        d.action = actionOf(QString::fromLatin1(action));
+        d.where = whereOf(QString::fromLatin1(where));
         d.wherePath = wherePath;
         return d;
     }
@@ -43,7 +43,7 @@ TEST_F(DestinationsTest, EveryWhereChoice)
     };
     for (const auto &c : cases) {
         QDir(defaultFolder).removeRecursively();
-        EXPECT_EQ(destinationFolder(c.options, source), c.expected) << qPrintable(c.options.where);
+        EXPECT_EQ(destinationFolder(c.options, source), c.expected) << int(c.options.where);
     }
 }
 

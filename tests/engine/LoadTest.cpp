@@ -43,8 +43,8 @@ TEST_F(LoadTest, OrientationTagThroughThePipeline)
     PictureRequest request;
     request.row.path = TestPictures::writeFile(path("tagged.jpg"),
         TestPictures::withOrientation(TestPictures::encode(TestPictures::marked(600, 400), "jpeg"), 8));
-    request.size.size = QStringLiteral("320");
-    request.size.sizeMode = QStringLiteral("Max. Width");
+    request.size.size = {SizeChoice::Pixels, 320};
+    request.size.sizeMode = SizeMode::MaxWidth;
     const Rendered rendered = makePicture(request);
     ASSERT_EQ(rendered.picture.size(), QSize(320, 480));
     // Orientation 8 (turn left to show): the stored top-left corner ends at the bottom left.
@@ -95,7 +95,7 @@ TEST_F(LoadTest, DamagedPicturesGiveNoPicture)
         PictureRequest request;
         request.row.path = TestPictures::writeFile(path(QString::fromLatin1(c.name)), c.bytes);
         request.newSize = 123;
-        request.destination.where = QStringLiteral("Default");
+        request.destination.where = Where::Default;
         const Conversion conversion = convertPicture(request);
         EXPECT_TRUE(conversion.rendered.picture.isNull()) << c.name;
         EXPECT_TRUE(conversion.rendered.info.isEmpty()) << c.name;
@@ -109,7 +109,7 @@ TEST_F(LoadTest, PictureLackingOnlyItsEndMarkerIsConverted)
 {
     const QByteArray whole = TestPictures::encode(TestPictures::marked(400, 300), "jpeg", 95);
     PictureRequest request;
-    request.destination.where = QStringLiteral("Default");
+    request.destination.where = Where::Default;
     request.row.path = TestPictures::writeFile(path("whole.jpg"), whole);
     const QImage expected = convertPicture(request).rendered.picture;
     request.row.path = TestPictures::writeFile(path("no-end.jpg"), whole.left(whole.size() - 2));
@@ -145,9 +145,9 @@ TEST_F(LoadTest, HugeSizesAreRefused)
 {
     PictureRequest request;
     request.row.path = jpeg("p.jpg", TestPictures::marked(3000, 2000));
-    request.size.size = QStringLiteral("Percentage");
+    request.size.size = {SizeChoice::Percentage};
     request.size.percentage = 9999;
-    request.size.sizeMode = QStringLiteral("Max. Width");
+    request.size.sizeMode = SizeMode::MaxWidth;
     const Rendered rendered = makePicture(request);
     EXPECT_TRUE(rendered.picture.isNull());
     EXPECT_EQ(rendered.newSize, 299970);

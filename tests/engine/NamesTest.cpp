@@ -35,7 +35,7 @@ TEST(OutputNames, NamesTable)
     naming.prefix = QStringLiteral("web-");
     naming.suffix = QStringLiteral("-s");
     for (const auto &c : cases) {
-        naming.rename = QString::fromLatin1(c.rename);
+        naming.rename = renameOf(QString::fromLatin1(c.rename));
         EXPECT_EQ(getName(QString::fromLatin1(c.source), naming, QString::fromLatin1(c.format), c.tag), c.expected) << c.source;
     }
 }
@@ -43,7 +43,7 @@ TEST(OutputNames, NamesTable)
 TEST(OutputNames, EmptyPrefixAddsNothing)
 {
     NameOptions naming;
-    naming.rename = QStringLiteral("Prefix");
+    naming.rename = Rename::Prefix;
     EXPECT_EQ(getName("a.jpg", naming, "JPG"), "a.jpg");
 }
 
@@ -70,7 +70,7 @@ TEST(RowSettings, StringAndCells)
     EXPECT_EQ(nthField(rowSettingsString(starred), 3), "/p/a");
     const RowCells row = RowCells::fromCells(starred);
     EXPECT_EQ(row.path, "/p/a*b.jpg");
-    EXPECT_EQ(row.rotation, "Left");
+    EXPECT_EQ(row.rotation, Rotation::Left);
     EXPECT_EQ(row.brightness, "10");
     EXPECT_EQ(row.contrast, "-5");
 }

@@ -12,9 +12,8 @@ namespace {
 SizeOptions sizeOptions(const char *size, const char *mode)
 {
     SizeOptions options;
-    options.size = QString::fromLatin1(size);
-    options.sizeMode = QString::fromLatin1(mode);
-    options.screen = QSize(1920, 1080);
+    options.size = sizeRowOf(QString::fromLatin1(size), QSize(1920, 1080));
+    options.sizeMode = sizeModeOf(QString::fromLatin1(mode));
     return options;
 }
 
@@ -80,7 +79,7 @@ TEST(OutputSize, SidesAreAtLeastOnePixel)
     const int n = getSize(1000, 10, options, CropOptions{}, 0);
     const ScalePlan plan = scalePlan(QSize(1000, 10), n, options, CropOptions{});
     EXPECT_EQ(plan.size, QSize(1, 1));
-    options.sizeMode = QStringLiteral("Max. Width");
+    options.sizeMode = SizeMode::MaxWidth;
     EXPECT_EQ(scalePlan(QSize(5000, 2), 100, options, CropOptions{}).size, QSize(100, 1));
 }
 
@@ -105,7 +104,7 @@ TEST(OutputSize, CropBoxDecidesTheSizeWhenScalingFirst)
     };
     for (const Case &c : cases) {
         CropOptions crop;
-        crop.kind = QString::fromLatin1(c.kind);
+        crop.kind = cropKindOf(QString::fromLatin1(c.kind));
         crop.popupIndex = c.popupIndex;
         crop.scaleChecked = c.checked;
         crop.width = c.box.width();
@@ -126,12 +125,12 @@ TEST(OutputSize, CropWithoutScalingFirstLeavesThePictureUnscaled)
 TEST(OutputSize, PdfTargetRectangles)
 {
     const QSizeF letter(612, 792);
-    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, QStringLiteral("Max. Width"))), QSize(640, 828));
-    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, QStringLiteral("Max. Size"))), QSize(495, 640));
-    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, QStringLiteral("Max. Height"))), QSize(495, 640));
-    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, QStringLiteral("Auto"))), QSize(612, 792));
-    EXPECT_EQ(pixelSize(pdfTargetRect(QSizeF(792, 612), 640, QStringLiteral("Max. Size"))), QSize(640, 495));
-    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 0, QStringLiteral("Max. Width"))), QSize(1, 1));
+    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, SizeMode::MaxWidth)), QSize(640, 828));
+    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, SizeMode::MaxSize)), QSize(495, 640));
+    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, SizeMode::MaxHeight)), QSize(495, 640));
+    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 640, sizeModeOf("Auto"))), QSize(612, 792));
+    EXPECT_EQ(pixelSize(pdfTargetRect(QSizeF(792, 612), 640, SizeMode::MaxSize)), QSize(640, 495));
+    EXPECT_EQ(pixelSize(pdfTargetRect(letter, 0, SizeMode::MaxWidth)), QSize(1, 1));
 }
 
 class MakePictureTest : public TempHome {};

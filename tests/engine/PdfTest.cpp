@@ -48,8 +48,8 @@ protected:
         r.pdf = pdf;
         r.pdfPage = page;
         r.pdfPages = pdf ? pdf->pageCount() : 0;
-        r.size.size = QStringLiteral("640");
-        r.size.sizeMode = QString::fromLatin1(mode);
+        r.size.size = {SizeChoice::Pixels, 640};
+        r.size.sizeMode = sizeModeOf(QString::fromLatin1(mode));
         return r;
     }
 };
@@ -102,7 +102,7 @@ TEST_F(PdfTest, PosterSizedPagesAreRefused)
     const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file);
     ASSERT_TRUE(pdf);
     PictureRequest r = pageRequest(pdf, file, 1, "Max. Width");
-    r.size.size = QStringLiteral("Percentage");
+    r.size.size = {SizeChoice::Percentage};
     r.size.percentage = 9999;   // 1.4 million pixels wide
     EXPECT_TRUE(getPdfPicture(r).picture.isNull());
 }
@@ -117,7 +117,7 @@ TEST_F(PdfTest, ConvertsTheChosenPagesUnderTaggedNames)
     for (int page = range.start; page <= range.finish; ++page) {
         PictureRequest r = pageRequest(pdf, file, page, "Max. Width");
         r.output.format = QStringLiteral("PSD");
-        r.naming.rename = QStringLiteral("Prefix and Suffix");
+        r.naming.rename = Rename::PrefixAndSuffix;
         r.naming.prefix = QStringLiteral("web-");
         r.naming.suffix = QStringLiteral("-s");
         const Conversion c = convertPicture(r);

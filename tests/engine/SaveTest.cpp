@@ -30,8 +30,8 @@ protected:
         r.row.path = source;
         r.row.name = QFileInfo(source).fileName();
         r.kind = QStringLiteral("JPEG image");
-        r.size.size = QStringLiteral("320");
-        r.size.sizeMode = QStringLiteral("Max. Size");
+        r.size.size = {SizeChoice::Pixels, 320};
+        r.size.sizeMode = SizeMode::MaxSize;
         return r;
     }
     QString photo(const QString &relative, QSize size = {800, 600})
@@ -62,7 +62,7 @@ TEST_F(SaveTest, NeverOverwritesTheSource)
     const QString source = photo("album/photo.jpg");
     const QByteArray before = contents(source);
     PictureRequest r = request(source);
-    r.destination.where = QStringLiteral("Custom");
+    r.destination.where = Where::Custom;
     r.destination.wherePath = path("album");
     const Conversion c = convertPicture(r);
     EXPECT_EQ(c.saved.status, SaveStatus::WouldOverwriteSource);
@@ -91,7 +91,7 @@ TEST_F(SaveTest, PrefixOrSuffixThatWouldLeaveTheFolderIsSkipped)
     };
     for (const auto &c : cases) {
         PictureRequest r = request(photo("in/a.jpg"));
-        r.naming.rename = QString::fromLatin1(c.rename);
+        r.naming.rename = renameOf(QString::fromLatin1(c.rename));
         r.naming.prefix = QString::fromLatin1(c.prefix);
         r.naming.suffix = QString::fromLatin1(c.suffix);
         EXPECT_EQ(convertPicture(r).saved.status, SaveStatus::UnsafeName) << c.prefix << c.suffix;
@@ -107,7 +107,7 @@ TEST_F(SaveTest, FailedSaveKeepsTheEarlierFile)
     // 31000 pixels wide is beyond what a Photoshop file holds: encoding fails, nothing is written.
     const QString source = TestPictures::writeFile(path("in/wide.png"), TestPictures::encode(QImage(31000, 2, QImage::Format_RGB32), "png"));
     PictureRequest r = request(source);
-    r.size.sizeMode = QStringLiteral("Auto");
+    r.size.sizeMode = SizeMode::Other;
     r.output.format = QStringLiteral("PSD");
     EXPECT_EQ(convertPicture(r).saved.status, SaveStatus::EncodeFailed);
     EXPECT_EQ(contents(earlier), "earlier file");
@@ -141,7 +141,7 @@ TEST_F(SaveTest, LinkAtAnOutputNameIsReplaced)
     const QString shared = QFileInfo(path("shared/a.jpg")).absolutePath();
     ASSERT_TRUE(QFile::link(precious, shared + "/a.jpg"));
     PictureRequest r = request(photo("in/a.jpg"));
-    r.destination.where = QStringLiteral("Custom");
+    r.destination.where = Where::Custom;
     r.destination.wherePath = shared;
     const Conversion c = convertPicture(r);
     EXPECT_EQ(c.saved.status, SaveStatus::Saved);
@@ -161,7 +161,7 @@ TEST_F(SaveTest, NamesBeginningWithAColonAreSaved)
     } cases[] = {{"in/:x.jpg", "", ":x.jpg"}, {"in/b.jpg", ":", ":b.jpg"}, {"in/c.jpg", "::", "::c.jpg"}};
     for (const auto &c : cases) {
         PictureRequest r = request(photo(QString::fromLatin1(c.source)));
-        r.naming.rename = QStringLiteral("Prefix");
+        r.naming.rename = Rename::Prefix;
         r.naming.prefix = QString::fromLatin1(c.prefix);
         const Conversion saved = convertPicture(r);
         EXPECT_EQ(saved.saved.status, SaveStatus::Saved) << c.expected;
@@ -173,7 +173,7 @@ TEST_F(SaveTest, NamesBeginningWithAColonAreSaved)
 TEST_F(SaveTest, MailGoesToTheStagingFolderUnlessItIsMissing)
 {
     PictureRequest r = request(photo("in/a.jpg"));
-    r.destination.action = QStringLiteral("MailFiles");
+    r.destination.action = Action::MailFiles;
     EXPECT_EQ(convertPicture(r).saved.status, SaveStatus::WriteFailed);   // not created by the save
     QDir().mkpath(configDir() + "/LumenCrafterMail");
     const Conversion c = convertPicture(r);
@@ -185,7 +185,7 @@ TEST_F(SaveTest, MailGoesToTheStagingFolderUnlessItIsMissing)
 TEST_F(SaveTest, StarInTheFileNameKeepsTheRowsSettings)
 {
     PictureRequest r = request(photo("in/a*b.jpg", {800, 600}));
-    r.row.rotation = QStringLiteral("Left");
+    r.row.rotation = Rotation::Left;
     const Conversion c = convertPicture(r);
     EXPECT_EQ(c.rendered.picture.size(), QSize(240, 320));
     EXPECT_EQ(c.saved.file, picturesDir() + "/LumenCrafter Pictures/a*b.jpg");

@@ -48,7 +48,7 @@ TEST(Watermark, TextPlacesOnTheGrid)
 TEST(Watermark, TextIsDrawnAtEachPlace)
 {
     WatermarkOptions options;
-    options.kind = QStringLiteral("Text");
+    options.kind = WatermarkKind::Text;
     options.text = QStringLiteral("HHHH");
     options.size = 20;
     options.color = Qt::black;
@@ -97,7 +97,7 @@ TEST(Watermark, TextKinds)
         {"Filename", "Photo 1.JPG"}, {"TEXT", "mine"}, {"None", ""}, {"Stars", ""},
     };
     for (const auto &c : cases) {
-        options.kind = QString::fromLatin1(c.kind);
+        options.kind = watermarkKindOf(QString::fromLatin1(c.kind));
         EXPECT_EQ(watermarkText(options, "/some/where/Photo 1.JPG"), c.text) << c.kind;
     }
 }
@@ -105,7 +105,7 @@ TEST(Watermark, TextKinds)
 TEST(Watermark, NoneAndEmptyTextLeaveThePicture)
 {
     WatermarkOptions options;
-    options.kind = QStringLiteral("None");
+    options.kind = watermarkKindOf("None");
     QImage image = white(50, 50);
     drawWatermark(image, options, QString());
     EXPECT_TRUE(inkBox(image).isEmpty());
@@ -118,7 +118,7 @@ TEST_F(WatermarkPictureTest, PictureAtEachPlace)
     QImage mark(30, 20, QImage::Format_RGB32);
     mark.fill(Qt::blue);
     WatermarkOptions options;
-    options.kind = QStringLiteral("image");
+    options.kind = watermarkKindOf("image");
     options.imagePath = TestPictures::writeFile(path("mark.png"), TestPictures::encode(mark, "png"));
     const QPoint expected[] = {{0, 0}, {135, 0}, {270, 0}, {0, 90}, {135, 90}, {270, 90}, {0, 180}, {135, 180}, {270, 180}};
     for (int p = 0; p <= 10; ++p) {
@@ -138,7 +138,7 @@ TEST_F(WatermarkPictureTest, TransparentPartsLeaveThePhotoVisibleAndBigMarksAreC
         for (int x = 0; x < 200; ++x)
             mark.setPixel(x, y, qRgba(0, 0, 255, 255));
     WatermarkOptions options;
-    options.kind = QStringLiteral("Image");
+    options.kind = WatermarkKind::Image;
     options.position = 5;
     options.imagePath = TestPictures::writeFile(path("mark.png"), TestPictures::encode(mark, "png"));
     QImage image = white(300, 200);
@@ -152,7 +152,7 @@ TEST_F(WatermarkPictureTest, TransparentPartsLeaveThePhotoVisibleAndBigMarksAreC
 TEST_F(WatermarkPictureTest, MissingOrUnreadableMarksDrawNothing)
 {
     WatermarkOptions options;
-    options.kind = QStringLiteral("Image");
+    options.kind = WatermarkKind::Image;
     for (const QString &mark : {desktopDir(), path("gone.png"), TestPictures::writeFile(path("notes.txt"), "plain text"), QString()}) {
         options.imagePath = mark;
         QImage image = white(40, 40);
@@ -168,7 +168,7 @@ TEST(Watermark, AFontThatIsNotInstalledIsDrawnInItsSubstitute)
         QImage image(200, 60, QImage::Format_RGB32);
         image.fill(Qt::white);
         Engine::WatermarkOptions options;
-        options.kind = QStringLiteral("Text");
+        options.kind = WatermarkKind::Text;
         options.text = QStringLiteral("Wavy Jagged 123");
         options.font = font;
         options.size = 30;

@@ -45,3 +45,29 @@ TEST(WordsTest, EachFamilyReadsItsWordsIgnoringCaseAndAnyOtherWordIsOther)
     EXPECT_EQ(whereOf("custom"), Where::Custom);
     EXPECT_EQ(whereOf("Desktop"), Where::Other);
 }
+
+// The size rows: the word rows ignore letter case; the numbers are compared exactly as the pop-up
+// writes them, the screen's own sizes as it is when the row is read.
+TEST(WordsTest, SizeRowsCarryTheirNumber)
+{
+    const QSize screen(1920, 1200);
+    const struct {
+        const char *word;
+        SizeRow row;
+    } cases[] = {
+        {"same as original", {SizeChoice::SameAsOriginal}},
+        {"320", {SizeChoice::Pixels, 320}},
+        {"1024", {SizeChoice::Pixels, 1024}},
+        {"1920", {SizeChoice::Pixels, 1920}},
+        {"1200", {SizeChoice::Pixels, 1200}},
+        {"PERCENTAGE", {SizeChoice::Percentage}},
+        {"Custom", {SizeChoice::Custom}},
+        {" 640", {SizeChoice::Other}},
+        {"0640", {SizeChoice::Other}},
+        {"2560", {SizeChoice::Other}},
+        {"", {SizeChoice::Other}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sizeRowOf(QString::fromLatin1(c.word), screen), c.row) << c.word;
+    EXPECT_EQ(sizeRowOf("1920", QSize()), SizeRow{SizeChoice::Other});   // no screen: no screen rows
+}

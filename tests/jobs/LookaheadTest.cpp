@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+using Engine::CropKind;
 using Engine::PictureRequest;
+using Engine::Rename;
+using Engine::Rotation;
+using Engine::SizeChoice;
+using Engine::WatermarkKind;
+using Engine::Where;
 
 namespace {
 
@@ -34,7 +40,7 @@ protected:
         made.row.name = QFileInfo(file).fileName();
         made.row.path = file;
         made.kind = QStringLiteral("JPEG image");
-        made.size.size = QStringLiteral("320");
+        made.size.size = {SizeChoice::Pixels, 320};
         return made;
     }
 
@@ -54,9 +60,9 @@ TEST_F(LookaheadTest, WorkMadeAheadIsUsedForTheSameRequestAndGivesTheBytesOfMaki
 
     // The name and the destination are applied at the write: they do not spoil the work.
     PictureRequest now = request(file);
-    now.naming.rename = QStringLiteral("Prefix");
+    now.naming.rename = Rename::Prefix;
     now.naming.prefix = QStringLiteral("small-");
-    now.destination.where = QStringLiteral("Same as Original");
+    now.destination.where = Where::SameAsOriginal;
     const std::optional<QFuture<Lookahead::Prepared>> ahead = queue.take(now);
     ASSERT_TRUE(ahead.has_value());
     EXPECT_FALSE(queue.holds(file)); // taken out of the queue
@@ -75,8 +81,8 @@ TEST_F(LookaheadTest, WorkIsDroppedWhenTheOptionsOrTheFileChangedBeforeItsTurn)
     } cases[] = {
         {"other quality", [](PictureRequest &r) { r.output.quality = QStringLiteral("Low"); }, false},
         {"other format", [](PictureRequest &r) { r.output.format = QStringLiteral("PNG"); }, false},
-        {"other size", [](PictureRequest &r) { r.size.size = QStringLiteral("640"); }, false},
-        {"rotated row", [](PictureRequest &r) { r.row.rotation = QStringLiteral("90"); }, false},
+        {"other size", [](PictureRequest &r) { r.size.size = {SizeChoice::Pixels, 640}; }, false},
+        {"rotated row", [](PictureRequest &r) { r.row.rotation = Rotation::Right; }, false},
         {"file replaced", [](PictureRequest &) {}, true},
     };
     for (const auto &c : cases) {
@@ -168,10 +174,10 @@ TEST_F(LookaheadTest, SameWorkIgnoresTheWriteSideAndTheClockButNotThePixels)
         {"the job's size for a size word", [](PictureRequest &r) { r.newSize = 999; }, true},
         {"brightness", [](PictureRequest &r) { r.row.brightness = QStringLiteral("10"); }, false},
         {"watermark text", [](PictureRequest &r) {
-             r.watermark.kind = QStringLiteral("Text");
+             r.watermark.kind = WatermarkKind::Text;
              r.watermark.text = QStringLiteral("other");
          }, false},
-        {"crop", [](PictureRequest &r) { r.crop.kind = QStringLiteral("Crop by Ratio"); r.crop.popupIndex = 3; }, false},
+        {"crop", [](PictureRequest &r) { r.crop.kind = CropKind::ByRatio; r.crop.popupIndex = 3; }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +188,7 @@ TEST_F(LookaheadTest, SameWorkIgnoresTheWriteSideAndTheClockButNotThePixels)
     // A date watermark made at another instant of the same day is the same picture; another
     // day is not.
     PictureRequest dated = base;
-    dated.watermark.kind = QStringLiteral("Date");
+    dated.watermark.kind = WatermarkKind::Date;
     dated.watermark.now = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
     PictureRequest later = dated;
     later.watermark.now = QDateTime(QDate(2026, 5, 1), QTime(9, 30));

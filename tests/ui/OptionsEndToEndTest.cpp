@@ -55,20 +55,19 @@ protected:
         for (int column = 0; column < 5; ++column)
             cells.append(list().Cell(row, column));
         q.row = Engine::RowCells::fromCells(cells);
-        q.size.size = r.GetString("SSize", "640");
+        q.size.size = Engine::sizeRowOf(r.GetString("SSize", "640"), QGuiApplication::primaryScreen()->size());
         q.size.percentage = r.GetInteger("CPercentage", 50);
         q.size.customPixels = r.GetInteger("CSizePixels", 640);
-        q.size.screen = QGuiApplication::primaryScreen()->size();
-        q.size.sizeMode = r.GetString("SSizeMode", "Auto");
+        q.size.sizeMode = Engine::sizeModeOf(r.GetString("SSizeMode", "Auto"));
         q.crop.popupIndex = w.PopupMenuCrop->ListIndex();
         q.crop.scaleChecked = w.CheckBoxCropScale->isChecked();
         q.crop.scaleStored = r.GetBoolean("CropScale", true);
-        q.crop.kind = r.GetString("SCrop", "No Cropping");
+        q.crop.kind = Engine::cropKindOf(r.GetString("SCrop", "No Cropping"));
         q.crop.width = r.GetInteger("CCropWidth", 400);
         q.crop.height = r.GetInteger("CCropHeight", 400);
         q.crop.ratio1 = r.GetInteger("CCropRatio1", 1);
         q.crop.ratio2 = r.GetInteger("CCropRatio2", 1);
-        q.watermark.kind = r.GetString("SWatermark", "None");
+        q.watermark.kind = Engine::watermarkKindOf(r.GetString("SWatermark", "None"));
         q.watermark.text = r.GetString("WatermarkText", QString::fromLatin1(PreferenceKeys::EngineWatermarkText));
         q.watermark.font = r.GetString("WatermarkFont", "Helvetica");
         q.watermark.size = r.GetInteger("WatermarkSize", 10);
@@ -78,10 +77,10 @@ protected:
         q.output.format = r.GetString("SFormat", "JPG");
         q.output.quality = r.GetString("SQuality", "High");
         q.output.target = r.GetInteger("CTarget", 50);
-        q.naming.rename = r.GetString("SRename", "Same as Original");
+        q.naming.rename = Engine::renameOf(r.GetString("SRename", "Same as Original"));
         q.naming.prefix = w.EditFieldPrefix->text();
         q.naming.suffix = w.EditFieldSuffix->text();
-        q.destination.where = r.GetString("SWhere", "Default");
+        q.destination.where = Engine::whereOf(r.GetString("SWhere", "Default"));
         q.destination.wherePath = r.GetString("Where", desktopDir());
         return q;
     }
