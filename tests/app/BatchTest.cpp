@@ -56,7 +56,10 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     prefs().SetString("SPDF", "All Pages");
     addRows({writePdf("in/doc.pdf", 5), writePhoto("in/after.jpg", {100, 80})});
     const auto batch = startBatch();
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/doc [1|5].jpg"); }));
+    // Pages are made ahead and written behind the batch, so the batch itself says when it is
+    // among the document's pages.
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage >= 1; }));
+    ASSERT_EQ(batch->WhatLine, 0);
     WindowProgress *progress = WindowProgress::existing(main());
     ASSERT_NE(progress, nullptr);
     progress->PushButtonCancel->click();
