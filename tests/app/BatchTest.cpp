@@ -166,8 +166,9 @@ TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
     addRows(sources);
     const auto batch = startBatch();
     // A change during the batch applies from the next picture on, so pictures made ahead with
-    // the old quality must not be written.
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/p0.jpg"); }));
+    // the old quality must not be written. Files are written behind the batch, so the batch
+    // itself says when it has made its first picture.
+    ASSERT_TRUE(runUntil([&] { return batch->WhatLine >= 1; }));
     prefs().SetString("SQuality", "Low");
     ASSERT_TRUE(finish(batch));
 
