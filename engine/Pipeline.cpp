@@ -47,19 +47,34 @@ Rendered makePicture(const PictureRequest &request, const std::atomic_bool *stop
     return out;
 }
 
+} // namespace
+
+PdfPageSize pdfPageSize(const PictureRequest &request)
+{
+    PdfPageSize planned;
+    planned.newSize = request.newSize;
+    const QSizeF box = request.pdf ? request.pdf->pageSize(request.pdfPage) : QSizeF();
+    if (box.isEmpty())
+        return planned;
+    planned.newSize = getSize(Numbers::toInt32(float(box.width())), Numbers::toInt32(float(box.height())),
+                              request.size, request.crop, request.newSize);
+    planned.pixels = pixelSize(pdfTargetRect(box, planned.newSize, request.size.sizeMode));
+    return planned;
+}
+
+namespace {
+
 Rendered getPdfPicture(const PictureRequest &request, const std::atomic_bool *stop)
 {
     Rendered out;
     out.newSize = request.newSize;
     if (!request.pdf)
         return out;
-    const QSizeF box = request.pdf->pageSize(request.pdfPage);
-    if (box.isEmpty())
+    const PdfPageSize planned = pdfPageSize(request);
+    if (!planned.pixels.isValid())
         return out;
-    out.newSize = getSize(Numbers::toInt32(float(box.width())), Numbers::toInt32(float(box.height())),
-                          request.size, request.crop, request.newSize);
-    const QSize pixels = pixelSize(pdfTargetRect(box, out.newSize, request.size.sizeMode));
-    QImage picture = request.pdf->render(request.pdfPage, pixels);
+    out.newSize = planned.newSize;
+    QImage picture = request.pdf->render(request.pdfPage, planned.pixels);
     if (picture.isNull() || stopped(stop))
         return out;
     picture = editPicture(std::move(picture), request);

@@ -44,6 +44,14 @@ Rendered makePicture(const PictureRequest &request);
 // No picture for a missing document or page.
 Rendered getPdfPicture(const PictureRequest &request);
 
+// The size a PDF page is rendered at, before crop and watermark, and the job's newSize after it;
+// pixels are invalid for a page the document does not have.
+struct PdfPageSize {
+    QSize pixels;
+    int newSize = 0;
+};
+PdfPageSize pdfPageSize(const PictureRequest &request);
+
 // getPdfPicture when request.pdf is set, makePicture otherwise (the preview's rendering).
 Rendered renderPicture(const PictureRequest &request);
 

@@ -1,8 +1,10 @@
 #pragma once
-// PNG output through libpng, tuned for speed on large pictures: every row "Up"-filtered and
-// compressed as runs at zlib level 1. About twice as fast as Qt's writer, which tries every
-// filter on every row, and files of about the same size. Lossless: the pixels read back as
-// written, with alpha unpremultiplied; the colour profile and resolution go along.
+// PNG output tuned for speed on large pictures: every row "Up"-filtered and compressed as runs
+// at zlib level 1, in bands of rows deflated side by side on the thread pool and joined into one
+// zlib stream; libpng writes the header chunks. Much faster than Qt's writer, which tries every
+// filter on every row on one thread, and files of about the same size. Lossless: the pixels
+// read back as written, with alpha unpremultiplied; the colour profile and resolution go along.
+// The bands depend on the picture alone, so the file is the same whatever the number of threads.
 #include <QByteArray>
 #include <QImage>
 

@@ -2,6 +2,7 @@
 
 #include "jobs/JobHost.h"
 #include "jobs/JobOptions.h"
+#include "jobs/PagesAhead.h"
 #include "jobs/Jobs.h"
 #include "jobs/RunState.h"
 #include "engine/Destinations.h"
@@ -204,14 +205,25 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     const Engine::PdfRange range = Engine::getPdfPages(PDFPages, pages, from, to, {PDFstart, PDFfinish});
     PDFstart = range.start;
     PDFfinish = range.finish;
-    // Every chosen page is made, also after Cancel: the flag is tested between rows only.
+    // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
+    // pages are made ahead on several workers; the files are still written in page order.
+    Lookahead::PagesAhead ahead(theFile, pdf, lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1,
+                                lookaheadLimits().bytes);
+    int next = PDFstart;
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
-        PictureRequest made = request(kind);
-        made.pdf = pdf;
-        made.pdfPage = page;
-        made.pdfPages = PDFPages;
-        Lookahead::Prepared result = co_await QtConcurrent::run(Lookahead::prepare, made);
+        const PictureRequest made = pageRequest(kind, page);
+        const std::optional<QFuture<Lookahead::Prepared>> ready = ahead.take(made);
+        for (next = std::max(next, page + 1); next <= PDFfinish; ++next) {
+            const PictureRequest later = pageRequest(kind, next);
+            const qint64 cost = Lookahead::workingSet(later);
+            if (!ahead.fits(cost))
+                break;
+            ahead.start(later, cost);
+        }
+        ahead_.holdCurrent(ahead.held());
+        const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
+        Lookahead::Prepared result = co_await work;
         if (!alive())
             co_return;
         co_await saveMade(std::move(result), made);
@@ -221,6 +233,17 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
         if (!alive())
             co_return;
     }
+    ahead_.holdCurrent(0);
+}
+
+// A page of the row's document, with every option read now.
+PictureRequest ExportFile::pageRequest(const QString &kind, int page) const
+{
+    PictureRequest made = request(kind);
+    made.pdf = pdf;
+    made.pdfPage = page;
+    made.pdfPages = PDFPages;
+    return made;
 }
 
 QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest request)

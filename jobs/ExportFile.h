@@ -78,6 +78,7 @@ private:
     bool alive() const;
 
     Engine::PictureRequest request(const QString &kind) const;
+    Engine::PictureRequest pageRequest(const QString &kind, int page) const;
     QCoro::Task<> convertRaster(const QString &kind);
     QCoro::Task<> convertPdf(const QString &kind);
     QCoro::Task<> saveMade(Lookahead::Prepared made, Engine::PictureRequest request);

@@ -52,8 +52,28 @@ bool usesPreviousSize(const PictureRequest &request)
 }
 } // namespace
 
+namespace {
+// The encoded bytes of a finished picture of this many pixels.
+qint64 encodedBytes(const PictureRequest &request, qint64 pixels)
+{
+    return fileFormat(request.output.format) != FileFormat::Jpeg ? 3 * pixels : pixels / 2;
+}
+
+// A PDF page: the rendered page, the edited copy and the encoded bytes.
+qint64 pageWorkingSet(const PictureRequest &request)
+{
+    const QSize pixels = pdfPageSize(request).pixels;
+    if (!pixels.isValid())
+        return 0;
+    const qint64 made = qint64(pixels.width()) * pixels.height();
+    return 8 * made + encodedBytes(request, made);
+}
+} // namespace
+
 qint64 workingSet(const PictureRequest &request)
 {
+    if (request.pdf)
+        return pageWorkingSet(request);
     const QFileInfo file(request.row.path);
     QImageReader reader(file.filePath());
     reader.setAutoTransform(true);
@@ -69,8 +89,7 @@ qint64 workingSet(const PictureRequest &request)
     // A JPEG decoder step covers the target with at most twice its sides.
     const bool reduced = plan.scale && reader.format() == "jpeg" && made < pixels;
     const qint64 decoded = reduced ? std::min(pixels, 4 * made) : pixels;
-    const bool lossless = fileFormat(request.output.format) != FileFormat::Jpeg;
-    const qint64 encoded = lossless ? 3 * made : made / 2;
+    const qint64 encoded = encodedBytes(request, made);
     // A progressive JPEG keeps all its coefficients while it decodes, at any scale.
     const std::optional<JpegFrame> frame = reader.format() == "jpeg" ? readJpegFrame(file.filePath()) : std::nullopt;
     const qint64 coefficients = frame && frame->wholeBuffer ? frame->coefficientBytes : 0;

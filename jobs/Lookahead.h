@@ -42,7 +42,8 @@ Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::
 // The memory a request's work holds at most, estimated from the file's header: a progressive
 // JPEG's coefficient buffer, the decoded picture (a JPEG that only gets smaller decodes at a
 // reduced scale), the finished picture and its encoded bytes. The file itself is streamed to the
-// decoder, not held. Zero when the header cannot be read.
+// decoder, not held. For a PDF page: the rendered page, its edited copy and the encoded bytes.
+// Zero when the header or the page cannot be read.
 qint64 workingSet(const Engine::PictureRequest &request);
 
 // Whether two requests make the same picture and bytes. The name and destination are not

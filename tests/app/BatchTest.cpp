@@ -5,6 +5,7 @@
 #include "jobs/JobOptions.h"
 #include "engine/ExportFormat.h"
 #include "engine/FileKind.h"
+#include "engine/PdfDocument.h"
 #include "engine/Pipeline.h"
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/StaticText.h"
@@ -56,7 +57,10 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     prefs().SetString("SPDF", "All Pages");
     addRows({writePdf("in/doc.pdf", 5), writePhoto("in/after.jpg", {100, 80})});
     const auto batch = startBatch();
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/doc [1|5].jpg"); }));
+    // Pages are made ahead and written behind the batch, so the batch itself says when it is
+    // among the document's pages.
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage >= 1; }));
+    ASSERT_EQ(batch->WhatLine, 0);
     WindowProgress *progress = WindowProgress::existing(main());
     ASSERT_NE(progress, nullptr);
     progress->PushButtonCancel->click();
@@ -162,8 +166,9 @@ TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
     addRows(sources);
     const auto batch = startBatch();
     // A change during the batch applies from the next picture on, so pictures made ahead with
-    // the old quality must not be written.
-    ASSERT_TRUE(runUntil([&] { return QFile::exists(outputFolder() + "/p0.jpg"); }));
+    // the old quality must not be written. Files are written behind the batch, so the batch
+    // itself says when it has made its first picture.
+    ASSERT_TRUE(runUntil([&] { return batch->WhatLine >= 1; }));
     prefs().SetString("SQuality", "Low");
     ASSERT_TRUE(finish(batch));
 
@@ -188,6 +193,51 @@ TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
         EXPECT_TRUE(bytes == (low ? lowBytes : highBytes)) << "p" << i;
     }
     EXPECT_TRUE(low);
+}
+
+// PDF pages made ahead on several workers, each on a document of its own, and PNG files deflated
+// in bands side by side come out as one page made at its turn: a size changed during the batch
+// applies from the next page on, and pages made ahead with the old size are not written.
+TEST_F(BatchTest, PdfPagesMadeAheadAreByteForByteThoseMadeOneAtATime)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no page ahead";
+    startJobs();
+    prefs().SetString("SPDF", "All Pages");
+    prefs().SetString("SFormat", "PNG");
+    prefs().SetString("SSize", "320");
+    prefs().SetString("SSizeMode", "Max. Size");
+    const QString source = writePdf("in/doc.pdf", 6);
+    addRows({source});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage >= 1; }));
+    prefs().SetString("SSize", "640");
+    ASSERT_TRUE(finish(batch));
+
+    const std::shared_ptr<Engine::PdfDocument> document = Engine::PdfDocument::open(source);
+    ASSERT_TRUE(document);
+    const QStringList cells{QFileInfo(source).fileName(), source, "-", "0", "0"};
+    bool changed = false;
+    for (int page = 1; page <= 6; ++page) {
+        QFile written(outputFolder() + QString("/doc [%1|6].png").arg(page));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << page;
+        const QByteArray bytes = written.readAll();
+        QByteArray made[2];
+        for (const int size : {0, 1}) {
+            prefs().SetString("SSize", size ? "640" : "320");
+            Engine::PictureRequest request = JobOptions::read(*app, cells, Engine::fileKindText(source), {"ConvertFiles", {}, 0});
+            request.pdf = document;
+            request.pdfPage = page;
+            request.pdfPages = 6;
+            made[size] = Engine::encodePicture(Engine::renderPicture(request).picture, request.output);
+        }
+        ASSERT_NE(made[0], made[1]);
+        if (bytes == made[1])
+            changed = true;
+        else
+            EXPECT_FALSE(changed) << "page " << page << " went back to the old size";
+        EXPECT_TRUE(bytes == made[changed ? 1 : 0]) << "page " << page;
+    }
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)

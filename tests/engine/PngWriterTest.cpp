@@ -2,6 +2,9 @@
 
 #include <QColorSpace>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtEndian>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 using namespace Engine;
@@ -56,4 +59,53 @@ TEST(PngWriter, KeepsTheColourProfileAndResolution)
     EXPECT_EQ(back.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
     EXPECT_EQ(back.dotsPerMeterX(), 11811);
     EXPECT_EQ(back.dotsPerMeterY(), 5906);
+}
+
+namespace {
+
+// The image data of a PNG file: its IDAT chunks joined, in order.
+QByteArray imageData(const QByteArray &png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += length + 12;
+    }
+    return data;
+}
+
+// Whether zlib inflates the data to its end, the Adler-32 check included.
+bool inflatesWhole(const QByteArray &data, qsizetype expected)
+{
+    QByteArray out(expected + 1, Qt::Uninitialized);
+    uLongf length = uLongf(out.size());
+    return uncompress(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
+                      uLong(data.size())) == Z_OK
+        && qsizetype(length) == expected;
+}
+
+} // namespace
+
+// A picture of many bands of rows: the bands join into one valid zlib stream, the pixels come
+// back, and the file does not depend on how many threads compressed it.
+TEST(PngWriter, BandsJoinIntoOneStreamWhateverTheThreads)
+{
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        const QImage picture = noisy(700, 1500, format);
+        const int channels = picture.hasAlphaChannel() ? 4 : 3;
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        const QByteArray alone = encodePng(picture);
+        pool.setMaxThreadCount(8);
+        const QByteArray together = encodePng(picture);
+        pool.setMaxThreadCount(threads);
+
+        EXPECT_EQ(alone, together);
+        EXPECT_GT(imageData(together).count(QByteArrayView("\x00\x00\xff\xff", 4)), 0) << "several bands";
+        EXPECT_TRUE(inflatesWhole(imageData(together), qsizetype(1500) * (700 * channels + 1)));
+        EXPECT_TRUE(QImage::fromData(together, "PNG").convertToFormat(format) == picture);
+    }
 }
