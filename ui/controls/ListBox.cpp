@@ -64,7 +64,8 @@ int ListBox::ListIndex() const
 
 void ListBox::setListIndex(int row)
 {
-    showAppended();
+    if (row >= topLevelItemCount())
+        showAppended(); // a waiting row is selected: it joins the view first
     QTreeWidgetItem *item = topLevelItem(row);
     if (!item) {
         clearSelection();
