@@ -36,9 +36,7 @@ void App::showPicture(const QImage &picture) { mainWindow().ShowCanvas(picture);
 
 void App::showItemCounter(const QString &text)
 {
-    StaticText &counter = *mainWindow().StaticTextItems;
-    counter.setText(text);
-    counter.repaint();
+    mainWindow().StaticTextItems->setTextAndRefresh(text);
 }
 
 int App::chosenPresetRow() { return mainWindow().PopupMenuPresets->ListIndex(); }

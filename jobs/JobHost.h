@@ -43,7 +43,7 @@ public:
     // ---- What the main window shows -------------------------------------------------------------
     virtual void showInfo(const QString &info) = 0;  // the info line
     virtual void showPicture(const QImage &picture) = 0; // the canvas; a null picture clears it
-    virtual void showItemCounter(const QString &text) = 0; // drawn at once, during a scan
+    virtual void showItemCounter(const QString &text) = 0; // drawn at once (once a frame at most), during a scan
 
     // ---- The batch's progress window --------------------------------------------------------------
     // Shown, made when none is open; its Cancel clears the run state's batch flag, then calls

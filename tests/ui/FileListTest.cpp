@@ -153,6 +153,42 @@ TEST_F(FileListTest, DoubleClickOpensTheFolderOfAnExistingFileOnly)
     EXPECT_EQ(desktop->openedUrls.size(), 1);
 }
 
+TEST_F(FileListTest, RowsAddedInARunCountAtOnceAndAreAllDrawn)
+{
+    startApp();
+    window().show();
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << writePicture(QString("run/p%1.png").arg(i));
+        app->addFile(paths.last());
+    }
+    // Drawn before the event loop ran: the picture holds the last row.
+    const QImage shot = list().viewport()->grab().toImage();
+    const QRect last = list().visualItemRect(list().topLevelItem(4));
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(QColor(shot.pixel(last.left() + 2, last.center().y())), FileListDelegate::evenRowColor(list().palette()));
+
+    // Rows added while the view is still to take them are counted, read and selected at once,
+    // and keep their order through a removal.
+    const QString again = writePicture("run/again.png");
+    app->addFile(again);
+    EXPECT_EQ(list().ListCount(), 6);
+    EXPECT_EQ(list().LastIndex(), 5);
+    EXPECT_EQ(row(list(), 5), (QStringList{"again.png", again, "-", "0", "0"}));
+    EXPECT_FALSE(list().Selected(5));
+    app->CountItems();
+    EXPECT_EQ(window().StaticTextItems->text(), "6 items");
+    app->addFile(QString());
+    EXPECT_EQ(list().ListIndex(), 5);
+    list().RemoveRow(0);
+    app->addFile(paths[0]);
+    QStringList order;
+    for (int r = 0; r < list().ListCount(); ++r)
+        order << list().Cell(r, 1);
+    EXPECT_EQ(order, (QStringList{paths[1], paths[2], paths[3], paths[4], again, paths[0]}));
+    ASSERT_TRUE(runUntil([&] { return list().topLevelItemCount() == 6; })); // within a frame
+}
+
 TEST_F(FileListTest, RowsArePaintedEvenLightBlueAndSelectedBlue)
 {
     startApp();

@@ -1,7 +1,13 @@
 #include "ui/controls/ListBox.h"
 
+#include "ui/controls/FrameInterval.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
+
+#include <algorithm>
+
+using FrameInterval::kFrame;
 
 ListBox::ListBox(int columnCount, QWidget *parent)
     : QTreeWidget(parent)
@@ -15,6 +21,39 @@ ListBox::ListBox(int columnCount, QWidget *parent)
     header()->setStretchLastSection(false);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ListBox::Change);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { emit DoubleClick(); });
+    appendTimer_.setSingleShot(true);
+    appendTimer_.setInterval(kFrame);
+    connect(&appendTimer_, &QTimer::timeout, this, &ListBox::showAppended);
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::setAppendsBatched(bool batched)
+{
+    showAppended();
+    appendsBatched_ = batched;
+}
+
+QTreeWidgetItem *ListBox::item(int row) const
+{
+    const int shown = topLevelItemCount();
+    if (row < shown)
+        return topLevelItem(row); // none for a negative row
+    return row - shown < int(appended_.size()) ? appended_[row - shown].get() : nullptr;
+}
+
+void ListBox::showAppended()
+{
+    appendTimer_.stop();
+    if (appended_.empty())
+        return;
+    sinceShown_.start();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(appended_.size()));
+    for (std::unique_ptr<QTreeWidgetItem> &item : appended_)
+        items.append(item.release()); // owned by the tree from here on
+    appended_.clear();
+    insertTopLevelItems(topLevelItemCount(), items);
 }
 
 int ListBox::ListIndex() const
@@ -25,6 +64,8 @@ int ListBox::ListIndex() const
 
 void ListBox::setListIndex(int row)
 {
+    if (row >= topLevelItemCount())
+        showAppended(); // a waiting row is selected: it joins the view first
     QTreeWidgetItem *item = topLevelItem(row);
     if (!item) {
         clearSelection();
@@ -40,19 +81,27 @@ void ListBox::AddRow(const QString &cell0)
 
 void ListBox::InsertRow(int row, const QString &cell0)
 {
-    auto *item = new QTreeWidgetItem; // owned by the tree once inserted
+    auto item = std::make_unique<QTreeWidgetItem>();
     item->setText(0, cell0);
     if (checkBoxColumn_ >= 0) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(checkBoxColumn_, Qt::Unchecked);
     }
     row = std::clamp(row, 0, ListCount());
-    insertTopLevelItem(row, item);
     lastIndex_ = row;
+    if (appendsBatched_ && row == ListCount()) {
+        appended_.push_back(std::move(item));
+        if (!appendTimer_.isActive())
+            appendTimer_.start();
+        return;
+    }
+    showAppended();
+    insertTopLevelItem(row, item.release()); // owned by the tree from here on
 }
 
 void ListBox::RemoveRow(int row)
 {
+    showAppended();
     delete takeTopLevelItem(row); // a row out of range gives none: nothing to delete
     if (lastIndex_ >= ListCount())
         lastIndex_ = ListCount() - 1;
@@ -60,30 +109,33 @@ void ListBox::RemoveRow(int row)
 
 void ListBox::DeleteAllRows()
 {
+    appendTimer_.stop();
+    appended_.clear();
     clear();
     lastIndex_ = -1;
 }
 
 QString ListBox::Cell(int row, int column) const
 {
-    const QTreeWidgetItem *item = topLevelItem(row);
-    return item ? item->text(column) : QString();
+    const QTreeWidgetItem *cell = item(row);
+    return cell ? cell->text(column) : QString();
 }
 
 void ListBox::setCell(int row, int column, const QString &text)
 {
-    if (QTreeWidgetItem *item = topLevelItem(row); item && column >= 0 && column < columnCount())
-        item->setText(column, text);
+    if (QTreeWidgetItem *cell = item(row); cell && column >= 0 && column < columnCount())
+        cell->setText(column, text);
 }
 
 bool ListBox::Selected(int row) const
 {
-    const QTreeWidgetItem *item = topLevelItem(row);
+    const QTreeWidgetItem *item = topLevelItem(row); // a waiting row is never selected
     return item && item->isSelected();
 }
 
 void ListBox::setSelected(int row, bool selected)
 {
+    showAppended();
     if (QTreeWidgetItem *item = topLevelItem(row))
         item->setSelected(selected);
 }
@@ -103,14 +155,14 @@ void ListBox::setCheckBoxColumn(int column) { checkBoxColumn_ = column; }
 
 bool ListBox::CellCheck(int row, int column) const
 {
-    const QTreeWidgetItem *item = topLevelItem(row);
-    return item && column == checkBoxColumn_ && item->checkState(column) == Qt::Checked;
+    const QTreeWidgetItem *cell = item(row);
+    return cell && column == checkBoxColumn_ && cell->checkState(column) == Qt::Checked;
 }
 
 void ListBox::setCellCheck(int row, int column, bool checked)
 {
-    if (QTreeWidgetItem *item = topLevelItem(row); item && column == checkBoxColumn_)
-        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
+    if (QTreeWidgetItem *cell = item(row); cell && column == checkBoxColumn_)
+        cell->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void ListBox::setColumnWidths(const QString &widths)
@@ -121,10 +173,21 @@ void ListBox::setColumnWidths(const QString &widths)
 
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
+    showAppended(); // the keys act on every row
     bool handled = false;
     emit KeyDown(event->key(), event->text(), handled);
     if (!handled)
         QTreeWidget::keyPressEvent(event);
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    // What is drawn holds every row, unless rows joined the view less than a frame ago: those
+    // waiting now follow within the frame, so a stream of rows is drawn once a frame.
+    if (event->type() == QEvent::Paint && !appended_.empty()
+        && (!sinceShown_.isValid() || sinceShown_.hasExpired(kFrame.count())))
+        showAppended();
+    return QTreeWidget::viewportEvent(event);
 }
 
 void ListBox::resizeEvent(QResizeEvent *event)

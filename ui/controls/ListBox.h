@@ -1,14 +1,20 @@
 #pragma once
 // A list box with the framework's row and cell operations over QTreeWidget: rows of text cells,
 // ListIndex = first selected row or -1, Change only on a real change of the selection.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <memory>
+#include <vector>
 
 class ListBox : public QTreeWidget {
     Q_OBJECT
 public:
     explicit ListBox(int columnCount, QWidget *parent = nullptr);
+    ~ListBox() override;
 
-    int ListCount() const { return topLevelItemCount(); }
+    int ListCount() const { return topLevelItemCount() + int(appended_.size()); }
     int LastIndex() const { return lastIndex_; }
     int ListIndex() const;            // first selected row, -1 when none
     void setListIndex(int row);       // selects that row alone; -1 clears the selection
@@ -29,6 +35,11 @@ public:
     bool CellCheck(int row, int column) const;        // false for a row or column without a box
     void setCellCheck(int row, int column, bool checked);
 
+    // Rows appended from then on reach the view together, at most once a frame and always before
+    // it paints, so that a list growing by thousands of rows is laid out and drawn once a frame
+    // instead of once a row. ListCount, LastIndex and the cells count them at once.
+    void setAppendsBatched(bool batched);
+
     // Column widths as the layouts give them: "70%, 0, 10%" etc. (a missing entry shares the rest).
     void setColumnWidths(const QString &widths);
 
@@ -40,9 +51,16 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void applyColumnWidths();
+    QTreeWidgetItem *item(int row) const;   // a row of the view or one waiting to join it
+    void showAppended();                    // the waiting rows join the view
+    bool appendsBatched_ = false;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> appended_; // rows waiting, in order
+    QTimer appendTimer_;                    // shows them a frame after the first one waited
+    QElapsedTimer sinceShown_;              // since rows last joined the view
     int lastIndex_ = -1;
     int checkBoxColumn_ = -1;
     QString widths_;

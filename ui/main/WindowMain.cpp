@@ -151,6 +151,7 @@ void WindowMain::CreateControls()
     ListBoxFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBoxFiles->setDragDropMode(QAbstractItemView::NoDragDrop);
     ListBoxFiles->setItemDelegate(new FileListDelegate(ListBoxFiles));
+    ListBoxFiles->setAppendsBatched(true); // a folder of thousands of pictures arrives a row a turn
     layout_.add(ListBoxFiles, {15, 395, 470, 120}, Left | Right | Bottom);
     connect(ListBoxFiles, &ListBox::Change, this, &WindowMain::ListBoxFiles_Change);
     connect(ListBoxFiles, &ListBox::KeyDown, this,
