@@ -1,4 +1,5 @@
 #include "ui/main/WindowMain.h"
+#include "ui/controls/WindowChrome.h"
 #include "ui/controls/PaletteTones.h"
 
 #include "jobs/RunState.h"
@@ -178,12 +179,7 @@ void WindowMain::CreateControls()
 
     resize(DesignSize.width(), DesignSize.height() + chromeHeight());
     layout_.apply(DesignSize);
-    // The platform's default place for a new window: centred on the primary screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    WindowChrome::centreOnScreen(*this);
 }
 
 void WindowMain::createToolbar()

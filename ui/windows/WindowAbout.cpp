@@ -61,12 +61,7 @@ void WindowAbout::Layout()
     setWindowFlags(WindowChrome::closeOnly());
     setWindowTitle(WindowChrome::title(QStringLiteral("About LumenCrafter")));
     setFixedSize(300, 300);
-    // On the main screen, centred.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    WindowChrome::centreOnScreen(*this);
 }
 
 void WindowAbout::CreateControls()

@@ -57,11 +57,7 @@ void WindowPreferences::Layout()
     setWindowFlags(WindowChrome::closeOnly());
     setWindowTitle(WindowChrome::title(QStringLiteral("Preferences")));
     setFixedSize(300, 320);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    WindowChrome::centreOnScreen(*this);
 }
 
 QCheckBox *WindowPreferences::checkBox(const Binding &binding, QRect bounds)
