@@ -127,4 +127,12 @@ QByteArray encodePicture(const QImage &image, const ExportOptions &options)
     return encodeJpeg(image, options);
 }
 
+bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink)
+{
+    if (!image.isNull() && fileFormat(options.format) == FileFormat::Png)
+        return encodePng(image, sink);
+    const QByteArray bytes = encodePicture(image, options);
+    return !bytes.isEmpty() && sink(bytes.constData(), bytes.size());
+}
+
 } // namespace Engine

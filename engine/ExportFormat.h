@@ -1,5 +1,6 @@
 #pragma once
 // The output file format and quality, and encoding a picture into the bytes of the output file.
+#include "engine/ByteSink.h"
 #include "engine/PictureRequest.h"
 
 #include <QByteArray>
@@ -32,5 +33,9 @@ bool wantsTargetSize(const QString &quality);
 // put on white first. PNG: lossless with alpha (PngWriter.h), the same whatever the
 // quality. PSD: our own writer. Empty when the picture cannot be encoded.
 QByteArray encodePicture(const QImage &image, const ExportOptions &options);
+
+// The same file handed to `sink`: a PNG as it is made, the other formats at once. False when the
+// picture cannot be encoded or the sink refused bytes.
+bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink);
 
 } // namespace Engine

@@ -104,9 +104,9 @@ Conversion convertPicture(const PictureRequest &request)
 {
     Conversion conversion;
     conversion.rendered = renderPicture(request);
-    // The batch's way: encoded first, then written by saveEncoded.
+    // The batch's way: encoded first, then put at its name by saveEncoded.
     if (!conversion.rendered.picture.isNull())
-        conversion.saved = saveEncoded(encodePicture(conversion.rendered.picture, request.output), request);
+        conversion.saved = saveEncoded(encodeForSave(conversion.rendered.picture, request), request);
     return conversion;
 }
 

@@ -11,7 +11,7 @@
 //   3. Per picture or page: fill a PictureRequest (options read now; for a page also pdf,
 //      pdfPage, pdfPages), then repair the options window's empty or zero crop fields (the
 //      engine applies the same repair to the numbers it was given); then on a worker:
-//      renderPicture and encodePicture for a batch (the bytes written by saveEncoded, in row
+//      renderPicture and encodeForSave for a batch (put at its name by saveEncoded, in row
 //      order), or renderPicture(request) for a preview.
 //   4. Back on the GUI thread: keep the result's newSize for the next request; when it has a
 //      picture, show its info line; keep saved.folder, when not empty, as the job's lastSaveFolder.
@@ -64,7 +64,7 @@ struct Conversion {
     SaveResult saved;     // status NoFolder and no folder when there was no picture to save
 };
 
-// renderPicture, then, when there is a picture, the batch's save: encodePicture and saveEncoded.
+// renderPicture, then, when there is a picture, the batch's save: encodeForSave and saveEncoded.
 Conversion convertPicture(const PictureRequest &request);
 
 } // namespace Engine

@@ -1,10 +1,13 @@
 #include "engine/PngWriter.h"
 
 #include <QColorSpace>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <vector>
 
@@ -29,11 +32,6 @@ struct Band {
     qsizetype length = 0;   // how many filtered bytes
     bool ok = false;
 };
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length)
-{
-    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
-}
 
 void flushNothing(png_structp) {}
 
@@ -65,53 +63,84 @@ void unpackRow(const QImage &image, int y, int channels, uchar *out)
     }
 }
 
-// The band's rows, each "Up"-filtered: the filter byte 2, then every sample less the one above.
-QByteArray filterRows(const QImage &image, const Band &band, int channels)
-{
-    const qsizetype samples = qsizetype(image.width()) * channels;
-    QByteArray filtered(qsizetype(band.end - band.first) * (samples + 1), Qt::Uninitialized);
-    std::vector<uchar> above(size_t(samples), 0);
-    std::vector<uchar> row(static_cast<size_t>(samples));
-    if (band.first > 0)
-        unpackRow(image, band.first - 1, channels, above.data());
-    auto *out = reinterpret_cast<uchar *>(filtered.data());
-    for (int y = band.first; y < band.end; ++y) {
-        unpackRow(image, y, channels, row.data());
-        *out++ = PNG_FILTER_VALUE_UP;
-        for (qsizetype i = 0; i < samples; ++i)
-            *out++ = uchar(row[size_t(i)] - above[size_t(i)]);
-        above.swap(row);
-    }
-    return filtered;
-}
+// Rows are filtered into a small buffer that stays in the cache, a few at a time.
+constexpr qsizetype ChunkBytes = qsizetype(64) << 10;
 
-// Deflates the band as runs at level 1. A band that does not end the stream ends with a sync
-// flush: its data end on a byte boundary and the next band starts a new block.
-void compressBand(const QImage &image, int channels, Band &band)
+// A deflate stream kept for each thread and reset for every band: made anew each time, its
+// buffers come back from the heap as fresh pages that the kernel has to fault in again.
+class Deflater {
+public:
+    Deflater() { ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) == Z_OK; }
+    ~Deflater()
+    {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    z_stream *reset() { return ready_ && deflateReset(&stream_) == Z_OK ? &stream_ : nullptr; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+// Deflates `length` bytes at `data` into the band's output, growing it as needed.
+int deflateInto(z_stream &stream, Band &band, const uchar *data, qsizetype length, int flush)
 {
-    const QByteArray filtered = filterRows(image, band, channels);
-    band.length = filtered.size();
-    band.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(filtered.constData()),
-                         uInt(filtered.size()));
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK)
-        return;
-    band.deflated.resize(qsizetype(deflateBound(&stream, uLong(filtered.size()))) + 16);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(filtered.constData()));
-    stream.avail_in = uInt(filtered.size());
-    const int flush = band.last ? Z_FINISH : Z_SYNC_FLUSH;
+    stream.next_in = const_cast<Bytef *>(data);
+    stream.avail_in = uInt(length);
     int status = Z_OK;
     do {
         const qsizetype done = qsizetype(stream.total_out);
         if (done == band.deflated.size())
-            band.deflated.resize(band.deflated.size() * 2);
+            band.deflated.resize(qMax<qsizetype>(band.deflated.size() * 2, 4096));
         stream.next_out = reinterpret_cast<Bytef *>(band.deflated.data() + done);
         stream.avail_out = uInt(band.deflated.size() - done);
         status = deflate(&stream, flush);
     } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
-    band.ok = band.last ? status == Z_STREAM_END : status == Z_OK || status == Z_BUF_ERROR;
-    band.deflated.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
+    // Z_BUF_ERROR: nothing was left to do with the space given; not an error here.
+    return status == Z_BUF_ERROR ? Z_OK : status;
+}
+
+// Filters the band's rows ("Up": the filter byte 2, then every sample less the one above) and
+// deflates them as runs at level 1. A band that does not end the stream ends with a sync flush:
+// its data end on a byte boundary and the next band starts a new block.
+void compressBand(const QImage &image, int channels, Band &band)
+{
+    thread_local Deflater deflater;
+    z_stream *stream = deflater.reset();
+    if (!stream)
+        return;
+    const qsizetype samples = qsizetype(image.width()) * channels;
+    const int rowsPerChunk = int(qMax<qsizetype>(1, ChunkBytes / (samples + 1)));
+    std::vector<uchar> above(size_t(samples), 0);
+    std::vector<uchar> row(static_cast<size_t>(samples));
+    std::vector<uchar> chunk(size_t(rowsPerChunk * (samples + 1)));
+    if (band.first > 0)
+        unpackRow(image, band.first - 1, channels, above.data());
+    band.deflated.resize(qsizetype(deflateBound(stream, uLong(band.end - band.first) * uLong(samples + 1))) + 16);
+    band.adler = adler32(0, nullptr, 0);
+    int status = Z_OK;
+    for (int y = band.first; y < band.end && status == Z_OK;) {
+        uchar *out = chunk.data();
+        const int end = qMin(y + rowsPerChunk, band.end);
+        for (; y < end; ++y) {
+            unpackRow(image, y, channels, row.data());
+            *out++ = PNG_FILTER_VALUE_UP;
+            for (qsizetype i = 0; i < samples; ++i)
+                *out++ = uchar(row[size_t(i)] - above[size_t(i)]);
+            above.swap(row);
+        }
+        const qsizetype length = out - chunk.data();
+        band.adler = adler32_z(band.adler, chunk.data(), size_t(length));
+        band.length += length;
+        const int flush = y < band.end ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+        status = deflateInto(*stream, band, chunk.data(), length, flush);
+    }
+    band.ok = status == (band.last ? Z_STREAM_END : Z_OK);
+    band.deflated.resize(qsizetype(stream->total_out));
 }
 
 // The picture's rows as bands of whole rows, about BandBytes of filtered data each.
@@ -131,23 +160,47 @@ std::vector<Band> bandsOf(const QImage &image, int channels)
     return bands;
 }
 
-// Every band compressed side by side, then framed as one zlib stream: the header before the
-// first band and the Adler-32 of all filtered bytes after the last.
-bool compressImage(const QImage &image, int channels, std::vector<Band> &bands)
+// How many bands may be compressed ahead of the one being written, per thread of the pool: enough
+// to keep every core busy, few enough that a large picture's output never waits whole in memory.
+constexpr int BandsAheadPerThread = 2;
+
+size_t bandsAhead() { return size_t(BandsAheadPerThread * std::max(QThreadPool::globalInstance()->maxThreadCount(), 1)); }
+
+// Compresses the bands side by side, a bounded number ahead of the one being written, and hands
+// each to `write` in order, framed as one zlib stream: the header before the first band and the
+// Adler-32 of all filtered bytes after the last. Every band is freed once written.
+bool compressInOrder(const QImage &image, int channels, std::vector<Band> &bands,
+                     const std::function<bool(const QByteArray &)> &write)
 {
-    QtConcurrent::blockingMap(bands, [&image, channels](Band &band) { compressBand(image, channels, band); });
-    uLong adler = bands.front().adler;
-    bool ok = bands.front().ok;
-    for (size_t i = 1; i < bands.size(); ++i) {
-        adler = adler32_combine(adler, bands[i].adler, z_off_t(bands[i].length));
-        ok = ok && bands[i].ok;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const size_t ahead = bandsAhead();
+    std::vector<QFuture<void>> work(bands.size());
+    size_t started = 0;
+    uLong adler = 1;
+    bool ok = true;
+    for (size_t i = 0; i < bands.size() && ok; ++i) {
+        for (; started < std::min(i + ahead, bands.size()); ++started)
+            work[started] = QtConcurrent::run(pool, [&image, channels, &band = bands[started]] {
+                compressBand(image, channels, band);
+            });
+        work[i].waitForFinished();
+        Band &band = bands[i];
+        adler = i == 0 ? band.adler : adler32_combine(adler, band.adler, z_off_t(band.length));
+        ok = band.ok;
+        if (!ok)
+            break;
+        if (i == 0)
+            band.deflated.prepend(ZlibHeader, sizeof ZlibHeader);
+        if (band.last) {
+            const char trailer[] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+            band.deflated.append(trailer, sizeof trailer);
+        }
+        ok = write(band.deflated);
+        band.deflated = QByteArray();
     }
-    if (!ok)
-        return false;
-    bands.front().deflated.prepend(ZlibHeader, sizeof ZlibHeader);
-    const char trailer[] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
-    bands.back().deflated.append(trailer, sizeof trailer);
-    return true;
+    for (size_t i = 0; i < started; ++i)
+        work[i].waitForFinished(); // no band outlives the picture it reads
+    return ok;
 }
 
 // Header, colour profile and resolution. libpng reports errors by a long jump back here, so
@@ -170,50 +223,63 @@ bool describe(png_structp png, png_infop info, const QImage &image, const QByteA
     return true;
 }
 
-// The compressed bands as IDAT chunks, each freed once written, and the closing IEND chunk.
-// libpng cannot take data that are already compressed, so the chunks are written as they are.
-bool writeChunks(png_structp png, std::vector<Band> &bands)
+// One chunk as it is: libpng cannot take data that are already compressed. The same long jump.
+bool writeChunk(png_structp png, const char *type, const QByteArray &data)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    for (Band &band : bands) {
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"),
-                        reinterpret_cast<png_const_bytep>(band.deflated.constData()), png_size_t(band.deflated.size()));
-        band.deflated = QByteArray();
-    }
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(type), reinterpret_cast<png_const_bytep>(data.constData()),
+                    png_size_t(data.size()));
     return true;
+}
+
+// libpng's output goes to the sink; a sink that fails ends the file with a long jump.
+void writeToSink(png_structp png, png_bytep data, png_size_t length)
+{
+    const auto &sink = *static_cast<const ByteSink *>(png_get_io_ptr(png));
+    if (!sink(reinterpret_cast<const char *>(data), qint64(length)))
+        png_error(png, "write");
+}
+
+// The header chunks, the compressed bands as IDAT chunks and the closing IEND chunk.
+bool writePng(png_structp png, png_infop info, const QImage &image, int channels, const ByteSink &sink)
+{
+    png_set_write_fn(png, const_cast<ByteSink *>(&sink), writeToSink, flushNothing);
+    const QByteArray profile = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
+    if (!describe(png, info, image, profile))
+        return false;
+    std::vector<Band> bands = bandsOf(image, channels);
+    return compressInOrder(image, channels, bands, [png](const QByteArray &data) { return writeChunk(png, "IDAT", data); })
+        && writeChunk(png, "IEND", QByteArray());
 }
 
 } // namespace
 
-QByteArray encodePng(const QImage &source)
+bool encodePng(const QImage &source, const ByteSink &sink)
 {
     if (source.isNull())
-        return {};
+        return false;
     // PNG keeps alpha unpremultiplied.
     const QImage image = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
-        return {};
-    const int channels = image.hasAlphaChannel() ? 4 : 3;
-    std::vector<Band> bands = bandsOf(image, channels);
-    if (!compressImage(image, channels, bands))
-        return {};
-
-    const QByteArray profile = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
-    qsizetype compressed = 0;
-    for (const Band &band : bands)
-        compressed += band.deflated.size() + 12;
-    QByteArray bytes;
-    bytes.reserve(compressed + profile.size() + 4096);
+        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info) {
-        png_set_write_fn(png, &bytes, appendBytes, flushNothing);
-        written = describe(png, info, image, profile) && writeChunks(png, bands);
-    }
+    const bool written = info && writePng(png, info, image, image.hasAlphaChannel() ? 4 : 3, sink);
     png_destroy_write_struct(&png, &info);
+    return written;
+}
+
+// A band that does not compress takes a little more than its filtered bytes.
+qint64 pngBytesInFlight() { return qint64(bandsAhead()) * (BandBytes + BandBytes / 64); }
+
+QByteArray encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    const bool written = encodePng(image, [&bytes](const char *data, qint64 length) {
+        bytes.append(data, qsizetype(length));
+        return true;
+    });
     return written ? bytes : QByteArray();
 }
 

@@ -5,6 +5,8 @@
 // filter on every row on one thread, and files of about the same size. Lossless: the pixels
 // read back as written, with alpha unpremultiplied; the colour profile and resolution go along.
 // The bands depend on the picture alone, so the file is the same whatever the number of threads.
+#include "engine/ByteSink.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -12,5 +14,12 @@ namespace Engine {
 
 // The PNG file of the picture; empty when it cannot be encoded.
 QByteArray encodePng(const QImage &image);
+
+// The same file handed to `sink` as it is made, so that a large picture's output never has to be
+// held whole; false when the picture cannot be encoded or the sink refused bytes.
+bool encodePng(const QImage &image, const ByteSink &sink);
+
+// The most compressed bytes that encoding to a sink holds at once.
+qint64 pngBytesInFlight();
 
 } // namespace Engine

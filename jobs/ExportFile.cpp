@@ -51,7 +51,7 @@ int ExportFile::lookaheadDepth()
 // The estimates run somewhat high. This budget lets two or three large progressive JPEGs
 // be made at once beside the small pictures; with less, they queue behind one another and the
 // batch takes longer.
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(224) << 20}; }
 
 void ExportFile::Run()
 {
@@ -258,7 +258,7 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     if (!folder.isEmpty())
         lastSaveFolder = folder;
     writing_ = writing_.then(QThreadPool::globalInstance(),
-                             [bytes = std::move(made.bytes), request] { Engine::saveEncoded(bytes, request); });
+                             [encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
     co_return;
 }
 

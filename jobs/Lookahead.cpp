@@ -3,6 +3,7 @@
 #include "engine/ExportFormat.h"
 #include "engine/JpegFrame.h"
 #include "engine/OutputSize.h"
+#include "engine/PngWriter.h"
 #include "engine/Watermark.h"
 
 #include <QFileInfo>
@@ -24,7 +25,7 @@ Prepared prepare(const PictureRequest &request)
     prepared.rendered = renderPicture(request);
     prepared.made = !prepared.rendered.picture.isNull();
     if (prepared.made)
-        prepared.bytes = encodePicture(prepared.rendered.picture, request.output);
+        prepared.encoded = encodeForSave(prepared.rendered.picture, request);
     prepared.rendered.picture = QImage();
     return prepared;
 }
@@ -37,7 +38,7 @@ Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_b
     prepared.rendered = renderUnlessStopped(request, stop);
     prepared.made = !prepared.rendered.picture.isNull() && !stop;
     if (prepared.made)
-        prepared.bytes = encodePicture(prepared.rendered.picture, request.output);
+        prepared.encoded = encodeForSave(prepared.rendered.picture, request);
     prepared.rendered.picture = QImage();
     return prepared;
 }
@@ -53,10 +54,19 @@ bool usesPreviousSize(const PictureRequest &request)
 } // namespace
 
 namespace {
-// The encoded bytes of a finished picture of this many pixels.
+// The encoded bytes a picture of this many pixels holds while it is encoded: a PNG goes to its
+// file band by band, the other formats are encoded whole first.
 qint64 encodedBytes(const PictureRequest &request, qint64 pixels)
 {
-    return fileFormat(request.output.format) != FileFormat::Jpeg ? 3 * pixels : pixels / 2;
+    switch (fileFormat(request.output.format)) {
+    case FileFormat::Png:
+        return std::min(3 * pixels, pngBytesInFlight());
+    case FileFormat::Psd:
+        return 3 * pixels;
+    case FileFormat::Jpeg:
+        break;
+    }
+    return pixels / 2;
 }
 
 // A PDF page: the rendered page, the edited copy and the encoded bytes.
@@ -85,15 +95,17 @@ qint64 workingSet(const PictureRequest &request)
     const qint64 pixels = qint64(original.width()) * original.height();
     const int size = getSize(original.width(), original.height(), request.size, request.crop, request.newSize);
     const ScalePlan plan = scalePlan(original, size, request.size, request.crop);
-    const qint64 made = plan.scale ? qint64(plan.size.width()) * plan.size.height() : pixels;
+    // A picture kept at its own size is neither reduced nor copied.
+    const bool resized = plan.scale && plan.size != original;
+    const qint64 made = resized ? qint64(plan.size.width()) * plan.size.height() : pixels;
     // A JPEG decoder step covers the target with at most twice its sides.
-    const bool reduced = plan.scale && reader.format() == "jpeg" && made < pixels;
+    const bool reduced = resized && reader.format() == "jpeg" && made < pixels;
     const qint64 decoded = reduced ? std::min(pixels, 4 * made) : pixels;
     const qint64 encoded = encodedBytes(request, made);
     // A progressive JPEG keeps all its coefficients while it decodes, at any scale.
     const std::optional<JpegFrame> frame = reader.format() == "jpeg" ? readJpegFrame(file.filePath()) : std::nullopt;
     const qint64 coefficients = frame && frame->wholeBuffer ? frame->coefficientBytes : 0;
-    return coefficients + 4 * decoded + (plan.scale ? 4 * made : 0) + encoded;
+    return coefficients + 4 * decoded + (resized ? 4 * made : 0) + encoded;
 }
 
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)
@@ -143,7 +155,7 @@ void Queue::stop()
 qint64 Queue::held() const
 {
     return std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 sum, const Entry &entry) {
-        return sum + (entry.work.isFinished() ? entry.work.result().bytes.size() : entry.cost);
+        return sum + (entry.work.isFinished() ? entry.work.result().encoded.bytesHeld() : entry.cost);
     });
 }
 

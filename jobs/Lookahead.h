@@ -6,6 +6,7 @@
 // at its turn would give. Anything else is dropped and made anew.
 #include "engine/Pipeline.h"
 #include "engine/PictureRequest.h"
+#include "engine/SaveFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,12 +25,13 @@
 
 namespace Lookahead {
 
-// A rendered and encoded picture, not yet written. Only the bytes are kept of the picture, so
-// that pictures made ahead hold no pixels while they wait for their turn.
+// A rendered and encoded picture, not yet at its name. Only the encoded file is kept of the
+// picture (in a temporary file in its folder, or in memory), so that pictures made ahead hold no
+// pixels while they wait for their turn.
 struct Prepared {
     Engine::Rendered rendered;   // its picture dropped once encoded
     bool made = false;           // whether the pipeline gave a picture
-    QByteArray bytes;            // encodePicture of the picture; empty without a picture
+    Engine::Encoded encoded;     // encodeForSave of the picture; nothing without a picture
 };
 
 // Renders and encodes one request (a worker's part of a batch picture).

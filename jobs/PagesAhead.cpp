@@ -37,7 +37,7 @@ PagesAhead::Slot *PagesAhead::freeSlot()
 qint64 PagesAhead::held() const
 {
     return std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 sum, const Entry &entry) {
-        return sum + (entry.work.isFinished() ? entry.work.result().bytes.size() : entry.cost);
+        return sum + (entry.work.isFinished() ? entry.work.result().encoded.bytesHeld() : entry.cost);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ReplaceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -15,75 +16,6 @@ namespace {
 
 constexpr int kNameAttempts = 64;
 
-// Owns a temporary file: closed and deleted unless it was handed over by rename.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const QByteArray &folder)
-    {
-        for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
-            path_ = folder + "/.lumencrafter-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-            fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
-        }
-        created_ = fd_ >= 0;
-    }
-    ~TemporaryFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (created_ && !renamed_)
-            ::unlink(path_.constData());
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-
-    // Writes every byte, flushes it to the disk and checks the size that arrived.
-    bool writeAll(const QByteArray &bytes)
-    {
-        const char *data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd_, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            data += written;
-            left -= written;
-        }
-        struct stat status {};
-        return ::fsync(fd_) == 0 && ::fstat(fd_, &status) == 0 && status.st_size == bytes.size();
-    }
-
-    // The permission bits of a plain file being replaced (a link at the name is not followed).
-    void keepModeOf(const QByteArray &target)
-    {
-        struct stat status {};
-        if (::lstat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
-            ::fchmod(fd_, status.st_mode & 07777);
-    }
-
-    // Closes the file (checking the close) and renames it over `target`.
-    bool renameTo(const QByteArray &target)
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            return false;
-        renamed_ = ::rename(path_.constData(), target.constData()) == 0;
-        return renamed_;
-    }
-
-private:
-    QByteArray path_;
-    int fd_ = -1;
-    bool created_ = false;   // only a file this object made is ever deleted
-    bool renamed_ = false;
-};
-
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.
 void syncFolder(const QByteArray &folder)
 {
@@ -94,21 +26,118 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
+// The permission bits of a plain file being replaced (a link at the name is not followed).
+void keepModeOf(int fd, const QByteArray &target)
+{
+    struct stat status {};
+    if (::lstat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        ::fchmod(fd, status.st_mode & 07777);
+}
+
 } // namespace
+
+Staged::Staged(const QString &folder)
+    : folder_(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())))
+{
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        path_ = folder_ + "/.lumencrafter-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0)
+        path_.clear(); // only a file this object made is ever deleted
+}
+
+Staged::~Staged() { remove(); }
+
+void Staged::remove()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!path_.isEmpty())
+        ::unlink(path_.constData());
+    path_.clear();
+}
+
+bool Staged::append(const char *data, qint64 length)
+{
+    while (good() && length > 0) {
+        const ssize_t written = ::write(fd_, data, size_t(length));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            good_ = false;
+        else {
+            data += written;
+            length -= written;
+            size_ += written;
+        }
+    }
+    return good();
+}
+
+bool Staged::finish()
+{
+    struct stat status {};
+    good_ = good() && ::fsync(fd_) == 0 && ::fstat(fd_, &status) == 0 && status.st_size == size_;
+    finished_ = good_;
+    return good_;
+}
+
+QByteArray Staged::contents() const
+{
+    if (fd_ < 0)
+        return {};
+    QByteArray bytes(size_, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size_) {
+        const ssize_t got = ::pread(fd_, bytes.data() + done, size_t(size_ - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {};
+        done += got;
+    }
+    return bytes;
+}
+
+Result Staged::commit(const QString &path)
+{
+    if (!finished_ || !good()) {
+        remove();
+        return Result::NotWritten;
+    }
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(info.absolutePath()));
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    if (folder != folder_) {
+        const QByteArray bytes = contents();
+        remove();
+        return bytes.size() == size_ ? write(path, bytes) : Result::NotWritten;
+    }
+    keepModeOf(fd_, target);
+    const int fd = fd_;
+    fd_ = -1;
+    const bool closed = ::close(fd) == 0;
+    if (!closed || ::rename(path_.constData(), target.constData()) != 0) {
+        remove();
+        return Result::NotWritten;
+    }
+    path_.clear(); // handed over
+    syncFolder(folder);
+    return Result::Written;
+}
 
 Result write(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    TemporaryFile file(folder);
-    if (!file.isOpen())
+    Staged file(QFileInfo(path).absolutePath());
+    if (!file.good())
         return Result::NotOpened;
-    file.keepModeOf(target);
-    if (!file.writeAll(bytes) || !file.renameTo(target))
-        return Result::NotWritten;
-    syncFolder(folder);
-    return Result::Written;
+    file.append(bytes.constData(), bytes.size());
+    file.finish();
+    return file.commit(path);
 }
 
 } // namespace ReplaceFile

@@ -68,7 +68,7 @@ TEST_F(LookaheadTest, WorkMadeAheadIsUsedForTheSameRequestAndGivesTheBytesOfMaki
     EXPECT_FALSE(queue.holds(file)); // taken out of the queue
     const Lookahead::Prepared made = waitFor(*ahead);
     ASSERT_TRUE(made.made);
-    EXPECT_EQ(made.bytes, Lookahead::prepare(now).bytes);
+    EXPECT_EQ(made.encoded.bytes, Lookahead::prepare(now).encoded.bytes);
     EXPECT_TRUE(made.rendered.picture.isNull()); // only the bytes wait, not the pixels
 }
 
@@ -142,7 +142,7 @@ TEST_F(LookaheadTest, FinishedWorkHoldsOnlyItsEncodedBytes)
     queue.start(request(file), 9'000);
     ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 10'000));
     EXPECT_EQ(finished, 1); // the notice came once, in the context's thread
-    const qint64 bytes = Lookahead::prepare(request(file)).bytes.size();
+    const qint64 bytes = Lookahead::prepare(request(file)).encoded.bytes.size();
     ASSERT_LT(bytes, 2'000);
     EXPECT_TRUE(queue.fits(10'000 - bytes));
     EXPECT_FALSE(queue.fits(10'000 - bytes + 1));
@@ -213,9 +213,9 @@ TEST_F(LookaheadTest, CancelledWorkIsNeverUsedAndStopsBetweenItsSteps)
     std::atomic_bool stop = true;
     const Lookahead::Prepared stopped = Lookahead::prepareUnlessStopped(request(file), stop);
     EXPECT_FALSE(stopped.made);
-    EXPECT_TRUE(stopped.bytes.isEmpty());
+    EXPECT_TRUE(stopped.encoded.bytes.isEmpty());
     stop = false;
-    EXPECT_EQ(Lookahead::prepareUnlessStopped(request(file), stop).bytes, Lookahead::prepare(request(file)).bytes);
+    EXPECT_EQ(Lookahead::prepareUnlessStopped(request(file), stop).encoded.bytes, Lookahead::prepare(request(file)).encoded.bytes);
 }
 
 TEST_F(LookaheadTest, AQueueGoesWhileItsWorkStillRuns)
