@@ -51,7 +51,7 @@ int ExportFile::lookaheadDepth()
 // The estimates run somewhat high. This budget lets two or three large progressive JPEGs
 // be made at once beside the small pictures; with less, they queue behind one another and the
 // batch takes longer.
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(224) << 20}; }
+Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
 
 void ExportFile::Run()
 {
@@ -311,13 +311,20 @@ void ExportFile::startLookahead()
         if (const qint64 cost = estimate(row); cost >= 0)
             candidates.push_back({row, cost, row - 2 * (cost >> 20)});
     }
+    // The first picture in row order that the queue does not hold is made at its turn whatever
+    // the queue holds by then, so room is kept for it until it has been started ahead.
+    const int next = candidates.empty() ? -1 : candidates.front().row;
+    qint64 reserved = candidates.empty() ? 0 : candidates.front().cost;
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.order < b.order; });
     for (const Candidate &candidate : candidates) {
         if (ahead_.full())
             break;
-        if (!ahead_.fits(candidate.cost))
+        const bool isNext = candidate.row == next;
+        if (!ahead_.fits(candidate.cost + (isNext ? 0 : reserved)))
             continue; // a smaller picture may still fit beside the others
+        if (isNext)
+            reserved = 0;
         const QString path = host_.cell(candidate.row, 1);
         ahead_.start(JobOptions::read(host_, rowCells(candidate.row), Engine::fileKindText(path),
                                       {WhatAction, lastSaveFolder, newSize}),
