@@ -10,11 +10,19 @@
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/StaticText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPushButton>
 
-class BatchTest : public JobTest {};
+class BatchTest : public JobTest {
+protected:
+    // The temporary files a picture is written into before it gets its name.
+    static QStringList temporaries(const QString &folder)
+    {
+        return QDir(folder).entryList({".lumencrafter-*"}, QDir::Files | QDir::Hidden);
+    }
+};
 
 TEST_F(BatchTest, ConvertsThePicturesAndRemovesTheRowOfAFileThatIsNoPicture)
 {
@@ -71,6 +79,7 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|5].jpg", "doc [2|5].jpg", "doc [3|5].jpg",
                                                     "doc [4|5].jpg", "doc [5|5].jpg"}));
     EXPECT_EQ(list().ListCount(), 2); // the later row was not looked at
+    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
     EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
     EXPECT_EQ(WindowProgress::existing(main()), nullptr);
     EXPECT_FALSE(app->state().batchRunning()); // stays clear until the next batch
@@ -193,6 +202,48 @@ TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
         EXPECT_TRUE(bytes == (low ? lowBytes : highBytes)) << "p" << i;
     }
     EXPECT_TRUE(low);
+    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+}
+
+// Pictures made ahead are written into their folder as it stood then; when the folder changes
+// during the batch, the later files still arrive whole in the new one, in row order, and neither
+// folder keeps a temporary file.
+TEST_F(BatchTest, AFolderChangedDuringTheBatchGetsTheLaterFilesWhole)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no picture ahead";
+    startJobs();
+    prefs().SetString("SFormat", "PNG");
+    const QString other = path("other");
+    QDir().mkpath(other);
+    QStringList sources;
+    for (int i = 0; i < 8; ++i)
+        sources.append(writePhoto(QString("in/p%1.jpg").arg(i), {900 + 20 * i, 700}));
+    addRows(sources);
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return batch->WhatLine >= 1; }));
+    prefs().SetString("SWhere", "Custom");
+    prefs().SetString("Where", other);
+    ASSERT_TRUE(finish(batch));
+
+    bool moved = false;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QString("p%1.png").arg(i);
+        const bool here = QFileInfo::exists(outputFolder() + "/" + name);
+        const bool there = QFileInfo::exists(other + "/" + name);
+        EXPECT_NE(here, there) << qPrintable(name);
+        if (there)
+            moved = true;
+        else
+            EXPECT_FALSE(moved) << qPrintable(name) << " went back to the old folder";
+        QFile written((there ? other : outputFolder()) + "/" + name);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << qPrintable(name);
+        const QStringList cells{QFileInfo(sources[i]).fileName(), sources[i], "-", "0", "0"};
+        const Engine::PictureRequest request = JobOptions::read(*app, cells, Engine::fileKindText(sources[i]), {"ConvertFiles", {}, 0});
+        EXPECT_TRUE(written.readAll() == Engine::encodePicture(Engine::renderPicture(request).picture, request.output)) << qPrintable(name);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+    EXPECT_TRUE(temporaries(other).isEmpty());
 }
 
 // PDF pages made ahead on several workers, each on a document of its own, and PNG files deflated
@@ -238,6 +289,7 @@ TEST_F(BatchTest, PdfPagesMadeAheadAreByteForByteThoseMadeOneAtATime)
         EXPECT_TRUE(bytes == made[changed ? 1 : 0]) << "page " << page;
     }
     EXPECT_TRUE(changed);
+    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
 }
 
 TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)

@@ -109,3 +109,26 @@ TEST(PngWriter, BandsJoinIntoOneStreamWhateverTheThreads)
         EXPECT_TRUE(QImage::fromData(together, "PNG").convertToFormat(format) == picture);
     }
 }
+
+// Written to a sink, the file arrives in pieces as it is made and is the same file; a sink that
+// refuses bytes ends the encoding with a failure, whichever chunk it refuses.
+TEST(PngWriter, ASinkGetsTheSameFileAndARefusingSinkEndsIt)
+{
+    const QImage picture = noisy(700, 1500, QImage::Format_RGB32);
+    const QByteArray whole = encodePng(picture);
+    QByteArray streamed;
+    int pieces = 0;
+    EXPECT_TRUE(encodePng(picture, [&](const char *data, qint64 length) {
+        streamed.append(data, qsizetype(length));
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(pieces, 4);
+    for (const int refused : {1, 3, pieces / 2, pieces - 1}) {
+        int calls = 0;
+        EXPECT_FALSE(encodePng(picture, [&](const char *, qint64) { return ++calls < refused; })) << refused;
+        EXPECT_EQ(calls, refused) << "nothing is written after the refusal";
+    }
+    EXPECT_FALSE(encodePng(QImage(), [](const char *, qint64) { return true; }));
+}

@@ -2,6 +2,7 @@
 // very same file, counted against the memory budget while it waits, dropped when stale.
 #include "jobs/Lookahead.h"
 
+#include "engine/PngWriter.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -156,6 +157,21 @@ TEST_F(LookaheadTest, TheWorkingSetGrowsWithThePictureAndIsZeroForAnUnreadableFi
     EXPECT_GE(Lookahead::workingSet(request(large)), qint64(2000) * 1500 * 4); // the decoded picture
     EXPECT_EQ(Lookahead::workingSet(request(writeFile("not.jpg", "not a picture"))), 0);
     EXPECT_EQ(Lookahead::workingSet(request(path("missing.jpg"))), 0);
+}
+
+// A picture kept at its own size is decoded once and never copied; a PNG goes to its file band by
+// band, so its output is not held whole; a JPEG is encoded whole first.
+TEST_F(LookaheadTest, TheWorkingSetCountsOnlyWhatIsHeldAtOnce)
+{
+    const qint64 pixels = qint64(3000) * 2000;
+    const QString file = picture("large.jpg", {3000, 2000});
+    PictureRequest kept = request(file);
+    kept.size.size = {SizeChoice::Pixels, 3000};
+    kept.size.sizeMode = Engine::SizeMode::MaxWidth;
+    kept.output.format = QStringLiteral("PNG");
+    EXPECT_EQ(Lookahead::workingSet(kept), 4 * pixels + std::min(3 * pixels, Engine::pngBytesInFlight()));
+    kept.output.format = QStringLiteral("JPG");
+    EXPECT_EQ(Lookahead::workingSet(kept), 4 * pixels + pixels / 2);
 }
 
 TEST_F(LookaheadTest, SameWorkIgnoresTheWriteSideAndTheClockButNotThePixels)

@@ -75,3 +75,52 @@ TEST_F(ReplaceFileTest, FailuresLeaveNothingBehind)
     EXPECT_EQ(ReplaceFile::write(path("out") + "/:x.jpg", "colon"), ReplaceFile::Result::Written);
     EXPECT_EQ(entries(path("out")), (QStringList{":x.jpg", "taken"}));
 }
+
+// A file written before its name is known: nothing shows at any name until it is committed; it
+// is renamed into its own folder or copied into another, and a staged file that is dropped or
+// could not be written leaves nothing behind and changes no earlier file.
+TEST_F(ReplaceFileTest, StagedFileAppearsOnlyWhenCommittedAndLeavesNothingBehind)
+{
+    const QString earlier = writeFile("out/b.png", "earlier content");
+    {
+        ReplaceFile::Staged staged(path("out"));
+        ASSERT_TRUE(staged.good());
+        EXPECT_TRUE(staged.append("pic", 3) && staged.append("ture", 4));
+        EXPECT_TRUE(staged.finish());
+        EXPECT_EQ(staged.contents(), "picture");
+        EXPECT_EQ(entries(path("out")).size(), 2); // b.png and the hidden temporary file
+        EXPECT_EQ(staged.commit(path("out/a.png")), ReplaceFile::Result::Written);
+    }
+    EXPECT_EQ(contents(path("out/a.png")), "picture");
+    {
+        ReplaceFile::Staged staged(path("out"));
+        staged.append("moved", 5);
+        staged.finish();
+        EXPECT_EQ(staged.commit(path("none") + "/missing/c.png"), ReplaceFile::Result::NotOpened);
+    }
+    {
+        ReplaceFile::Staged staged(path("out"));
+        staged.append("moved", 5);
+        staged.finish();
+        EXPECT_EQ(staged.commit(path("elsewhere/c.png")), ReplaceFile::Result::Written);
+    }
+    EXPECT_EQ(contents(path("elsewhere/c.png")), "moved");
+    {
+        ReplaceFile::Staged dropped(path("out"));
+        dropped.append("never", 5);
+        dropped.finish();
+    }
+    {
+        ReplaceFile::Staged full(path("out"));
+        {
+            FileSizeLimit limit(1024);
+            EXPECT_FALSE(full.append(QByteArray(4096, 'x').constData(), 4096));
+        }
+        EXPECT_FALSE(full.finish());
+        EXPECT_EQ(full.commit(earlier), ReplaceFile::Result::NotWritten);
+    }
+    EXPECT_EQ(contents(earlier), "earlier content");
+    EXPECT_EQ(entries(path("out")), (QStringList{"a.png", "b.png"}));
+    EXPECT_EQ(entries(path("elsewhere")), QStringList{"c.png"});
+    EXPECT_FALSE(ReplaceFile::Staged(path("none")).good());
+}
