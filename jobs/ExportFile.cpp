@@ -175,6 +175,7 @@ QCoro::Task<> ExportFile::convertRaster(const QString &kind)
 {
     const PictureRequest made = request(kind);
     const std::optional<QFuture<Lookahead::Prepared>> ready = ahead_.take(made);
+    taken_ = WhatLine;
     if (!ready)
         ahead_.holdCurrent(Lookahead::workingSet(made));
     const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
@@ -292,9 +293,11 @@ void ExportFile::startLookahead()
 {
     if (lookaheadDepth() == 0)
         return;
+    // The row whose turn has come keeps its work until it takes it.
+    const int pending = taken_ == WhatLine ? WhatLine + 1 : WhatLine;
     const int last = std::min(host_.rowCount(), WhatLine + 1 + 2 * lookaheadDepth());
     QStringList upcoming;
-    for (int row = WhatLine + 1; row < last; ++row)
+    for (int row = pending; row < last; ++row)
         upcoming.append(host_.cell(row, 1));
     ahead_.keepOnly(upcoming);
     struct Candidate {
@@ -303,7 +306,7 @@ void ExportFile::startLookahead()
         qint64 order;
     };
     std::vector<Candidate> candidates;
-    for (int row = WhatLine + 1; row < last; ++row) {
+    for (int row = pending; row < last; ++row) {
         if (ahead_.holds(host_.cell(row, 1)))
             continue;
         // A picture starts two rows earlier for every MiB it takes: large pictures take long, and
@@ -312,9 +315,16 @@ void ExportFile::startLookahead()
             candidates.push_back({row, cost, row - 2 * (cost >> 20)});
     }
     // The first picture in row order that the queue does not hold is made at its turn whatever
-    // the queue holds by then, so room is kept for it until it has been started ahead.
-    const int next = candidates.empty() ? -1 : candidates.front().row;
-    qint64 reserved = candidates.empty() ? 0 : candidates.front().cost;
+    // the queue holds by then, in the place of the current picture: room is kept for what it
+    // needs beyond that. It is not started ahead when its turn has come: it starts then.
+    int next = -1;
+    qint64 reserved = 0;
+    if (!candidates.empty()) {
+        next = candidates.front().row;
+        reserved = std::max<qint64>(candidates.front().cost - ahead_.current(), 0);
+        if (next == WhatLine)
+            candidates.erase(candidates.begin());
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.order < b.order; });
     for (const Candidate &candidate : candidates) {

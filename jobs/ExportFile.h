@@ -94,6 +94,7 @@ private:
     QStringList settingsCells_;  // the cells behind WhatSettings
     Lookahead::Queue ahead_{lookaheadLimits()};
     std::unordered_map<QString, qint64> costs_;  // estimated working set per file; -1: not made ahead
+    int taken_ = -1;             // the row whose picture is being made at its turn
     bool refilling_ = false;     // while the batch walks the list: finished work lets more start
     QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
     bool finished_ = false;

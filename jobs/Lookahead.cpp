@@ -159,6 +159,12 @@ qint64 Queue::held() const
     });
 }
 
+bool Queue::full() const
+{
+    const auto unfinished = std::count_if(entries_.begin(), entries_.end(), [](const Entry &entry) { return !entry.work.isFinished(); });
+    return int(entries_.size()) >= limits_.pictures || unfinished >= pool_->maxThreadCount();
+}
+
 bool Queue::fits(qint64 cost) const
 {
     if (full())

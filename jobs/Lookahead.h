@@ -71,12 +71,16 @@ public:
     Queue(const Queue &) = delete;
     Queue &operator=(const Queue &) = delete;
 
-    bool full() const { return int(entries_.size()) >= limits_.pictures; }
+    // No more work may start: the queue holds its most pictures, or unfinished work already
+    // waits for every one of its threads (more would only wait in line, holding its share of the
+    // budget that a large picture earlier in the order needs).
+    bool full() const;
     // Whether work of this estimated size may start now, beside the current picture's.
     bool fits(qint64 cost) const;
     // The estimated memory of the picture whose turn it is, until it has been handed to the
     // writer (0 then).
     void holdCurrent(qint64 cost) { current_ = cost; }
+    qint64 current() const { return current_; }
     bool holds(const QString &path) const;
     // Starts the work for a request on one of the queue's threads.
     void start(const Engine::PictureRequest &request, qint64 cost);
