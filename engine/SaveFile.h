@@ -36,8 +36,9 @@ SaveStatus writePicture(const QImage &image, const ExportOptions &output, const 
                         const QString &sourcePath);
 
 // The batch save (SaveFile): destination folder by the job's action and SWhere (created when
-// missing), output name with the page tag for a PDF page, then writePicture. The result's folder
-// is set whenever a folder was chosen, also when the save itself is skipped or fails.
+// missing), output name with the page tag for a PDF page, then the picture is written as the
+// batch writes it (encodeForSave, then saveEncoded). The result's folder is set whenever a folder
+// was chosen, also when the save itself is skipped or fails.
 SaveResult saveFile(const QImage &image, const PictureRequest &request);
 
 // saveFile for a picture already encoded (encodePicture with request.output): the same folder,
