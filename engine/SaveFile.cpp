@@ -61,59 +61,40 @@ SaveResult saveFile(const QImage &image, const PictureRequest &request)
     return saveEncoded(encodeForSave(image, request), request);
 }
 
-SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request)
-{
-    SaveResult result = saveTarget(request);
-    if (result.file.isEmpty())
-        return result;
-    if (isSameFile(result.file, request.row.path))
-        result.status = SaveStatus::WouldOverwriteSource;
-    else if (bytes.isEmpty())
-        result.status = SaveStatus::EncodeFailed;
-    else
-        result.status = written(result.file, bytes);
-    return result;
-}
-
-QByteArray Encoded::contents() const
-{
-    return staged ? staged->contents() : bytes;
-}
-
 Encoded encodeForSave(const QImage &image, const PictureRequest &request)
 {
     Encoded encoded;
     const QString folder = destinationFolder(request.destination, request.row.path);
     auto staged = folder.isEmpty() ? nullptr : std::make_shared<ReplaceFile::Staged>(folder);
-    if (staged && staged->good()) {
-        const bool made = encodePicture(image, request.output, [&staged](const char *data, qint64 length) {
-            return staged->append(data, length);
-        });
-        // A sink that failed (a full disk) is a write failure, reported when the file is saved.
-        encoded.failed = !made && staged->good();
-        if (!encoded.failed) {
-            staged->finish();
-            encoded.staged = std::move(staged);
-        }
+    if (!staged || !staged->good()) {
+        encoded.bytes = encodePicture(image, request.output);
         return encoded;
     }
-    encoded.bytes = encodePicture(image, request.output);
-    encoded.failed = encoded.bytes.isEmpty();
+    const bool made = encodePicture(image, request.output, [&staged](const char *data, qint64 length) {
+        return staged->append(data, length);
+    });
+    // A sink that failed (a full disk) is a write failure, reported when the file is saved.
+    if (made || !staged->good()) {
+        staged->finish();
+        encoded.staged = std::move(staged);
+    }
     return encoded;
 }
 
 SaveResult saveEncoded(const Encoded &encoded, const PictureRequest &request)
 {
-    if (!encoded.staged)
-        return saveEncoded(encoded.bytes, request);
     SaveResult result = saveTarget(request);
     if (result.file.isEmpty())
         return result;
     if (isSameFile(result.file, request.row.path))
         result.status = SaveStatus::WouldOverwriteSource;
-    else
+    else if (encoded.staged)
         result.status = encoded.staged->commit(result.file) == ReplaceFile::Result::Written ? SaveStatus::Saved
                                                                                           : SaveStatus::WriteFailed;
+    else if (encoded.bytes.isEmpty())
+        result.status = SaveStatus::EncodeFailed;
+    else
+        result.status = written(result.file, encoded.bytes);
     return result;
 }
 

@@ -41,26 +41,21 @@ SaveStatus writePicture(const QImage &image, const ExportOptions &output, const 
 // was chosen, also when the save itself is skipped or fails.
 SaveResult saveFile(const QImage &image, const PictureRequest &request);
 
-// saveFile for a picture already encoded (encodePicture with request.output): the same folder,
-// name and checks, then the bytes are written. Lets a batch encode ahead and write in row order.
-SaveResult saveEncoded(const QByteArray &bytes, const PictureRequest &request);
-
 // A batch picture encoded before its turn. The file goes straight into a temporary file in the
 // folder the request saves to, so that it holds no memory while it waits for its turn and its
 // name; it stays in memory when the request has no folder or no temporary file could be made.
+// Neither: the picture could not be encoded.
 struct Encoded {
     std::shared_ptr<ReplaceFile::Staged> staged; // the temporary file, when there is one
     QByteArray bytes;                            // otherwise the file's bytes
-    bool failed = true;                          // the picture could not be encoded
 
     qint64 bytesHeld() const { return bytes.size(); }
-    // The file's bytes, wherever they are (read back from the temporary file).
-    QByteArray contents() const;
 };
 Encoded encodeForSave(const QImage &image, const PictureRequest &request);
 
-// saveEncoded for an Encoded picture: the same folder, name and checks, then a temporary file is
-// put at its name (renamed there, or copied when the folder changed meanwhile).
+// saveFile for a picture already encoded: the same folder, name and checks, then the temporary
+// file is put at its name (renamed there, or copied when the folder changed meanwhile) or the
+// bytes are written. Lets a batch encode ahead and write in row order.
 SaveResult saveEncoded(const Encoded &encoded, const PictureRequest &request);
 
 } // namespace Engine
