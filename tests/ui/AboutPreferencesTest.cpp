@@ -121,7 +121,8 @@ TEST_F(AboutPreferencesTest, BothWindowsAreTransientForTheMainWindow)
     app->FilePreferences_Action();
     for (QWidget *window : {static_cast<QWidget *>(&app->aboutWindow()), static_cast<QWidget *>(&app->preferencesWindow())}) {
         SCOPED_TRACE(window->objectName().toStdString());
-        EXPECT_TRUE(window->isWindow());
+        // A dialog: X11 window managers read the transient parent (WM_TRANSIENT_FOR) only there.
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
         ASSERT_NE(window->windowHandle(), nullptr);
         EXPECT_EQ(window->windowHandle()->transientParent(), app->mainWindow().windowHandle());
     }

@@ -45,7 +45,7 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, QRect 
 } // namespace
 
 WindowAbout::WindowAbout(Hub &hub, QWidget *mainWindow)
-    : QWidget(mainWindow, WindowChrome::closeOnly())
+    : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
     , hub_(hub)
 {
     Layout();

@@ -37,7 +37,7 @@ const std::vector<WindowPreferences::Binding> &WindowPreferences::bindings()
 }
 
 WindowPreferences::WindowPreferences(Hub &hub, QWidget *mainWindow)
-    : QWidget(mainWindow, WindowChrome::closeOnly())
+    : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
     , hub_(hub)
 {
     Layout();
