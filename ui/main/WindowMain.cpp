@@ -329,7 +329,7 @@ bool WindowMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (placing_ && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         // Mapped: the window manager's frame is known now and counts where the window is kept
-        // on the screen (none with the offscreen platform, which leaves the place as it is).
+        // on the screen; a window without a frame keeps the place Open gave it.
         placing_ = false;
         windowHandle()->removeEventFilter(this);
         if (!frameMargins().isNull())
