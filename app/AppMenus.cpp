@@ -102,14 +102,14 @@ void App::Event_EnableMenuItems()
 WindowAbout &App::aboutWindow()
 {
     if (!about_)
-        about_ = new WindowAbout(*this); // deletes itself when closed
+        about_ = new WindowAbout(*this, &mainWindow()); // deletes itself when closed, or with the main window
     return *about_;
 }
 
 WindowPreferences &App::preferencesWindow()
 {
     if (!preferences_)
-        preferences_ = new WindowPreferences(*this); // deletes itself when closed
+        preferences_ = new WindowPreferences(*this, &mainWindow()); // deletes itself when closed, or with the main window
     return *preferences_;
 }
 

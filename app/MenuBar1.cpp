@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -38,6 +39,18 @@ QAction::MenuRole roleOf(Kind kind)
     }
 }
 
+// A held key repeats only the commands that step a value; every other command acts once per
+// press, so that a held key starts one batch, one save, one window. (The Edit entries that no
+// handler takes keep the text field's repeat.)
+bool repeatsWhileHeld(const MenuBar1::Entry &entry)
+{
+    static const QSet<QString> stepping = {
+        QStringLiteral("ImageRotateLeft"),    QStringLiteral("ImageRotateRight"), QStringLiteral("BrightnessIncrease"),
+        QStringLiteral("BrightnessReduce"),   QStringLiteral("ContrastIncrease"), QStringLiteral("ContrastReduce"),
+    };
+    return !entry.handler || stepping.contains(QLatin1String(entry.name));
+}
+
 // The Edit entries that no handler of the program takes: they edit the focused text field.
 struct StandardEdit {
     const char *name;
@@ -61,6 +74,9 @@ const std::vector<StandardEdit> &standardEdits()
 
 const std::vector<MenuBar1::Entry> &MenuBar1::entries()
 {
+    // A desktop without an application menu shows its entries in the menus of the bar: Quit
+    // last in File, Preferences… at the end of Edit, Check for Updates… and About… at the end
+    // of Help.
     static const std::vector<Entry> table = {
         {"", "FileMenu", Kind::Title, QStringLiteral("&File"), "", nullptr},
         {"FileMenu", "FileAddFilesandFolders", Kind::Item, QStringLiteral("Add Files and Folders…"), "Cmd+O", &App::FileAddFilesandFolders_Action},
@@ -73,9 +89,6 @@ const std::vector<MenuBar1::Entry> &MenuBar1::entries()
         {"FileMenu", "FileConvert", Kind::Item, QStringLiteral("Batch Convert"), "Cmd+K", &App::FileConvert_Action},
         {"FileMenu", "UntitledSeparator0", Kind::Separator, QStringLiteral("-"), "", nullptr},
         {"FileMenu", "FileQuit", Kind::QuitItem, QStringLiteral("Quit"), "Cmd+Q", &App::FileQuit_Action},
-        {"FileMenu", "FileAboutLumenCrafter", Kind::AppleItem, QStringLiteral("About LumenCrafter…"), "", &App::FileAboutLumenCrafter_Action},
-        {"FileMenu", "FilePreferences", Kind::PrefsItem, QStringLiteral("Preferences…"), "Cmd+,", &App::FilePreferences_Action},
-        {"FileMenu", "FileUpdate", Kind::AppleItem, QStringLiteral("Check for Updates…"), "", &App::FileUpdate_Action},
 
         {"", "EditMenu", Kind::Title, QStringLiteral("&Edit"), "", nullptr},
         {"EditMenu", "EditUndo", Kind::Item, QStringLiteral("&Undo"), "Cmd+Z", nullptr},
@@ -86,6 +99,7 @@ const std::vector<MenuBar1::Entry> &MenuBar1::entries()
         {"EditMenu", "EditClear", Kind::Item, QStringLiteral("Clear"), "", nullptr},
         {"EditMenu", "UntitledMenu0", Kind::Separator, QStringLiteral("-"), "", nullptr},
         {"EditMenu", "EditSelectAll", Kind::Item, QStringLiteral("Select &All"), "Cmd+A", &App::EditSelectAll_Action},
+        {"EditMenu", "FilePreferences", Kind::PrefsItem, QStringLiteral("Preferences…"), "Cmd+,", &App::FilePreferences_Action},
 
         {"", "ImageMenu", Kind::Title, QStringLiteral("Image"), "", nullptr},
         {"ImageMenu", "ImageRotateLeft", Kind::Item, QStringLiteral("Rotate Left"), "Cmd+[", &App::ImageRotateLeft_Action},
@@ -118,6 +132,8 @@ const std::vector<MenuBar1::Entry> &MenuBar1::entries()
         {"HelpMenu", "HelpSendusanemail", Kind::Item, QStringLiteral("Send us an email"), "", &App::HelpSendusanemail_Action},
         {"HelpMenu", "UntitledSeparator6", Kind::Separator, QStringLiteral("-"), "", nullptr},
         {"HelpMenu", "HelpResetlumenCrafter", Kind::Item, QStringLiteral("Reset LumenCrafter…"), "", &App::HelpResetlumenCrafter_Action},
+        {"HelpMenu", "FileUpdate", Kind::AppleItem, QStringLiteral("Check for Updates…"), "", &App::FileUpdate_Action},
+        {"HelpMenu", "FileAboutLumenCrafter", Kind::AppleItem, QStringLiteral("About LumenCrafter…"), "", &App::FileAboutLumenCrafter_Action},
     };
     return table;
 }
@@ -165,6 +181,7 @@ void MenuBar1::build()
             action->setShortcut(keySequence(entry.shortcut));
             action->setShortcutContext(Qt::ApplicationShortcut); // from every window alike
             action->setMenuRole(roleOf(entry.kind));
+            action->setAutoRepeat(repeatsWhileHeld(entry));
             break;
         }
         action->setObjectName(name);

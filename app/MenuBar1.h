@@ -2,7 +2,8 @@
 // The application's one menu bar: File, Edit, Image (with the Brightness and Contrast submenus),
 // Presets, Window and Help. Every entry is a QAction (a QMenu's action for titles and submenus)
 // whose objectName is the entry's name; the program finds entries by that name only. Commands
-// are bound to App's handlers by name, and their shortcuts act from every window of the program.
+// are bound to App's handlers by name, and their shortcuts act from every window of the program;
+// a held shortcut repeats only the commands that step a value (rotation, brightness, contrast).
 #include <QMenuBar>
 #include <QPointer>
 #include <QString>
@@ -28,7 +29,7 @@ public:
         Handler handler;        // null: the program has no handler for the entry
     };
 
-    // Every entry of the bar, in order.
+    // Every entry of the bar, in the order this desktop shows them.
     static const std::vector<Entry> &entries();
 
     explicit MenuBar1(App &app);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QMenu>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTest>
 
@@ -77,9 +78,6 @@ TEST_F(MenuBarTest, EveryEntryInOrderWithItsCaptionAndShortcut)
         {"FileConvert", "Batch Convert", "Ctrl+K"},
         {"UntitledSeparator0", "-", ""},
         {"FileQuit", "Quit", "Ctrl+Q"},
-        {"FileAboutLumenCrafter", "About LumenCrafter…", ""},
-        {"FilePreferences", "Preferences…", "Ctrl+,"},
-        {"FileUpdate", "Check for Updates…", ""},
         {"EditMenu", "&Edit", ""},
         {"EditUndo", "&Undo", "Ctrl+Z"},
         {"UntitledMenu1", "-", ""},
@@ -89,6 +87,7 @@ TEST_F(MenuBarTest, EveryEntryInOrderWithItsCaptionAndShortcut)
         {"EditClear", "Clear", ""},
         {"UntitledMenu0", "-", ""},
         {"EditSelectAll", "Select &All", "Ctrl+A"},
+        {"FilePreferences", "Preferences…", "Ctrl+,"},
         {"ImageMenu", "Image", ""},
         {"ImageRotateLeft", "Rotate Left", "Ctrl+["},
         {"ImageRotateRight", "Rotate Right", "Ctrl+]"},
@@ -117,6 +116,8 @@ TEST_F(MenuBarTest, EveryEntryInOrderWithItsCaptionAndShortcut)
         {"HelpSendusanemail", "Send us an email", ""},
         {"UntitledSeparator6", "-", ""},
         {"HelpResetlumenCrafter", "Reset LumenCrafter…", ""},
+        {"FileUpdate", "Check for Updates…", ""},
+        {"FileAboutLumenCrafter", "About LumenCrafter…", ""},
     };
     QList<Shown> shown;
     walk(app->mainWindow().menuBar()->actions(), shown);
@@ -131,6 +132,43 @@ TEST_F(MenuBarTest, EveryEntryInOrderWithItsCaptionAndShortcut)
     EXPECT_EQ(std::count_if(MenuBar1::entries().begin(), MenuBar1::entries().end(),
                             [](const MenuBar1::Entry &e) { return e.handler != nullptr; }),
               28);
+}
+
+TEST_F(MenuBarTest, AHeldKeyRepeatsOnlyTheSteppingCommands)
+{
+    startApp();
+    // The stepping commands, and the Edit entries that edit a text field as its own keys do.
+    const QSet<QString> repeating = {"ImageRotateLeft", "ImageRotateRight", "BrightnessIncrease", "BrightnessReduce",
+                                     "ContrastIncrease", "ContrastReduce", "EditUndo", "EditCut", "EditCopy",
+                                     "EditPaste", "EditClear"};
+    int commands = 0;
+    for (const MenuBar1::Entry &e : MenuBar1::entries()) {
+        if (e.kind == MenuBar1::Kind::Title || e.kind == MenuBar1::Kind::Submenu || e.kind == MenuBar1::Kind::Separator)
+            continue;
+        ++commands;
+        EXPECT_EQ(entry(e.name).autoRepeat(), repeating.contains(e.name)) << e.name;
+    }
+    EXPECT_EQ(commands, 33);
+
+    // A held key's repeated presses: Batch Convert once, Brightness Increase at each.
+    addRows(1);
+    list().setListIndex(0);
+    WindowMain &main = app->mainWindow();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const struct {
+        const char *name;
+        Qt::Key key;
+        bool acts;
+    } held[] = {{"FileConvert", Qt::Key_K, false}, {"BrightnessIncrease", Qt::Key_Equal, true}};
+    for (const auto &h : held) {
+        int triggered = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&entry(h.name), &QAction::triggered, [&] { ++triggered; });
+        qt_sendShortcutOverrideEvent(&main, 0, h.key, Qt::ControlModifier, QString(), /*autorep=*/true);
+        EXPECT_EQ(triggered, h.acts ? 1 : 0) << h.name;
+        QObject::disconnect(counting);
+    }
 }
 
 TEST_F(MenuBarTest, EachIncreaseAndReduceReachesTheHandlerOfItsOwnName)

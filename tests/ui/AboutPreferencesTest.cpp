@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <ostream>
 
@@ -74,7 +75,7 @@ TEST_F(AboutPreferencesTest, AboutHidesTheOptionsWindowAndGivesItBackAsItWas)
     }
 }
 
-TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
+TEST_F(AboutPreferencesTest, CtrlWAndEscapeCloseBothWindowsAsTheCloseBoxDoes)
 {
     startApp();
     using Open = bool (App::*)();
@@ -87,17 +88,43 @@ TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
         {&App::FileAboutLumenCrafter_Action, &App::hasAboutWindow, [](App &a) -> QWidget * { return &a.aboutWindow(); }},
         {&App::FilePreferences_Action, &App::hasPreferencesWindow, [](App &a) -> QWidget * { return &a.preferencesWindow(); }},
     };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    } keys[] = {
+        {Qt::Key_W, Qt::NoModifier, false},
+        {Qt::Key_W, Qt::ControlModifier, true},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_Escape, Qt::NoModifier, true},
+    };
     for (const auto &w : windows) {
-        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
-                                                Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        for (const auto &k : keys) {
+            SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+            options().show();
             (app.get()->*w.open)();
-            QTest::keyClick(w.window(*app), Qt::Key_W);
+            QTest::keyClick(w.window(*app), k.key, k.modifiers);
             drain();
-            EXPECT_TRUE((app.get()->*w.has)());
-            QTest::keyClick(w.window(*app), Qt::Key_W, modifiers);
-            drain();
-            EXPECT_FALSE((app.get()->*w.has)());
+            EXPECT_EQ((app.get()->*w.has)(), !k.closes);
+            if (k.closes) // as the close box: the options window back as it was
+                EXPECT_TRUE(options().isVisible());
+            else
+                closeNow(*w.window(*app));
         }
+    }
+}
+
+TEST_F(AboutPreferencesTest, BothWindowsAreTransientForTheMainWindow)
+{
+    startApp();
+    app->FileAboutLumenCrafter_Action();
+    app->FilePreferences_Action();
+    for (QWidget *window : {static_cast<QWidget *>(&app->aboutWindow()), static_cast<QWidget *>(&app->preferencesWindow())}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        // A dialog: X11 window managers read the transient parent (WM_TRANSIENT_FOR) only there.
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), app->mainWindow().windowHandle());
     }
 }
 

@@ -126,7 +126,7 @@ TEST_F(WindowMainTest, StoredBoundsAreKeptUsable)
     }
 }
 
-TEST_F(WindowMainTest, StoredSizeIsKeptWithinTheMaximum)
+TEST_F(WindowMainTest, StoredSizeIsKeptWithinTheMaximumAndTheScreen)
 {
     {
         plist document(App::PreferencesFile());
@@ -134,8 +134,14 @@ TEST_F(WindowMainTest, StoredSizeIsKeptWithinTheMaximum)
         document.Save();
     }
     startApp();
-    EXPECT_EQ(app->mainWindow().centralWidget()->size(), QSize(1280, 1024));
-    EXPECT_GE(app->mainWindow().geometry().top(), 101);
+    // The largest size is 1280 x 1024; below the top of 101 the window with its frame is a few
+    // pixels too tall for the 1200 px screen, so it is that much lower.
+    const WindowMain &main = app->mainWindow();
+    EXPECT_EQ(main.centralWidget()->width(), 1280);
+    EXPECT_LE(main.centralWidget()->height(), 1024);
+    EXPECT_GE(main.centralWidget()->height(), 1024 - 10);
+    EXPECT_GE(main.geometry().top(), 101);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(main.frameGeometry()));
 }
 
 TEST_F(WindowMainTest, BoundsOffEveryScreenAreBroughtBackOntoIt)
@@ -221,6 +227,7 @@ TEST(ScreenFit, DocksThePaletteWhereItStaysWhollyOnTheScreen)
         QPoint expected;
     } cases[] = {
         {"fits at the right", {100, 120, 500, 600}, {screen}, {601, 120}},
+        {"room on both sides: at the right", {600, 120, 500, 600}, {{0, 0, 1920, 1080}}, {1101, 120}},
         {"first start, centred: 11 px short at the right and the left", {390, 200, 500, 600}, {screen}, {880, 200}},
         {"near the right edge: at the left", {780, 100, 500, 600}, {screen}, {379, 100}},
         {"maximised: the nearest place on the screen", {0, 0, 1280, 1024}, {screen}, {880, 0}},
@@ -253,6 +260,66 @@ TEST(ScreenFit, FitsAWindowToTheScreenButNotBelowItsMinimum)
     };
     for (const auto &c : cases)
         EXPECT_EQ(fittedOnScreen(c.frame, c.minimum, screen), c.expected) << c.frame.width();
+}
+
+// The main window's frame (1 px borders, a title bar of 20 and a bottom edge of 5 around its
+// 500 x 616 smallest size: 502 x 641) with its top kept at or below 81, the frame's top for a
+// window top of 101.
+TEST(ScreenFit, FitsBelowTheLowestTopWhereTheMinimumAllows)
+{
+    const QSize minimum(502, 641);
+    const int lowestTop = 81;
+    const struct {
+        const char *name;
+        QRect frame;
+        QRect screen;
+        QRect expected;
+    } cases[] = {
+        {"fits below: unchanged", {100, 300, 502, 641}, {0, 0, 1280, 1024}, {100, 300, 502, 641}},
+        {"above the lowest top: moved down to it", {100, 20, 502, 641}, {0, 0, 1280, 1024}, {100, 81, 502, 641}},
+        {"a stored record taller than the screen: shorter, its top kept", {59, 81, 702, 1125}, {0, 0, 1280, 1024},
+         {59, 81, 702, 943}},
+        {"taller and wider: both made smaller, on the screen", {-300, 4000, 1282, 1125}, {0, 0, 1280, 1024},
+         {0, 81, 1280, 943}},
+        {"low on the screen: moved up, not made smaller", {100, 600, 502, 641}, {0, 0, 1280, 1024},
+         {100, 383, 502, 641}},
+        {"the minimum 2 px taller than the room below (1920 x 1080 at 1.5): rises by 2", {375, 81, 502, 641},
+         {0, 0, 1280, 720}, {375, 79, 502, 641}},
+        {"the minimum taller than the screen (1920 x 1080 at 2): at the screen's top", {56, 81, 502, 641},
+         {0, 0, 960, 540}, {56, 0, 502, 641}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fittedOnScreen(c.frame, minimum, {c.screen}, lowestTop), c.expected) << c.name;
+}
+
+// At a first start the main window stands where the platform puts a new window (centred);
+// where that leaves no room for the palette at its right, it moves left just enough.
+TEST(ScreenFit, MakesRoomForThePaletteAtTheMainWindowsRight)
+{
+    const QSize palette(402, 456);
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect second(1280, 0, 1920, 1080);
+    const struct {
+        const char *name;
+        QRect main;
+        QList<QRect> screens;
+        int expectedLeft;
+    } cases[] = {
+        {"centred on 1280 x 1024: 14 px short, moved left by 14", {389, 198, 502, 641}, {screen}, 375},
+        {"centred on 1920 x 1080 at 1.5: moved left", {389, 88, 502, 641}, {{0, 0, 1280, 720}}, 375},
+        {"room at the right: unchanged", {100, 198, 502, 641}, {screen}, 100},
+        {"exactly room at the right: unchanged", {375, 198, 502, 641}, {screen}, 375},
+        {"no room side by side (1280 x 1024 at 2): unchanged", {69, 0, 502, 641}, {{0, 0, 640, 512}}, 69},
+        {"on the second screen: within it", {2600, 100, 502, 641}, {screen, second}, 2295},
+        {"no screens: unchanged", {389, 198, 502, 641}, {}, 389},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect moved = roomForPaletteAtRight(c.main, palette, c.screens);
+        EXPECT_EQ(moved, QRect(QPoint(c.expectedLeft, c.main.top()), c.main.size()));
+        if (moved != c.main) // the palette docks at its right, wholly on the screen
+            EXPECT_EQ(dockedBeside(moved, palette, c.screens).left(), moved.right() + 2);
+    }
 }
 
 TEST_F(WindowMainTest, OpenShowsTheOptionsWindowOnlyWhenItWasVisible)

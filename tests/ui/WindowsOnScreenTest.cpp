@@ -12,6 +12,7 @@
 #include "ui/windows/WindowUpdate.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -53,6 +54,96 @@ TEST_F(WindowsOnScreenTest, ThePaletteIsWhollyOnTheScreenWhereverTheMainWindowIs
     if (main().frameGeometry().left() > palette.width()) {
         EXPECT_LT(palette.right(), main().frameGeometry().left());
     }
+}
+
+// Whether the smallest main window with its frame fits the screen below a top of 101: at
+// scale 1; at scale 2 (640 x 512) it fits neither there nor on the screen at all.
+static bool minimumFitsBelowTheTopRule(const QMainWindow &main, QRect screen)
+{
+    const int frame = main.frameGeometry().height() - main.geometry().height();
+    const int chrome = main.height() - main.centralWidget()->height();
+    return 101 + WindowMain::MinimumSize.height() + chrome + frame <= screen.bottom() + 1;
+}
+
+// The record as the close stores it: the window's own bounds, without its frame.
+static void expectRecordOfTheWindowItself(App &app)
+{
+    const QRect client(app.mainWindow().geometry().topLeft(), app.mainWindow().centralWidget()->size());
+    app.mainWindow().close();
+    plist stored(App::PreferencesFile());
+    WindowRecord record;
+    stored.root().GetWindow("WindowMain", record);
+    EXPECT_EQ(QRect(record.left, record.top, record.width, record.height), client);
+}
+
+TEST_F(WindowsOnScreenTest, AtAFirstStartThePaletteDocksAtTheRightOfTheMainWindow)
+{
+    startApp(); // no record: the platform's place, centred on the screen
+    ASSERT_TRUE(options().isVisible());
+    const bool sideBySide = main().frameGeometry().width() + 1 + options().frameGeometry().width() <= screen().width();
+    if (sideBySide) {
+        ASSERT_TRUE(runUntil([&] { return options().frameGeometry().left() == main().frameGeometry().right() + 2; }));
+        EXPECT_FALSE(main().frameGeometry().intersects(options().frameGeometry()));
+        EXPECT_EQ(options().frameGeometry().top(), main().frameGeometry().top());
+        // Moved left from the centred place only as far as the palette needs.
+        if (main().frameGeometry().center().x() < screen().center().x())
+            EXPECT_EQ(options().frameGeometry().right(), screen().right());
+    } else { // scale 2: the main window stays centred, the palette as near as the screen allows
+        settle();
+        EXPECT_EQ(main().frameGeometry().center().x(), screen().center().x());
+    }
+    EXPECT_TRUE(screen().contains(options().frameGeometry()));
+    if (minimumFitsBelowTheTopRule(main(), screen())) {
+        EXPECT_GE(main().geometry().top(), 101);
+        EXPECT_TRUE(screen().contains(main().frameGeometry()));
+    } else {
+        EXPECT_EQ(main().frameGeometry().top(), screen().top());
+    }
+    expectRecordOfTheWindowItself(*app);
+}
+
+TEST_F(WindowsOnScreenTest, AStoredRecordIsUsedAsStoredAtTheCentredPlace)
+{
+    // The centred place of a first start, stored: the main window stays there.
+    startApp();
+    settle();
+    const QRect centred(screen().center().x() - 250, std::max(101, screen().top()), 500, 540);
+    app.reset();
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), centred.left(), centred.top(), 500, 540});
+        document.Save();
+    }
+    startApp();
+    settle();
+    EXPECT_EQ(main().geometry().left(), centred.left());
+    EXPECT_TRUE(screen().contains(options().frameGeometry()));
+}
+
+TEST_F(WindowsOnScreenTest, AStoredRecordTallerThanTheScreenEndsOnItBelowTheTopRule)
+{
+    // Made on a taller monitor: 1024 high, the whole height of a 1280 x 1024 screen.
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetWindow("WindowMain", {QString(), 60, 120, 700, 1024});
+        document.Save();
+    }
+    startApp();
+    settle();
+    const QSize content = main().centralWidget()->size();
+    EXPECT_GE(content.height(), WindowMain::MinimumSize.height());
+    EXPECT_LT(content.height(), 1024);
+    EXPECT_EQ(content.width(), std::min(700, std::max(screen().width() - 2, WindowMain::MinimumSize.width())));
+    if (minimumFitsBelowTheTopRule(main(), screen())) {
+        // As tall as the screen allows below the top of 101.
+        EXPECT_EQ(main().geometry().top(), 101);
+        EXPECT_TRUE(screen().contains(main().frameGeometry()));
+        EXPECT_EQ(main().frameGeometry().bottom(), screen().bottom());
+    } else { // scale 2: the smallest height, from the screen's top
+        EXPECT_EQ(content.height(), WindowMain::MinimumSize.height());
+        EXPECT_EQ(main().frameGeometry().top(), screen().top());
+    }
+    expectRecordOfTheWindowItself(*app);
 }
 
 TEST_F(WindowsOnScreenTest, StoredBoundsLargerThanTheScreenAreClampedToIt)

@@ -33,13 +33,27 @@ QRect keptOnScreen(QRect frame, const QList<QRect> &screens)
     return screens.isEmpty() ? frame : movedInside(frame, screenOf(frame, screens));
 }
 
-QRect fittedOnScreen(QRect frame, QSize minimum, const QList<QRect> &screens)
+QRect fittedOnScreen(QRect frame, QSize minimum, const QList<QRect> &screens, int lowestTop)
 {
     if (screens.isEmpty())
         return frame;
     const QRect area = screenOf(frame, screens);
-    frame.setSize(frame.size().boundedTo(area.size()).expandedTo(minimum));
-    return movedInside(frame, area);
+    QRect room = area;
+    room.setTop(std::clamp(lowestTop, area.top(), area.bottom()));
+    frame.setSize(frame.size().boundedTo(room.size()).expandedTo(minimum));
+    return movedInside(movedInside(frame, room), area);
+}
+
+QRect roomForPaletteAtRight(QRect mainFrame, QSize palette, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return mainFrame;
+    const QRect area = screenOf(mainFrame, screens);
+    // The palette docked at the right spans from one pixel past the main frame to this edge.
+    const int shortBy = mainFrame.right() + 1 + palette.width() - area.right();
+    if (shortBy <= 0 || shortBy > mainFrame.left() - area.left())
+        return mainFrame;
+    return mainFrame.translated(-shortBy, 0);
 }
 
 QRect dockedBeside(QRect mainFrame, QSize palette, const QList<QRect> &screens)

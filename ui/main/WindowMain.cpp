@@ -34,6 +34,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QWindow>
+
+#include <limits>
 
 namespace Keys = PreferenceKeys;
 
@@ -245,15 +248,14 @@ void WindowMain::Open()
 void WindowMain::Event_Open()
 {
     plistDict &root = hub_.root();
+    firstStart_ = !root.Exists(QLatin1String(Keys::WindowMain));
     WindowRecord record = bounds();
     root.GetWindow(QLatin1String(Keys::WindowMain), record);
     setWindowTitle(record.title);
-    setBounds(record);
+    placeOnOpen(record);
+    placing_ = true; // checked again once the window manager has framed the window
 
     centrePresetsPopup();
-
-    if (geometry().top() < 101)
-        setGeometry(geometry().translated(0, 101 - geometry().top()));
 
     if (Keys::readBoolean(root, Keys::WindowOptionsVisible)) {
         hub_.optionsWindow().showPalette();
@@ -280,20 +282,59 @@ WindowRecord WindowMain::bounds() const
     return {windowTitle(), frame.x(), frame.y(), frame.width(), frame.height() - chromeHeight()};
 }
 
-void WindowMain::setBounds(const WindowRecord &record)
+QMargins WindowMain::frameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+void WindowMain::setBounds(const WindowRecord &record) { place(record, std::nullopt, QMargins()); }
+
+void WindowMain::place(const WindowRecord &record, std::optional<int> lowestTop, QMargins frame)
 {
     const QSize content = QSize(record.width, record.height).expandedTo(MinimumSize).boundedTo(MaximumSize);
     const int chrome = chromeHeight();
     // The largest size is the window's own limit, so the window manager stops there too.
     setMaximumSize(MaximumSize + QSize(0, chrome));
-    const QRect frame(record.left, record.top, content.width(), content.height() + chrome);
-    setGeometry(fittedOnScreen(frame, MinimumSize + QSize(0, chrome), availableScreenAreas()));
+    const QRect client(record.left, record.top, content.width(), content.height() + chrome);
+    const QSize minimum = (MinimumSize + QSize(0, chrome)).grownBy(frame);
+    const int lowestFrameTop = lowestTop ? *lowestTop - frame.top() : std::numeric_limits<int>::min();
+    setGeometry(fittedOnScreen(client.marginsAdded(frame), minimum, availableScreenAreas(), lowestFrameTop)
+                    .marginsRemoved(frame));
+}
+
+void WindowMain::placeOnOpen(const WindowRecord &record)
+{
+    constexpr int lowestTop = 101; // a top of 100 or less becomes 101
+    const QMargins frame = frameMargins();
+    place(record, lowestTop, frame);
+    if (!firstStart_ || !Keys::readBoolean(hub_.root(), Keys::KeepTogether))
+        return;
+    const QSize palette = hub_.optionsWindow().frameGeometry().size();
+    setGeometry(roomForPaletteAtRight(frameGeometry(), palette, availableScreenAreas()).marginsRemoved(frame));
 }
 
 // ---- Window events -----------------------------------------------------------------------------
 
+void WindowMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (placing_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
 bool WindowMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (placing_ && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        // Mapped: the window manager's frame is known now and counts where the window is kept
+        // on the screen; a window without a frame keeps the place Open gave it.
+        placing_ = false;
+        windowHandle()->removeEventFilter(this);
+        if (!frameMargins().isNull())
+            placeOnOpen(bounds());
+    }
     if (watched == content_ && event->type() == QEvent::Resize) {
         layout_.apply(content_->size());
         Event_Resizing();

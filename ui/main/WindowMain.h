@@ -5,10 +5,12 @@
 // Its area below the menu bar and the toolbar is 500 x 540 at the design size.
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QMargins>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 #include "prefs/WindowRecord.h"
 #include "engine/Words.h"
@@ -73,8 +75,12 @@ public:
     void Open();
 
     // ---- Bounds: left and top of the window, width and height of its content area ----------
+    // The record holds the window's own bounds; its frame (title bar and borders) is counted
+    // only where the window is kept on the screen, never stored.
     WindowRecord bounds() const;
-    void setBounds(const WindowRecord &record);   // kept on a screen and within min/max size
+    // Within the size limits and kept on a screen, the window itself without its frame (Zoom's
+    // large frame reaches the screen's bottom edge).
+    void setBounds(const WindowRecord &record);
 
     // ---- Preview ------------------------------------------------------------------------------
     void ShowCanvas(const QImage &picture);       // a null image clears the preview
@@ -132,6 +138,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Layout();
@@ -157,12 +164,21 @@ private:
     QCoro::Task<> removeSelectedRows();
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
+    QMargins frameMargins() const;                // title bar and borders; none until mapped
+    // The bounds within the size limits, the top at least `lowestTop` where given, then kept on
+    // the screen with `frame` around the window (see fittedOnScreen).
+    void place(const WindowRecord &record, std::optional<int> lowestTop, QMargins frame);
+    // Open's place: the top rule, then the screen, the frame counted; at a first start with
+    // KeepTogether, moved left so that the palette docks at its right.
+    void placeOnOpen(const WindowRecord &record);
 
     Hub &hub_;
     QWidget *content_ = nullptr;
     EdgeLayout layout_{DesignSize};
     QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled
     bool opened_ = false;
+    bool firstStart_ = false;                     // no window record when the window opened
+    bool placing_ = false;                        // Open's place awaits the window manager's frame
     bool closed_ = false;
     bool deleting_ = false;
 };

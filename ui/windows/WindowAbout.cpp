@@ -44,8 +44,9 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, QRect 
 
 } // namespace
 
-WindowAbout::WindowAbout(Hub &hub)
-    : hub_(hub)
+WindowAbout::WindowAbout(Hub &hub, QWidget *mainWindow)
+    : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
+    , hub_(hub)
 {
     Layout();
     CreateControls();
@@ -58,7 +59,6 @@ void WindowAbout::Layout()
 {
     setObjectName(QStringLiteral("WindowAbout"));
     setAttribute(Qt::WA_DeleteOnClose); // the next About command builds a new box
-    setWindowFlags(WindowChrome::closeOnly());
     setWindowTitle(WindowChrome::title(QStringLiteral("About LumenCrafter")));
     setFixedSize(300, 300);
     WindowChrome::centreOnScreen(*this);
@@ -109,8 +109,8 @@ void WindowAbout::CanvasIcon_Paint(QPainter &painter)
 
 void WindowAbout::keyPressEvent(QKeyEvent *event)
 {
-    // Ctrl+W (also with Shift) closes the box; the key is never consumed.
-    if (WindowKeys::isCloseKey(*event))
+    // Ctrl+W (also with Shift) and Escape close the box; the key is never consumed.
+    if (WindowKeys::isCloseKey(*event) || event->matches(QKeySequence::Cancel))
         close();
     event->ignore();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The About box: the program's icon, its name, the version text with the maker's notice, and
 // the maker's mail and web links. While it is open the options window is hidden; closing it
-// (close box or Ctrl+W) shows the options window again when it was visible before.
+// (close box, Ctrl+W or Escape) shows the options window again when it was visible before.
 #include <QWidget>
 
 class Hub;
@@ -12,7 +12,9 @@ class StaticText;
 class WindowAbout : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowAbout(Hub &hub);
+    // A window of its own that stays with the main window (transient for it) and is deleted
+    // with it.
+    WindowAbout(Hub &hub, QWidget *mainWindow);
 
     StaticText *StaticTextVersion = nullptr;   // version and notice
     StaticText *StaticTextName = nullptr;   // the program's name

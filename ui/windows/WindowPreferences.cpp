@@ -36,8 +36,9 @@ const std::vector<WindowPreferences::Binding> &WindowPreferences::bindings()
     return table;
 }
 
-WindowPreferences::WindowPreferences(Hub &hub)
-    : hub_(hub)
+WindowPreferences::WindowPreferences(Hub &hub, QWidget *mainWindow)
+    : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
+    , hub_(hub)
 {
     Layout();
     CreateControls();
@@ -54,7 +55,6 @@ void WindowPreferences::Layout()
 {
     setObjectName(QStringLiteral("WindowPreferences"));
     setAttribute(Qt::WA_DeleteOnClose); // the next Preferences command builds a new window
-    setWindowFlags(WindowChrome::closeOnly());
     setWindowTitle(WindowChrome::title(QStringLiteral("Preferences")));
     setFixedSize(300, 320);
     WindowChrome::centreOnScreen(*this);
@@ -142,11 +142,11 @@ void WindowPreferences::Event_Open()
 
 void WindowPreferences::keyPressEvent(QKeyEvent *event)
 {
-    // Return presses the default button; Ctrl+W (also with Shift) closes the window. The key
-    // is never consumed.
+    // Return presses the default button; Ctrl+W (also with Shift) and Escape close the window.
+    // The key is never consumed.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         PushButtonDone->click();
-    else if (WindowKeys::isCloseKey(*event))
+    else if (WindowKeys::isCloseKey(*event) || event->matches(QKeySequence::Cancel))
         close();
     event->ignore();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Preferences window: six check boxes, each stored under its own boolean key the moment it
 // changes, the program that receives mailed pictures with a chooser, and Done. While it is open
-// the options window is hidden; closing it (Done, Ctrl+W or the close box) shows the options
+// the options window is hidden; closing it (Done, Ctrl+W, Escape or the close box) shows the options
 // window again when it was visible before.
 #include <QRect>
 #include <QWidget>
@@ -15,7 +15,9 @@ class StaticText;
 class WindowPreferences : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowPreferences(Hub &hub);
+    // A window of its own that stays with the main window (transient for it) and is deleted
+    // with it.
+    WindowPreferences(Hub &hub, QWidget *mainWindow);
 
     QCheckBox *CheckBoxClearAtStartup = nullptr;      // ClearAtStartup
     QCheckBox *CheckBoxShowWhenDone = nullptr;      // ShowWhenDone
