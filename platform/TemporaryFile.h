@@ -32,9 +32,6 @@ public:
     int fd() const { return fd_; }
     // The folder it was made in: absolute and clean, in the file system's encoding.
     const QByteArray &folder() const { return folder_; }
-    // Whether the file has a name in the folder (a named one always, an unnamed one once linked).
-    bool hasName() const { return !name_.isEmpty(); }
-
     // Gives an unnamed file its temporary name; a named file keeps its own.
     bool link();
     // Renames the file over `target`, a path in its folder, and closes it. When that fails the
@@ -44,6 +41,8 @@ public:
     void remove();
 
 private:
+    // Whether the file has a name in the folder (a named one always, an unnamed one once linked).
+    bool hasName() const { return !name_.isEmpty(); }
     void makeUnnamed();
     void makeNamed();
 

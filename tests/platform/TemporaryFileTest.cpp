@@ -1,26 +1,19 @@
 // What a crash leaves of the temporary files that writes go into, and what the next write into
 // the folder removes: only the dead files of the program's own naming, never a live one of this
 // or another running program.
-#include "platform/ReplaceFile.h"
-#include "support/TempHome.h"
+#include "WriteFixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-using Kind = ReplaceFile::TemporaryFile::Kind;
 using ReplaceFile::Result;
 
 namespace {
@@ -97,30 +90,9 @@ private:
     int go_[2] = {-1, -1};
 };
 
-bool takesUnnamedFiles(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    return fd >= 0;
-}
-
-const char *nameOf(Kind kind) { return kind == Kind::Unnamed ? "unnamed" : "named"; }
-
 } // namespace
 
-class TemporaryFileTest : public TempHome {
-protected:
-    static QByteArray contents(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static QStringList entries(const QString &folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    }
-};
+class TemporaryFileTest : public WriteFixture {};
 
 // kill -9 in the middle of a batch: a picture made ahead and one at its turn, linked under its
 // temporary name and not yet renamed. An unnamed file vanishes with the process; what has a name
