@@ -1,8 +1,11 @@
 #pragma once
 // The one way the program writes a file: the bytes go to a new temporary file in the destination
-// folder, are written in full, flushed to the disk and checked, and only then is the temporary
-// file renamed over the name. An earlier file of that name is left as it was when anything fails
-// (a full disk included); a link at the name is replaced by the new file, never written through.
+// folder (TemporaryFile: one a crash leaves nothing of), are written in full, flushed to the disk
+// and checked, and only then is the temporary file renamed over the name. An earlier file of that
+// name is left as it was when anything fails (a full disk included); a link at the name is
+// replaced by the new file, never written through.
+#include "platform/TemporaryFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,22 +17,22 @@ enum class Result {
     NotWritten,  // writing, flushing or renaming failed; nothing was changed
 };
 
-// Writes `bytes` as the file at `path`. A file replaced keeps its permissions; a new file gets
-// the usual mode (0666 less the umask).
+// Writes `bytes` as the file at `path`. A file replaced keeps its permission bits (0777; not
+// setuid, setgid or sticky); a new file gets the usual mode (0666 less the umask).
 Result write(const QString &path, const QByteArray &bytes);
 
 // A file written before its name is known: the bytes go to a temporary file in a folder as they
 // come, and commit() later puts the file at its name as write() does. The temporary file is
-// deleted when the object goes without having been committed.
+// deleted when the object goes without having been committed. `kind` chooses the temporary
+// file (Named: as where the file system refuses unnamed files).
 class Staged {
 public:
-    explicit Staged(const QString &folder);
-    ~Staged();
+    explicit Staged(const QString &folder, TemporaryFile::Kind kind = TemporaryFile::Kind::Unnamed);
     Staged(const Staged &) = delete;
     Staged &operator=(const Staged &) = delete;
 
     // Whether the temporary file was made and every write so far arrived.
-    bool good() const { return fd_ >= 0 && good_; }
+    bool good() const { return file_.isOpen() && good_; }
     qint64 size() const { return size_; }
     // Appends bytes; false (and the file no longer good) when they could not all be written.
     bool append(const char *data, qint64 length);
@@ -42,11 +45,7 @@ public:
     QByteArray contents() const;
 
 private:
-    void remove();
-
-    QByteArray folder_;
-    QByteArray path_;
-    int fd_ = -1;
+    TemporaryFile file_;
     qint64 size_ = 0;
     bool good_ = true;
     bool finished_ = false;

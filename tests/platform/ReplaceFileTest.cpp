@@ -1,25 +1,9 @@
-#include "platform/ReplaceFile.h"
+#include "WriteFixture.h"
 #include "support/FileSizeLimit.h"
-#include "support/TempHome.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
-class ReplaceFileTest : public TempHome {
-protected:
-    static QByteArray contents(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // Entries of a folder, hidden ones included: a leftover temporary file shows here.
-    static QStringList entries(const QString &folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    }
-};
+class ReplaceFileTest : public WriteFixture {};
 
 // A full disk: the buffered bytes never reach the disk; the earlier file must stay whole and the
 // failure must be reported, for small files as for large ones.
@@ -50,20 +34,49 @@ TEST_F(ReplaceFileTest, LinkAtTheNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(contents(name), "picture");
 }
 
-TEST_F(ReplaceFileTest, ModesOfNewAndReplacedFiles)
+// Both kinds of temporary file give the same mode and owner: a new file 0666 less the umask, a
+// replaced one the earlier file's permission bits without setuid, setgid or sticky; the owner is
+// the writer, the group the folder's where the folder passes its group on (setgid).
+TEST_F(ReplaceFileTest, ModesAndOwnersOfNewAndReplacedFiles)
 {
-    const mode_t savedMask = umask(022);
-    const QString replaced = writeFile("out/a.jpg", "a");
-    ASSERT_EQ(chmod(QFile::encodeName(replaced).constData(), 0600), 0);
-    const QString fresh = path("out/b.jpg");
-    EXPECT_EQ(ReplaceFile::write(replaced, "new a"), ReplaceFile::Result::Written);
-    EXPECT_EQ(ReplaceFile::write(fresh, "b"), ReplaceFile::Result::Written);
-    umask(savedMask);
-    struct stat status {};
-    ASSERT_EQ(stat(QFile::encodeName(replaced).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    struct Case {
+        mode_t umask;
+        mode_t earlier; // 0: no earlier file
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {022, 0, 0644}, {077, 0, 0600}, {022, 0600, 0600}, {022, 0444, 0444},
+        {022, 04755, 0755}, {022, 02775, 0775}, {022, 01666, 0666}, {077, 06777, 0777},
+    };
+    const QString folder = path("shared/");
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 0, 65534), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    const gid_t group = statusOf(folder).st_gid;
+    int n = 0;
+    for (const Case &c : cases) {
+        for (const Kind kind : {Kind::Unnamed, Kind::Named}) {
+            const QString file = folder + QString::number(n++) + ".jpg";
+            if (c.earlier != 0) {
+                writeFile("shared/" + QFileInfo(file).fileName(), "earlier");
+                ASSERT_EQ(chmod(QFile::encodeName(file).constData(), c.earlier), 0);
+            }
+            const mode_t savedMask = umask(c.umask);
+            ReplaceFile::Staged staged(folder, kind);
+            staged.append("new", 3);
+            staged.finish();
+            const ReplaceFile::Result result = staged.commit(file);
+            umask(savedMask);
+            const struct stat status = statusOf(file);
+            const auto label = testing::Message() << nameOf(kind) << " umask " << std::oct << c.umask << " earlier "
+                                                  << c.earlier;
+            EXPECT_EQ(result, ReplaceFile::Result::Written) << label;
+            EXPECT_EQ(contents(file), "new") << label;
+            EXPECT_EQ(status.st_mode & 07777, c.expected) << label;
+            EXPECT_EQ(status.st_uid, geteuid()) << label;
+            EXPECT_EQ(status.st_gid, group) << label;
+        }
+    }
 }
 
 TEST_F(ReplaceFileTest, FailuresLeaveNothingBehind)
@@ -76,51 +89,58 @@ TEST_F(ReplaceFileTest, FailuresLeaveNothingBehind)
     EXPECT_EQ(entries(path("out")), (QStringList{":x.jpg", "taken"}));
 }
 
-// A file written before its name is known: nothing shows at any name until it is committed; it
-// is renamed into its own folder or copied into another, and a staged file that is dropped or
-// could not be written leaves nothing behind and changes no earlier file.
+// A file written before its name is known, of either kind: nothing shows at the name until it is
+// committed (an unnamed file shows at no name at all); it is renamed into its own folder or
+// copied into another, and a staged file that is dropped or could not be written leaves nothing
+// behind and changes no earlier file.
 TEST_F(ReplaceFileTest, StagedFileAppearsOnlyWhenCommittedAndLeavesNothingBehind)
 {
-    const QString earlier = writeFile("out/b.png", "earlier content");
-    {
-        ReplaceFile::Staged staged(path("out"));
-        ASSERT_TRUE(staged.good());
-        EXPECT_TRUE(staged.append("pic", 3) && staged.append("ture", 4));
-        EXPECT_TRUE(staged.finish());
-        EXPECT_EQ(staged.contents(), "picture");
-        EXPECT_EQ(entries(path("out")).size(), 2); // b.png and the hidden temporary file
-        EXPECT_EQ(staged.commit(path("out/a.png")), ReplaceFile::Result::Written);
-    }
-    EXPECT_EQ(contents(path("out/a.png")), "picture");
-    {
-        ReplaceFile::Staged staged(path("out"));
-        staged.append("moved", 5);
-        staged.finish();
-        EXPECT_EQ(staged.commit(path("none") + "/missing/c.png"), ReplaceFile::Result::NotOpened);
-    }
-    {
-        ReplaceFile::Staged staged(path("out"));
-        staged.append("moved", 5);
-        staged.finish();
-        EXPECT_EQ(staged.commit(path("elsewhere/c.png")), ReplaceFile::Result::Written);
-    }
-    EXPECT_EQ(contents(path("elsewhere/c.png")), "moved");
-    {
-        ReplaceFile::Staged dropped(path("out"));
-        dropped.append("never", 5);
-        dropped.finish();
-    }
-    {
-        ReplaceFile::Staged full(path("out"));
+    for (const Kind kind : {Kind::Unnamed, Kind::Named}) {
+        SCOPED_TRACE(nameOf(kind));
+        const QString out = path(QStringLiteral("%1/out/").arg(nameOf(kind)));
+        const QString elsewhere = path(QStringLiteral("%1/elsewhere/").arg(nameOf(kind)));
+        const bool unnamed = kind == Kind::Unnamed && takesUnnamedFiles(out);
+        const QString earlier = writeFile(nameOf(kind) + QStringLiteral("/out/b.png"), "earlier content");
         {
-            FileSizeLimit limit(1024);
-            EXPECT_FALSE(full.append(QByteArray(4096, 'x').constData(), 4096));
+            ReplaceFile::Staged staged(out, kind);
+            ASSERT_TRUE(staged.good());
+            EXPECT_TRUE(staged.append("pic", 3) && staged.append("ture", 4));
+            EXPECT_TRUE(staged.finish());
+            EXPECT_EQ(staged.contents(), "picture");
+            EXPECT_EQ(entries(out).size(), unnamed ? 1 : 2); // b.png, and a named temporary file
+            EXPECT_EQ(staged.commit(out + "a.png"), ReplaceFile::Result::Written);
         }
-        EXPECT_FALSE(full.finish());
-        EXPECT_EQ(full.commit(earlier), ReplaceFile::Result::NotWritten);
+        EXPECT_EQ(contents(out + "a.png"), "picture");
+        {
+            ReplaceFile::Staged staged(out, kind);
+            staged.append("moved", 5);
+            staged.finish();
+            EXPECT_EQ(staged.commit(path("none") + "/missing/c.png"), ReplaceFile::Result::NotOpened);
+        }
+        {
+            ReplaceFile::Staged staged(out, kind);
+            staged.append("moved", 5);
+            staged.finish();
+            EXPECT_EQ(staged.commit(elsewhere + "c.png"), ReplaceFile::Result::Written);
+        }
+        EXPECT_EQ(contents(elsewhere + "c.png"), "moved");
+        {
+            ReplaceFile::Staged dropped(out, kind);
+            dropped.append("never", 5);
+            dropped.finish();
+        }
+        {
+            ReplaceFile::Staged full(out, kind);
+            {
+                FileSizeLimit limit(1024);
+                EXPECT_FALSE(full.append(QByteArray(4096, 'x').constData(), 4096));
+            }
+            EXPECT_FALSE(full.finish());
+            EXPECT_EQ(full.commit(earlier), ReplaceFile::Result::NotWritten);
+        }
+        EXPECT_EQ(contents(earlier), "earlier content");
+        EXPECT_EQ(entries(out), (QStringList{"a.png", "b.png"}));
+        EXPECT_EQ(entries(elsewhere), QStringList{"c.png"});
+        EXPECT_FALSE(ReplaceFile::Staged(path("none"), kind).good());
     }
-    EXPECT_EQ(contents(earlier), "earlier content");
-    EXPECT_EQ(entries(path("out")), (QStringList{"a.png", "b.png"}));
-    EXPECT_EQ(entries(path("elsewhere")), QStringList{"c.png"});
-    EXPECT_FALSE(ReplaceFile::Staged(path("none")).good());
 }

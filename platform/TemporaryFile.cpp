@@ -1,0 +1,167 @@
+#include "platform/TemporaryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ReplaceFile {
+
+namespace {
+
+constexpr int kNameAttempts = 64;
+constexpr std::string_view kPrefix = ".lumencrafter-";
+constexpr std::string_view kSuffix = ".tmp";
+
+QByteArray temporaryName(const QByteArray &folder)
+{
+    return folder + '/' + QByteArray(kPrefix.data(), kPrefix.size())
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + QByteArray(kSuffix.data(), kSuffix.size());
+}
+
+// A name temporaryName() makes: the prefix, a 64-bit number in base 36 (1 to 13 digits), the suffix.
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+        return false;
+    const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    return digits.size() <= 13 && std::all_of(digits.begin(), digits.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+           });
+}
+
+// Takes the exclusive lock that marks a temporary file as alive. False only when a sweep holds the
+// file, about to remove it; where the file system has no locks the file goes unlocked, and no
+// sweep can take it either.
+bool lockAlive(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+// Removes `name` when it is a plain file that no live program holds: the shared lock asked here is
+// refused while its maker holds its exclusive one. A file whose lock cannot be asked (one this
+// user may not open, a file system without locks) is left alone.
+void removeIfDead(int folderFd, const char *name)
+{
+    struct stat named {};
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    // The name must still be the file that was locked.
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
+        && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino)
+        ::unlinkat(folderFd, name, 0);
+    ::close(fd);
+}
+
+// Removes the temporary files of our naming that a crash, a power cut or an earlier build left in
+// `folder`. Only the folder's names are read; files of other names are never opened.
+void removeDeadTemporaries(const QByteArray &folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isTemporaryName(entry->d_name))
+            removeIfDead(::dirfd(dir.get()), entry->d_name);
+    }
+}
+
+} // namespace
+
+TemporaryFile::TemporaryFile(const QString &folder, Kind kind)
+    : folder_(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())))
+{
+    removeDeadTemporaries(folder_);
+    if (kind == Kind::Unnamed)
+        makeUnnamed();
+    if (fd_ < 0)
+        makeNamed();
+}
+
+void TemporaryFile::makeUnnamed()
+{
+    fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_EX | LOCK_NB); // held for the time it has a name
+}
+
+void TemporaryFile::makeNamed()
+{
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        const QByteArray name = temporaryName(folder_);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return;
+        // Another program's sweep may have come between the file's creation and its lock: the file
+        // is then held by that sweep or already gone, and the sweep removes it; another name is tried.
+        struct stat status {};
+        if (lockAlive(fd) && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
+            fd_ = fd;
+            name_ = name;
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
+bool TemporaryFile::link()
+{
+    if (hasName())
+        return true;
+    if (!isOpen())
+        return false;
+    // Linking the descriptor itself (AT_EMPTY_PATH) needs a capability users lack; its /proc link
+    // followed does not.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QByteArray name = temporaryName(folder_);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            name_ = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool TemporaryFile::moveTo(const QByteArray &target)
+{
+    if (!link() || ::rename(name_.constData(), target.constData()) != 0) {
+        remove();
+        return false;
+    }
+    name_.clear(); // the name is the target's now
+    ::close(fd_);  // the lock ends once the temporary name is gone
+    fd_ = -1;
+    return true;
+}
+
+void TemporaryFile::remove()
+{
+    if (hasName())
+        ::unlink(name_.constData()); // still locked: no sweep takes it for a dead one meanwhile
+    name_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+} // namespace ReplaceFile

@@ -1,0 +1,54 @@
+#pragma once
+// The temporary file that a write goes into before it takes its name, made so that a crash or a
+// power cut leaves nothing behind in the user's folders.
+//
+// Where the file system allows it the file has no name at all (O_TMPFILE) and vanishes with the
+// process; it is linked under a temporary name only at its turn, just before it is renamed over
+// its target. Where the file system refuses unnamed files (vfat, exFAT, NFS, FUSE) it is made
+// under a hidden name ".lumencrafter-<random>.tmp". Either way, while a name exists the file holds
+// an exclusive lock (flock), so a file of that naming without a lock belongs to no running
+// program: making a temporary file first removes those from its folder, whatever the file system
+// (what a crash left between link and rename, and the files of builds that held no lock).
+#include <QByteArray>
+#include <QString>
+
+namespace ReplaceFile {
+
+class TemporaryFile {
+public:
+    enum class Kind {
+        Unnamed, // where the file system allows, else Named
+        Named,
+    };
+
+    // Removes the dead temporary files from `folder`, then makes a new one there; not open when
+    // none could be made.
+    explicit TemporaryFile(const QString &folder, Kind kind = Kind::Unnamed);
+    ~TemporaryFile() { remove(); }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The folder it was made in: absolute and clean, in the file system's encoding.
+    const QByteArray &folder() const { return folder_; }
+    // Gives an unnamed file its temporary name; a named file keeps its own.
+    bool link();
+    // Renames the file over `target`, a path in its folder, and closes it. When that fails the
+    // file is removed and nothing at `target` changes.
+    bool moveTo(const QByteArray &target);
+    // Closes the file and removes its name, if it has one.
+    void remove();
+
+private:
+    // Whether the file has a name in the folder (a named one always, an unnamed one once linked).
+    bool hasName() const { return !name_.isEmpty(); }
+    void makeUnnamed();
+    void makeNamed();
+
+    QByteArray folder_;
+    QByteArray name_; // the path of its name; empty while it has none
+    int fd_ = -1;
+};
+
+} // namespace ReplaceFile
