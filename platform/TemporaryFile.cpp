@@ -95,6 +95,10 @@ TemporaryFile::TemporaryFile(const QString &folder, Kind kind)
 
 void TemporaryFile::makeUnnamed()
 {
+    // An unnamed file gets its name through /proc; without /proc (some containers and chroots)
+    // it could never be committed, so a named one is made instead.
+    if (::access("/proc/self/fd", X_OK) != 0)
+        return;
     fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0)
         ::flock(fd_, LOCK_EX | LOCK_NB); // held for the time it has a name
