@@ -31,8 +31,11 @@ bool waitFor(int socket, short events, const QDeadlineTimer &deadline)
     }
 }
 
+// The time left as a socket timeout; none for a deadline that never comes.
 timeval timeLeft(const QDeadlineTimer &deadline)
 {
+    if (deadline.isForever())
+        return {0, 0};
     const qint64 left = qMax<qint64>(deadline.remainingTime(), 1);
     return {time_t(left / 1000), suseconds_t(left % 1000 * 1000)};
 }

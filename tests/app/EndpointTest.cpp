@@ -1,6 +1,8 @@
 // Where the running program listens: only in a folder that no other user can enter, or nowhere.
 #include "support/TempHome.h"
 
+#include "RuntimeFolder.h"
+
 #include "app/Endpoint.h"
 
 #include <QDir>
@@ -32,20 +34,6 @@ constexpr mode_t Private = 0700;
 
 class EndpointTest : public TempHome {
 protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-    }
-    void TearDown() override
-    {
-        if (savedRuntime_.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
-        TempHome::TearDown();
-    }
-
     // Makes `kind` at `folder` (or near it) and returns what the variable is to hold; null for unset.
     static QString prepare(Folder kind, const QString &folder)
     {
@@ -87,7 +75,7 @@ protected:
         return {};
     }
 
-    QByteArray savedRuntime_;
+    RuntimeFolder runtime_;
 };
 
 TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
@@ -155,7 +143,7 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
 
 TEST_F(EndpointTest, StartsThatShareAPreferencesFolderShareTheSocket)
 {
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(prepare(Folder::Good, path("run"))));
+    RuntimeFolder::use(path("run"));
     const QString config = Endpoint::locate(configDir()).path;
     EXPECT_FALSE(config.isEmpty());
     EXPECT_EQ(Endpoint::locate(configDir() + "/").path, config);

@@ -3,6 +3,8 @@
 // the later start's end against a program that never answers or runs as another user.
 #include "support/AppFixture.h"
 
+#include "RuntimeFolder.h"
+
 #include "app/Endpoint.h"
 #include "app/HandOver.h"
 #include "app/HandOverFrame.h"
@@ -150,20 +152,9 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(home() + "/run");
-        QFile::setPermissions(home() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home() + "/run"));
+        RuntimeFolder::use(home() + "/run");
         endpoint_ = Endpoint::locate(SpecialFolders::Preferences()).path;
         ASSERT_FALSE(endpoint_.isEmpty());
-    }
-    void TearDown() override
-    {
-        if (savedRuntime_.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
-        AppFixture::TearDown();
     }
 
     // The running program's end, recording what it takes.
@@ -197,7 +188,7 @@ protected:
             && answerOf(client) == QByteArray(1, HandOverFrame::Taken);
     }
 
-    QByteArray savedRuntime_;
+    RuntimeFolder runtime_;
     QString endpoint_;
     SingleProgram program_;
     QList<QStringList> received_;

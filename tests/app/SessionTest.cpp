@@ -3,6 +3,8 @@
 // the running one does not answer), and the end of the session saves the store.
 #include "support/AppFixture.h"
 
+#include "RuntimeFolder.h"
+
 #include "app/App.h"
 #include "app/Endpoint.h"
 #include "app/SingleProgram.h"
@@ -56,33 +58,21 @@ QByteArray readBytes(const QString &path)
 
 class SessionTest : public AppFixture {
 protected:
-    // The user's runtime folder, where the running program listens, inside the temporary home.
     void SetUp() override
     {
         AppFixture::SetUp();
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(home() + "/run");
-        QFile::setPermissions(home() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home() + "/run"));
+        RuntimeFolder::use(home() + "/run");
     }
-    void TearDown() override
-    {
-        if (savedRuntime_.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
-        AppFixture::TearDown();
-    }
-    QByteArray savedRuntime_;
+    RuntimeFolder runtime_;
 
     QString prefsFile() const { return plist::PreferencesFile(); }
     bool prefsHolds(const QByteArray &text) const { return readBytes(prefsFile()).contains(text); }
     static bool finished(const QProcess &p) { return p.state() == QProcess::NotRunning; }
     static QString endpoint() { return Endpoint::locate(SpecialFolders::Preferences()).path; }
-    static bool listening(const QString &at = endpoint())
+    static bool listening()
     {
         QLocalSocket probe;
-        probe.connectToServer(at);
+        probe.connectToServer(endpoint());
         return probe.waitForConnected(100);
     }
     // Starts the program as the desktop would, in `folder`.
