@@ -1,102 +1,82 @@
 #include "app/SingleProgram.h"
 
-#include <QCryptographicHash>
-#include <QDataStream>
-#include <QDir>
-#include <QFileInfo>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
+#include "app/HandOverFrame.h"
 
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <memory>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int ConnectWait = 2000;   // ms for a running program to accept the connection
-constexpr int AnswerWait = 10000;   // ms for it to confirm; it may be busy with a picture
-constexpr int LockWait = 10000;     // ms for another start to finish its own check
-const char Taken = '1';
-
-// The user id of the program at the other end of a local socket, or -1.
-long peerUser(qintptr descriptor)
+// True when the program at the other end of a local socket runs as this user.
+bool sameUser(qintptr descriptor)
 {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return -1;
-    return long(credentials.uid);
+    return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+        && credentials.uid == geteuid();
+}
+
+// True while the sender has neither closed its end nor gone.
+bool senderPresent(const QLocalSocket &socket)
+{
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return false;
+    pollfd entry{int(socket.socketDescriptor()), POLLRDHUP, 0};
+    return poll(&entry, 1, 0) == 0;
 }
 
 } // namespace
 
-SingleProgram::SingleProgram(const QString &preferencesFolder, QObject *parent)
-    : QObject(parent)
-    , endpoint_(endpoint(preferencesFolder))
+SingleProgram::SingleProgram(QObject *parent) : QObject(parent)
 {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleProgram::accept);
 }
 
-QString SingleProgram::endpoint(const QString &preferencesFolder)
+bool SingleProgram::listen(const QString &endpoint)
 {
-    // The runtime folder belongs to the user alone; the name tells preferences folders apart.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray key = QDir::cleanPath(QFileInfo(preferencesFolder).absoluteFilePath()).toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
-    return QDir(folder).filePath(QStringLiteral("lumencrafter2-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash)));
-}
-
-bool SingleProgram::handOver(const QStringList &documents)
-{
-    // Two starts at the same moment take turns, so that exactly one of them listens.
-    QLockFile lock(endpoint_ + QStringLiteral(".lock"));
-    lock.tryLock(LockWait);
-
-    QLocalSocket socket;
-    socket.connectToServer(endpoint_);
-    if (socket.waitForConnected(ConnectWait)) {
-        QStringList absolute;
-        for (const QString &document : documents)
-            absolute.append(QFileInfo(document).absoluteFilePath());
-        QByteArray message;
-        QDataStream out(&message, QIODevice::WriteOnly);
-        out << absolute;
-        socket.write(message);
-        socket.flush();
-        // A program that accepted the connection has the documents once it answers; one that is
-        // busy for longer reads them when it is free. Either way this start is not needed.
-        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(AnswerWait)) {
-        }
-        socket.waitForReadyRead(AnswerWait);
-        return true;
-    }
-    // Nobody answers: a socket file left there by a program that ended abruptly goes.
-    QLocalServer::removeServer(endpoint_);
-    server_.listen(endpoint_);
-    return false;
+    // The folder is this user's alone, so the socket needs no access rights of its own; an entry of
+    // that name can only be a socket left behind, found dead under the start lock.
+    QLocalServer::removeServer(endpoint);
+    return server_.listen(endpoint);
 }
 
 void SingleProgram::accept()
 {
     while (QLocalSocket *socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (peerUser(socket->socketDescriptor()) != long(getuid())) {
-            socket->abort();  // only the same user's starts hand over documents
+        if (!sameUser(socket->socketDescriptor())) {
+            socket->abort(); // only the same user's starts hand over documents
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QDataStream in(socket);
-            in.startTransaction();
-            QStringList documents;
-            in >> documents;
-            if (!in.commitTransaction())
-                return;  // the rest is still on its way
-            socket->write(&Taken, 1);
-            socket->disconnectFromServer();
-            emit documentsReceived(documents);
-        });
+        // A silent or slow sender is dropped.
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
+        deadline->start(ReadWait);
+        auto message = std::make_shared<HandOverFrame::Reader>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, message] { receive(*socket, *message); });
     }
+}
+
+void SingleProgram::receive(QLocalSocket &socket, HandOverFrame::Reader &message)
+{
+    using Status = HandOverFrame::Reader::Status;
+    const Status status = message.readFrom(socket);
+    if (status == Status::Incomplete)
+        return;
+    const QStringList paths = message.paths();
+    disconnect(&socket, &QLocalSocket::readyRead, this, nullptr); // one message per connection
+    // All or nothing: the answer goes out first, and the paths are taken only when it could.
+    if (status != Status::Whole || !senderPresent(socket) || socket.write(&HandOverFrame::Taken, 1) != 1
+        || !socket.flush() || socket.bytesToWrite() > 0) {
+        socket.abort();
+        return;
+    }
+    socket.disconnectFromServer();
+    emit documentsReceived(paths);
 }

@@ -1,24 +1,31 @@
 #pragma once
-// One program per user and preferences folder. The first start listens on a local socket named
-// after the preferences folder, in the user's runtime folder; a later start hands its documents
-// to it and ends before it reads the store or touches any folder.
+// One program per user and preferences folder: the running program's end of the hand-over. It
+// listens on the local socket that HandOver found free; each later start's connection must
+// come from the same user and bring its whole message before a deadline, or it is dropped. The
+// paths are taken, and answered, only while their sender is still there to hear the answer.
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
+class QLocalSocket;
+namespace HandOverFrame {
+class Reader;
+}
+
 class SingleProgram : public QObject {
     Q_OBJECT
 public:
-    explicit SingleProgram(const QString &preferencesFolder, QObject *parent = nullptr);
+    // How long a later start has to send its whole message once its connection is taken.
+    static constexpr std::chrono::milliseconds ReadWait{10000};
 
-    // The socket path for a preferences folder: the same for every start that shares the folder.
-    static QString endpoint(const QString &preferencesFolder);
+    explicit SingleProgram(QObject *parent = nullptr);
 
-    // Hands `documents` (made absolute) to a running program and returns true once it has taken
-    // them. Otherwise this start becomes the running program, listening for later ones, and
-    // returns false; an endpoint left behind by a program that ended without removing it is replaced.
-    bool handOver(const QStringList &documents);
+    // Listens at `endpoint`, in place of a socket that a program left behind when it ended.
+    bool listen(const QString &endpoint);
+    QString errorString() const { return server_.errorString(); }
 
 signals:
     // Files and folders that a later start handed over, in the order given.
@@ -26,7 +33,7 @@ signals:
 
 private:
     void accept();
+    void receive(QLocalSocket &socket, HandOverFrame::Reader &message);
 
-    QString endpoint_;
     QLocalServer server_;
 };

@@ -1,8 +1,10 @@
 // LumenCrafter 2: program entry. The files and folders named on the command line are the
 // documents the desktop asks the program to open; when the program already runs for this user
-// and preferences folder, they go to it and this start ends at once.
+// and preferences folder, they go to it and this start ends at once, without needing a display.
 #include "app/App.h"
 #include "app/Application.h"
+#include "app/HandOver.h"
+#include "app/ProgramArguments.h"
 #include "app/SessionEnd.h"
 #include "app/SingleProgram.h"
 #include "platform/SpecialFolders.h"
@@ -10,14 +12,34 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    Application application(argc, argv);
-    const QStringList documents = QApplication::arguments().mid(1);
-    SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing
-    SingleProgram single(SpecialFolders::Preferences());
-    if (single.handOver(documents))
+    const QStringList documents = ProgramArguments::documents(argc, argv);
+    HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
+    if (handOver.outcome == HandOver::Outcome::Taken)
         return 0;
+    if (handOver.outcome == HandOver::Outcome::Failed)
+        return fail(handOver.message);
+
+    Application application(argc, argv);
+    SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing
+    SingleProgram single;
+    if (!single.listen(handOver.endpoint))
+        return fail(QStringLiteral("LumenCrafter 2: cannot listen at %1: %2; not started")
+                        .arg(handOver.endpoint, single.errorString()));
+    handOver.startLock.reset(); // later starts find this program from now on
 
     QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));

@@ -1,8 +1,12 @@
 // The program's life in a desktop session, with the real program: a second start hands its
-// documents to the running one and ends, and the end of the session saves the store.
+// documents to the running one and ends (without a display, and never as a second program when
+// the running one does not answer), and the end of the session saves the store.
 #include "support/AppFixture.h"
 
+#include "RuntimeFolder.h"
+
 #include "app/App.h"
+#include "app/Endpoint.h"
 #include "app/SingleProgram.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/plist.h"
@@ -15,9 +19,14 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
+#include <iostream>
+#include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,33 +58,49 @@ QByteArray readBytes(const QString &path)
 
 class SessionTest : public AppFixture {
 protected:
-    // The user's runtime folder, where the running program listens, inside the temporary home.
     void SetUp() override
     {
         AppFixture::SetUp();
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(home() + "/run");
-        QFile::setPermissions(home() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home() + "/run"));
+        RuntimeFolder::use(home() + "/run");
     }
-    void TearDown() override
-    {
-        if (savedRuntime_.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
-        AppFixture::TearDown();
-    }
-    QByteArray savedRuntime_;
+    RuntimeFolder runtime_;
 
     QString prefsFile() const { return plist::PreferencesFile(); }
     bool prefsHolds(const QByteArray &text) const { return readBytes(prefsFile()).contains(text); }
     static bool finished(const QProcess &p) { return p.state() == QProcess::NotRunning; }
+    static QString endpoint() { return Endpoint::locate(SpecialFolders::Preferences()).path; }
     static bool listening()
     {
         QLocalSocket probe;
-        probe.connectToServer(SingleProgram::endpoint(SpecialFolders::Preferences()));
+        probe.connectToServer(endpoint());
         return probe.waitForConnected(100);
+    }
+    // Starts the program as the desktop would, in `folder`.
+    static std::unique_ptr<QProcess> launch(const QStringList &arguments, const QString &folder = {})
+    {
+        auto program = std::make_unique<QProcess>();
+        program->setWorkingDirectory(folder);
+        program->start(QStringLiteral(LC_PROGRAM), arguments);
+        return program;
+    }
+    // The first program, done with its start once it has answered a later start from its event loop.
+    std::unique_ptr<QProcess> launchFirst()
+    {
+        auto program = launch({});
+        EXPECT_TRUE(runUntil([&] { return listening() || finished(*program); }, 30000));
+        EXPECT_FALSE(finished(*program)) << program->readAllStandardError().toStdString();
+        const std::unique_ptr<QProcess> later = launch({});
+        EXPECT_TRUE(runUntil([&] { return finished(*later); }, 30000));
+        EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+        return program;
+    }
+    static void endProgram(QProcess &program)
+    {
+        kill(pid_t(program.processId()), SIGCONT);
+        kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(runUntil([&] { return finished(program); }, 30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
     }
 };
 
@@ -90,7 +115,7 @@ TEST_F(SessionTest, TheSessionsEndClosesTheProgramAndSavesTheStore)
         SCOPED_TRACE(c.name);
         writeFile(".config/lumencrafter2.plist", kQuietStore);
         if (c.staleEndpoint)
-            leaveStaleEndpoint(SingleProgram::endpoint(SpecialFolders::Preferences()));
+            leaveStaleEndpoint(endpoint());
         QProcess program;
         program.start(QStringLiteral(LC_PROGRAM), {});
         // The program is running once it takes connections from later starts.
@@ -106,12 +131,12 @@ TEST_F(SessionTest, TheSessionsEndClosesTheProgramAndSavesTheStore)
     }
 }
 
-TEST_F(SessionTest, ASecondStartHandsItsDocumentsToTheRunningProgramAndEnds)
+TEST_F(SessionTest, ASecondStartWithoutADisplayHandsItsDocumentsToTheRunningProgramAndEnds)
 {
     writeFile(".config/lumencrafter2.plist", kQuietStore);
     // This test process is the running program, made as main() makes it.
-    SingleProgram single(SpecialFolders::Preferences());
-    ASSERT_FALSE(single.handOver({}));
+    SingleProgram single;
+    ASSERT_TRUE(single.listen(endpoint())) << single.errorString().toStdString();
     startApp();
     QObject::connect(&single, &SingleProgram::documentsReceived, app.get(), &App::openDocuments);
     ListBox &list = *app->mainWindow().ListBoxFiles;
@@ -129,12 +154,19 @@ TEST_F(SessionTest, ASecondStartHandsItsDocumentsToTheRunningProgramAndEnds)
     const QString single1 = writePicture("in/one.png");
     writePicture("in/folder/two.png");
     writePicture("in/folder/three.png");
+    // From a terminal with no display (ssh), with Qt's own options among the documents.
+    QProcessEnvironment terminal = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        terminal.remove(QString::fromLatin1(name));
     QProcess second;
+    second.setProcessEnvironment(terminal);
     second.setWorkingDirectory(home() + "/in");
-    second.start(QStringLiteral(LC_PROGRAM), {"one.png", home() + "/in/folder"}); // a relative name too
-    ASSERT_TRUE(runUntil([&] { return finished(second); }));
+    second.start(QStringLiteral(LC_PROGRAM),
+                 {"-platform", "xcb", "one.png", "--style=Fusion", home() + "/in/folder", "-reverse"}); // a relative name too
+    ASSERT_TRUE(runUntil([&] { return finished(second); }, 30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.readAllStandardError(), QByteArray());
 
     ASSERT_TRUE(runUntil([&] { return list.ListCount() == 3; }));
     QStringList paths;
@@ -144,6 +176,97 @@ TEST_F(SessionTest, ASecondStartHandsItsDocumentsToTheRunningProgramAndEnds)
     EXPECT_EQ(paths, QStringList({home() + "/in/folder/three.png", home() + "/in/folder/two.png", single1}));
     EXPECT_EQ(QDir(output).entryList(QDir::Files), converted);
     EXPECT_EQ(readBytes(prefsFile()), storeBefore);
+}
+
+// The first program is stopped (under a debugger, frozen): later starts wait out the answer, say
+// so and end with status 1, as neither a hand-over nor a second program.
+TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChangesNothing)
+{
+    writeFile(".config/lumencrafter2.plist", kQuietStore);
+    const std::unique_ptr<QProcess> first = launchFirst();
+    ASSERT_FALSE(finished(*first));
+    const QString output = App::DefaultOutputFolder();
+    writePicture(QDir(home()).relativeFilePath(output) + "/done.png");
+    const QByteArray storeBefore = readBytes(prefsFile());
+    ASSERT_EQ(kill(pid_t(first->processId()), SIGSTOP), 0);
+
+    // One message that fits the socket's buffer, and one far larger, whose sending cannot end.
+    QStringList many;
+    for (int i = 0; i < 4000; ++i)
+        many.append(home() + QStringLiteral("/in/a-rather-long-name-of-a-picture-among-many-others-%1.png").arg(i, 6, 10, QLatin1Char('0')));
+    const std::unique_ptr<QProcess> starts[] = {launch({writePicture("in/one.png")}), launch(many)};
+    ASSERT_TRUE(runUntil([&] { return finished(*starts[0]) && finished(*starts[1]); }, 30000));
+    for (const auto &start : starts) {
+        EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start->exitCode(), 1);
+        const QList<QByteArray> lines = start->readAllStandardError().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("the running program did not answer")) << lines[0].toStdString();
+    }
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList({"done.png"}));
+    EXPECT_EQ(readBytes(prefsFile()), storeBefore);
+
+    // Once it runs again it drops the connections whose senders have gone, and takes new ones.
+    ASSERT_EQ(kill(pid_t(first->processId()), SIGCONT), 0);
+    const std::unique_ptr<QProcess> later = launch({home() + "/in/one.png"});
+    ASSERT_TRUE(runUntil([&] { return finished(*later); }, 30000));
+    EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+    endProgram(*first);
+}
+
+TEST_F(SessionTest, OfStartsAtTheSameMomentOneBecomesTheProgramAndTheOthersHandOver)
+{
+    writeFile(".config/lumencrafter2.plist", kQuietStore);
+    const QString picture = writePicture("in/one.png");
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 4; ++i)
+        starts.push_back(launch({picture}));
+    const auto count = [&](auto predicate) { return std::count_if(starts.begin(), starts.end(), [&](auto &p) { return predicate(*p); }); };
+    ASSERT_TRUE(runUntil([&] { return count([](const QProcess &p) { return finished(p); }) == 3 && listening(); }, 30000));
+    EXPECT_EQ(count([](const QProcess &p) { return finished(p) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0; }), 3);
+    for (auto &start : starts)
+        if (!finished(*start))
+            endProgram(*start);
+}
+
+// Without a private folder for the socket the start says so and ends: a program it started could
+// empty an output folder that another copy is writing into.
+TEST_F(SessionTest, AStartWithoutAPrivateFolderForItsSocketEndsAndChangesNothing)
+{
+    const struct {
+        const char *name;
+        bool runtimeSet; // XDG_RUNTIME_DIR as in su, sudo or cron shells: unset
+        uid_t cacheOwner;
+        QFile::Permissions cacheMode;
+    } cases[] = {
+        {"made first by another user", false, 65534, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"open to others", false, geteuid(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ExeOther},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cacheOwner != geteuid() && geteuid() != 0) {
+            std::cout << "skipped (not root): " << c.name << std::endl;
+            continue;
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString folder = home() + "/.cache/lumencrafter2";
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, c.cacheMode);
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), c.cacheOwner, -1), 0);
+        const QString output = App::DefaultOutputFolder();
+        writePicture(QDir(home()).relativeFilePath(output) + "/done.png");
+
+        const std::unique_ptr<QProcess> start = launch({writePicture("in/one.png")});
+        ASSERT_TRUE(runUntil([&] { return finished(*start); }, 30000));
+        EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start->exitCode(), 1);
+        const QByteArray message = start->readAllStandardError().trimmed();
+        EXPECT_FALSE(message.contains('\n')) << message.toStdString();
+        EXPECT_TRUE(message.contains(QFile::encodeName(folder))) << message.toStdString();
+        EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList({"done.png"}));
+        EXPECT_FALSE(QFile::exists(prefsFile())); // a program would have saved the store at once
+    }
 }
 
 TEST_F(SessionTest, TheSessionsEndDismissesAnOpenDialogStopsTheBatchThenCloses)

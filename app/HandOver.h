@@ -1,0 +1,31 @@
+#pragma once
+// What every start does first, before anything needs a display: when the program already runs for
+// this user and preferences folder, the start hands its documents to it and ends, reading neither
+// the store nor any folder; otherwise it is to become that program.
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+struct HandOver {
+    enum class Outcome {
+        Taken,       // the running program has the documents: this start ends with status 0
+        RunProgram,  // nobody listens: this start becomes the program and listens at `endpoint`
+        Failed,      // this start ends with status 1 and `message`, having changed nothing
+    };
+
+    // How long a later start waits for the running program's answer, from its first step.
+    static constexpr std::chrono::milliseconds AnswerWait{15000};
+
+    // Offers `documents`, made absolute, to the program running for `preferencesFolder`.
+    static HandOver offer(const QString &preferencesFolder, const QStringList &documents,
+                          std::chrono::milliseconds answerWait = AnswerWait);
+
+    Outcome outcome = Outcome::Failed;
+    QString message;  // for Failed: one line for standard error
+    QString endpoint; // for RunProgram: where to listen
+    // For RunProgram: held until this start listens, so that a simultaneous start waits for it.
+    std::unique_ptr<QLockFile> startLock;
+};
