@@ -17,6 +17,11 @@ public:
 
     int index() const { return index_; }
 
+protected:
+    // The style's button with an outline that stands apart from the ground it lies on: the
+    // buttons have no caption, and a style may draw an unchecked one in the ground's own tone.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     const int index_;
 };

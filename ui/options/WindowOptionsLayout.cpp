@@ -85,8 +85,26 @@ void WindowOptions::CreateControls()
     CreateControls0();
     CreateControls1();
     setTabOrder();
+    nameControls();
+}
+
+// Names for assistive technology: the fields that share a caption with their pair and the
+// well without a caption by what they hold; every other control by the caption of its row.
+void WindowOptions::nameControls()
+{
+    const std::pair<QWidget *, QString> names[] = {
+        {EditFieldCropWidth, tr("Crop width")},
+        {EditFieldCropHeight, tr("Crop height")},
+        {EditFieldCropRatio1, tr("Crop ratio width")},
+        {EditFieldCropRatio2, tr("Crop ratio height")},
+        {EditFieldPDFfrom, tr("PDF first page")},
+        {EditFieldPDFto, tr("PDF last page")},
+        {ImageWellMedia, tr("Preview")},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(name);
     for (const Page page : {Settings, Custom, Watermark, Image, Media})
-        nameFieldsByTheirCaptions(TabPanelPages->page(page));
+        nameControlsByTheirCaptions(TabPanelPages->page(page));
 }
 
 void WindowOptions::onOpen(std::function<void()> handler)
