@@ -245,8 +245,9 @@ TEST_F(DarkThemeTest, MutedCaptionsAndPositionButtonsStandOutFromTheirGround)
         const QImage watermark = shotOf(&options);
         for (int index = 1; index <= 9; ++index) {
             const RadioButtonPosition *button = options.positionButton(index);
-            if (!button->isChecked())
+            if (!button->isChecked()) {
                 EXPECT_GE(paintedContrast(watermark, &options, button), 3.0) << "position " << index;
+            }
         }
         WindowMain &main = app->mainWindow();
         const QImage shot = shotOf(&main);

@@ -83,15 +83,16 @@ QColor apartFrom(const QColor &ground, const QColor &ink, double share, double l
     return ink;
 }
 
-QColor mutedText(const QPalette &palette, double share)
+QColor mutedText(const QPalette &palette, double share, const QColor &ground)
 {
-    return apartFrom(palette.color(QPalette::Window), palette.color(QPalette::WindowText), share, kLeastTextContrast);
+    return apartFrom(ground.isValid() ? ground : palette.color(QPalette::Window), palette.color(QPalette::WindowText),
+                     share, kLeastTextContrast);
 }
 
-void setMutedText(QWidget *widget, double share)
+void setMutedText(QWidget *widget, double share, const QColor &ground)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, mutedText(palette, share));
+    palette.setColor(QPalette::WindowText, mutedText(palette, share, ground));
     widget->setPalette(palette);
 }
 

@@ -24,12 +24,13 @@ inline constexpr double kLeastOutlineContrast = 3.0;
 // takes to stand `least` apart from `ground` (`ink` itself when even that does not).
 QColor apartFrom(const QColor &ground, const QColor &ink, double share, double least);
 
-// A caption's text: `share` of the way from the window colour to the window text colour (0.6
-// gives the mid grey of a secondary caption on a light theme), and never less than the least
-// text contrast against the window colour, the ground it is drawn on.
-QColor mutedText(const QPalette &palette, double share);
+// A caption's text: `share` of the way from its ground to the window text colour (0.6 gives
+// the mid grey of a secondary caption on a light theme), and never less than the least text
+// contrast against that ground. The ground is the window colour unless another is given (the
+// pane of a tab page, say).
+QColor mutedText(const QPalette &palette, double share, const QColor &ground = {});
 // Sets the widget's WindowText to mutedText of its current palette.
-void setMutedText(QWidget *widget, double share);
+void setMutedText(QWidget *widget, double share, const QColor &ground = {});
 
 // The list's alternate rows: the base colour with a tenth of the highlight colour.
 QColor tintedBase(const QPalette &palette);

@@ -1,6 +1,5 @@
 #include "ui/controls/TabPanel.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
@@ -24,7 +23,6 @@ TabPanel::TabPanel(const QStringList &tabs, QWidget *parent)
         emit Change();
     });
     showPage(bar_->currentIndex());
-    tellPagesTheirGround();
 }
 
 int TabPanel::Value() const { return bar_->currentIndex(); }
@@ -77,8 +75,7 @@ void TabPanel::paintEvent(QPaintEvent *)
 
 QColor TabPanel::paneColor() const
 {
-    // No palette role gives it (Fusion, for one, paints it a shade lighter than the buttons):
-    // a frame drawn over the window colour, looked at in its middle.
+    // A frame drawn over the window colour, looked at in its middle.
     constexpr int kProbe = 64;
     QImage probe(kProbe, kProbe, QImage::Format_ARGB32_Premultiplied);
     probe.fill(palette().color(QPalette::Window));
@@ -87,21 +84,4 @@ QColor TabPanel::paneColor() const
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
     painter.end();
     return probe.pixelColor(kProbe / 2, kProbe / 2);
-}
-
-void TabPanel::tellPagesTheirGround()
-{
-    const QColor ground = paneColor();
-    for (QWidget *page : std::as_const(pages_)) {
-        QPalette palette = page->palette();
-        palette.setColor(QPalette::Window, ground);
-        page->setPalette(palette);
-    }
-}
-
-void TabPanel::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        tellPagesTheirGround();
 }

@@ -2,8 +2,6 @@
 // A tab panel whose pages cover the whole panel, so that a control placed on a page at (x, y)
 // sits at (x, y) of the panel: layouts give page controls in window coordinates, and the
 // panel's own position is all that separates the two. The tab bar lies on top of the pages.
-// The pages' window colour is the colour the style paints their ground with, so that what is
-// toned against the window colour on a page (muted captions) is toned against that ground.
 #include <QStyleOptionTabWidgetFrame>
 #include <QWidget>
 
@@ -18,20 +16,19 @@ public:
     void setValue(int value);     // shows that page
     QWidget *page(int index) const;
     QTabBar *tabBar() const { return bar_; }
-    // The colour the style paints the pages' ground with, measured from the style's drawing.
+    // The colour the style paints the pages' ground with (no palette role gives it: Fusion, for
+    // one, paints it lighter than the window), measured from the style's own drawing.
     QColor paneColor() const;
 
 signals:
     void Change();
 
 protected:
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showPage(int index);
-    void tellPagesTheirGround();
     QStyleOptionTabWidgetFrame frameOption(const QRect &rect) const;
     QTabBar *bar_;
     QList<QWidget *> pages_;

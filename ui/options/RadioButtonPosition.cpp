@@ -7,7 +7,6 @@
 
 namespace {
 constexpr double kOutlineShade = 0.4; // lighter than a caption, where the ground allows
-constexpr double kOutlineWidth = 2; // wide enough that smoothing leaves its colour whole
 }
 
 void RadioButtonPosition::paintEvent(QPaintEvent *event)
@@ -15,12 +14,12 @@ void RadioButtonPosition::paintEvent(QPaintEvent *event)
     QRadioButton::paintEvent(event);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRectF indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    // Drawn without smoothing, which would thin a one-pixel ring to a fainter tone than its own.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    const QColor outline = PaletteTones::apartFrom(palette().color(QPalette::Window), palette().color(QPalette::WindowText),
-                                                   kOutlineShade, PaletteTones::kLeastOutlineContrast);
-    painter.setPen(QPen(outline, kOutlineWidth));
-    painter.drawEllipse(indicator.adjusted(kOutlineWidth / 2, kOutlineWidth / 2, -kOutlineWidth / 2, -kOutlineWidth / 2));
+    const QColor ground = ground_.isValid() ? ground_ : palette().color(QPalette::Window);
+    painter.setPen(PaletteTones::apartFrom(ground, palette().color(QPalette::WindowText), kOutlineShade,
+                                           PaletteTones::kLeastOutlineContrast));
+    painter.drawEllipse(indicator.adjusted(0, 0, -1, -1));
 }

@@ -16,6 +16,8 @@ public:
     }
 
     int index() const { return index_; }
+    // The colour the button lies on, where it is not the window colour (a tab page's pane).
+    void setGround(const QColor &ground) { ground_ = ground; }
 
 protected:
     // The style's button with an outline that stands apart from the ground it lies on: the
@@ -24,4 +26,5 @@ protected:
 
 private:
     const int index_;
+    QColor ground_;
 };

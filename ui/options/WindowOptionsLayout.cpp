@@ -118,15 +118,17 @@ namespace {
 struct Factory {
     WindowOptions *window;
     TabPanel *panel;
+    QColor pane = panel->paneColor(); // the ground of every page's controls
 
     QWidget *parentOf(int page) const { return page == OnWindow ? static_cast<QWidget *>(window) : panel->page(page); }
     QPoint offsetOf(int page) const { return page == OnWindow ? QPoint(0, 0) : kTabPanelOrigin; }
+    QColor groundOf(int page) const { return page == OnWindow ? QColor() : pane; } // none: the window colour
 
     StaticText *label(const char *name, int page, QRect bounds, const QString &text, Align align,
                       bool multiLine = false, bool hidden = false) const
     {
         auto *label = placed(new StaticText(text, parentOf(page)), name, offsetOf(page), bounds);
-        PaletteTones::setMutedText(label, kLabelShade);
+        PaletteTones::setMutedText(label, kLabelShade, groundOf(page));
         label->setAlignment(multiLine ? (alignment(align) & Qt::AlignHorizontal_Mask) | Qt::AlignTop : alignment(align));
         label->setWordWrap(multiLine);
         label->setHidden(hidden);
@@ -271,6 +273,7 @@ void WindowOptions::CreateControls0()
         auto *button = new RadioButtonPosition(index, TabPanelPages->page(Watermark));
         button->setGeometry(QRect(170 + 20 * column, 40 + (row == 0 ? 0 : row == 1 ? 21 : 41), 20, 20).translated(-kTabPanelOrigin));
         button->setAccessibleName(kPositionNames[index - 1]); // by its place, for assistive technology
+        button->setGround(make.pane);
         button->setChecked(false);
         RadioButtonPositions[index - 1] = button;
         onOpen([this, button] { RadioButtonPosition_Open(button); });
