@@ -1,15 +1,23 @@
 // Reaching the options window's controls by keyboard, mouse and assistive technology: Ctrl+W
-// from an open pop-up, every way into a field selecting all of it, and the names on the
-// accessibility bus.
+// from an open pop-up, every way into a field selecting all of it, and the names and values
+// assistive technology reads.
 #include "OptionsFixture.h"
 
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/ImageWell.h"
+#include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
+#include "ui/controls/StaticText.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/options/RadioButtonPosition.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QSet>
+#include <QSlider>
 #include <QTest>
 
 TEST_F(OptionsTest, CtrlWClosesTheWindowFromAnOpenPopUp)
@@ -74,20 +82,79 @@ TEST_F(OptionsTest, ControlsAreNamedForAssistiveTechnology)
                             "Middle Right", "Bottom Left", "Bottom Center", "Bottom Right"};
     for (int index = 1; index <= 9; ++index)
         EXPECT_EQ(name(w.positionButton(index)), places[index - 1]) << index;
-    // Each field by the caption of its row: a word before a sign, the left before the right.
+    // Each control by the caption of its row (a word before a sign, the left before the right);
+    // the fields of a pair and the well without a caption by what they hold.
     const struct {
-        EditField *field;
-        const char *caption;
-    } fields[] = {
-        {w.EditFieldSizePixels, "size"},    {w.EditFieldSizeTarget, "target"},
-        {w.EditFieldPDFfrom, "pdf"},        {w.EditFieldPDFto, "to"},
-        {w.EditFieldCropWidth, "crop"},     {w.EditFieldCropHeight, "crop"},
-        {w.EditFieldCropRatio1, "ratio"},   {w.EditFieldSizePercentage, "%"},
-        {w.EditFieldPrefix, "prefix"},      {w.EditFieldSuffix, "suffix"},
-        {w.EditFieldWatermarkText, "text"}, {w.EditFieldWatermarkSize, "size"},
+        QWidget *control;
+        const char *name;
+    } controls[] = {
+        {w.PopupMenuFormat, "format"},          {w.PopupMenuSize, "max. size"},
+        {w.PopupMenuSizeMode, "mode"},          {w.PopupMenuCrop, "crop"},
+        {w.PopupMenuQuality, "quality"},        {w.PopupMenuPDF, "pdf"},
+        {w.PopupMenuRename, "rename"},          {w.PopupMenuWatermark, "watermark"},
+        {w.PopupMenuWhere, "where"},            {w.EditFieldSizePixels, "size"},
+        {w.EditFieldSizePercentage, "%"},       {w.EditFieldCropWidth, "Crop width"},
+        {w.EditFieldCropHeight, "Crop height"}, {w.EditFieldCropRatio1, "Crop ratio width"},
+        {w.EditFieldCropRatio2, "Crop ratio height"}, {w.EditFieldSizeTarget, "target"},
+        {w.EditFieldPDFfrom, "PDF first page"}, {w.EditFieldPDFto, "PDF last page"},
+        {w.EditFieldPrefix, "prefix"},          {w.EditFieldSuffix, "suffix"},
+        {w.EditFieldWatermarkText, "text"},     {w.PopupMenuWatermarkFont, "font"},
+        {w.EditFieldWatermarkSize, "size"},     {w.RectangleWatermarkColor, "color"},
+        {w.ImageWellWatermarkImage, "image"},   {w.PopupMenuRotate, "rotate"},
+        {w.SliderBrightness, "brightness"},     {w.SliderContrast, "contrast"},
+        {w.PopupMenuMediaPath, "where"},        {w.ImageWellMedia, "Preview"},
     };
-    for (const auto &f : fields)
-        EXPECT_EQ(name(f.field), f.caption) << f.field->objectName().toStdString();
-    for (EditField *field : w.findChildren<EditField *>())
-        EXPECT_FALSE(name(field).isEmpty()) << field->objectName().toStdString();
+    for (const auto &c : controls)
+        EXPECT_EQ(name(c.control), c.name) << c.control->objectName().toStdString();
+    // Every control of every page has a name of its own on that page (captions are what they
+    // show; the media list is read by its headings).
+    for (int page = 0; page < 5; ++page) {
+        QSet<QString> names;
+        for (QWidget *control : w.TabPanelPages->page(page)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QLabel *>(control) || control == w.ListBoxMedia)
+                continue;
+            const QString own = name(control);
+            EXPECT_FALSE(own.isEmpty()) << control->objectName().toStdString();
+            EXPECT_FALSE(names.contains(own)) << control->objectName().toStdString() << " shares " << own.toStdString();
+            names.insert(own);
+        }
+    }
+}
+
+TEST_F(OptionsTest, PopUpsAreHeardByTheirCaptionWithTheChoiceAsValue)
+{
+    WindowOptions &w = open();
+    const auto popups = w.findChildren<PopupMenu *>();
+    EXPECT_EQ(popups.size(), 12); // nine on Settings, the font, the rotation, the Media folder
+    for (PopupMenu *popup : popups) {
+        SCOPED_TRACE(popup->objectName().toStdString());
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(popup);
+        EXPECT_EQ(heard->role(), QAccessible::ComboBox);
+        EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(heard->text(QAccessible::Value), popup->Text());
+        ASSERT_NE(heard->textInterface(), nullptr); // where a screen reader reads a pop-up's value
+        EXPECT_EQ(heard->textInterface()->text(0, -1), popup->Text());
+        ASSERT_EQ(heard->childCount(), 1);
+        EXPECT_EQ(heard->child(0)->object(), popup->view()); // its rows
+        EXPECT_EQ(heard->indexOfChild(heard->child(0)), 0);
+    }
+    QAccessibleInterface *format = QAccessible::queryAccessibleInterface(w.PopupMenuFormat);
+    w.PopupMenuFormat->selectCaption("PNG");
+    EXPECT_EQ(format->text(QAccessible::Name), "format");
+    EXPECT_EQ(format->text(QAccessible::Value), "PNG");
+    // The name follows its caption, which the size mode rewrites.
+    QAccessibleInterface *size = QAccessible::queryAccessibleInterface(w.PopupMenuSize);
+    w.PopupMenuSizeMode->selectCaption("Max. Width");
+    EXPECT_EQ(size->text(QAccessible::Name), w.StaticTextSizeText->text());
+    EXPECT_NE(size->text(QAccessible::Name), "max. size");
+    // Its action opens the list and closes it again, as a click does.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QAccessibleActionInterface *action = format->actionInterface();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    action->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(w.PopupMenuFormat->view()->isVisible());
+    action->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_FALSE(w.PopupMenuFormat->view()->isVisible());
 }

@@ -7,13 +7,18 @@
 #include "ui/controls/PaletteTones.h"
 #include "ui/controls/StaticText.h"
 #include "ui/controls/FileListDelegate.h"
+#include "ui/controls/TabPanel.h"
 #include "ui/main/WindowMain.h"
+#include "ui/options/RadioButtonPosition.h"
+#include "ui/options/WindowOptions.h"
 
 #include <QAction>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolBar>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -65,7 +70,69 @@ bool standsOut(const QIcon &icon, const QColor &window)
 }
 
 double apart(const QColor &a, const QColor &b) { return std::abs(a.lightnessF() - b.lightnessF()); }
+
+// A dark theme whose buttons are lighter than its windows (as qt6ct's "darker" scheme), so that
+// Fusion paints the tab pane well apart from the window colour.
+QPalette darkerWindowPalette()
+{
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+    palette.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+    palette.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    return palette;
+}
+
+// How far the area of the picture stands out from its ground: the contrast ratio of its pixel
+// farthest from its most frequent colour (the ground) to that colour.
+double paintedContrast(const QImage &shot, const QWidget *window, const QWidget *widget, QRect area = {})
+{
+    if (area.isNull())
+        area = widget->rect();
+    const double scale = shot.devicePixelRatio();
+    const QRect logical(widget->mapTo(window, area.topLeft()), area.size());
+    const QRect pixels(QPoint(int(logical.x() * scale), int(logical.y() * scale)), logical.size() * scale);
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    double most = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        most = std::max(most, PaletteTones::contrastRatio(QColor(it.key()), QColor(ground)));
+    return most;
+}
+
+// The window as drawn, its text drawn without smoothing: every text pixel is the text colour.
+QImage shotOf(QWidget *window)
+{
+    QFont font = window->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    window->setFont(font);
+    return window->grab().toImage();
+}
 } // namespace
+
+TEST(PaletteTones, ContrastRatioIsTheAccessibilityGuidelinesRatio)
+{
+    const struct {
+        QColor a, b;
+        double ratio;
+    } cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0},                       // the order does not matter
+        {QColor(102, 102, 102), Qt::white, 5.74},           // the light theme's grey caption
+        {QColor(118, 118, 118), Qt::white, 4.54},           // the lightest grey that reads on white
+        {QColor(53, 53, 53), QColor(53, 53, 53), 1.0},
+        {QColor(255, 0, 0), Qt::white, 4.0},                // green weighs most, red less
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(PaletteTones::contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " on " << c.b.name().toStdString();
+}
+
 
 TEST(PaletteTones, IconsStandOutFromTheWindowOnEveryTheme)
 {
@@ -95,10 +162,31 @@ TEST(PaletteTones, IconsStandOutFromTheWindowOnEveryTheme)
 TEST(PaletteTones, MutedTextLiesBetweenTheWindowAndItsText)
 {
     EXPECT_EQ(PaletteTones::mutedText(lightPalette(), 0.6), QColor(102, 102, 102)); // the light theme's grey
-    const QPalette dark = darkPalette();
-    const QColor muted = PaletteTones::mutedText(dark, 0.6);
-    EXPECT_GT(muted.lightnessF(), dark.color(QPalette::Window).lightnessF() + 0.3);
-    EXPECT_LT(muted.lightnessF(), dark.color(QPalette::WindowText).lightnessF());
+    const auto palette = [](QColor window, QColor text) {
+        QPalette p;
+        p.setColor(QPalette::Window, window);
+        p.setColor(QPalette::WindowText, text);
+        return p;
+    };
+    const struct {
+        const char *name;
+        QPalette palette;
+    } themes[] = {
+        {"dark", darkPalette()},
+        {"darker window", darkerWindowPalette()},
+        {"mid grey", palette(QColor(110, 110, 110), Qt::white)},     // 0.6 of the way is too close
+        {"coloured", palette(QColor(20, 40, 90), QColor(255, 230, 120))},
+    };
+    for (const auto &theme : themes) {
+        SCOPED_TRACE(theme.name);
+        const QColor window = theme.palette.color(QPalette::Window), text = theme.palette.color(QPalette::WindowText);
+        const QColor muted = PaletteTones::mutedText(theme.palette, 0.6);
+        EXPECT_GE(PaletteTones::contrastRatio(muted, window), 4.5);
+        EXPECT_LT(PaletteTones::contrastRatio(muted, window), PaletteTones::contrastRatio(text, window)); // still muted
+    }
+    // A theme whose own text does not reach the least contrast: its text colour, the most there is.
+    const QPalette faint = palette(QColor(120, 120, 120), QColor(200, 200, 200));
+    EXPECT_EQ(PaletteTones::mutedText(faint, 0.6), QColor(200, 200, 200));
 }
 
 class DarkThemeTest : public AppFixture {};
@@ -119,5 +207,54 @@ TEST_F(DarkThemeTest, TheMainWindowReadsOnADarkPalette)
         if (item->icon().isNull())
             continue;
         EXPECT_TRUE(standsOut(item->icon(), w.palette().color(QPalette::Window))) << item->objectName().toStdString();
+    }
+}
+
+// Each muted caption of the options window's pages and of the main window, and the outline of
+// each unchecked position button, measured as painted against the ground it is painted on: the
+// tab pane, which Fusion paints lighter than the window colour, or the window.
+TEST_F(DarkThemeTest, MutedCaptionsAndPositionButtonsStandOutFromTheirGround)
+{
+    const struct {
+        const char *name;
+        std::optional<QPalette> palette; // none: the style's own light palette
+    } themes[] = {{"light", std::nullopt}, {"dark", darkPalette()}, {"darker window", darkerWindowPalette()}};
+    for (const auto &theme : themes) {
+        SCOPED_TRACE(theme.name);
+        const QPalette saved = QApplication::palette();
+        if (theme.palette)
+            QApplication::setPalette(*theme.palette);
+        startApp();
+        WindowOptions &options = app->optionsWindow();
+        int measured = 0;
+        for (int page = 0; page < 5; ++page) {
+            options.TabPanelPages->setValue(page);
+            drain();
+            const QImage shot = shotOf(&options);
+            for (const StaticText *caption : options.TabPanelPages->page(page)->findChildren<StaticText *>()) {
+                if (!caption->isVisible() || caption->text().trimmed().isEmpty())
+                    continue;
+                ++measured;
+                EXPECT_GE(paintedContrast(shot, &options, caption), 4.5)
+                    << caption->objectName().toStdString() << " \"" << caption->text().toStdString() << '"';
+            }
+        }
+        EXPECT_GE(measured, 35); // every page's captions were looked at
+        options.TabPanelPages->setValue(2);
+        drain();
+        const QImage watermark = shotOf(&options);
+        for (int index = 1; index <= 9; ++index) {
+            const RadioButtonPosition *button = options.positionButton(index);
+            if (!button->isChecked()) {
+                EXPECT_GE(paintedContrast(watermark, &options, button), 3.0) << "position " << index;
+            }
+        }
+        WindowMain &main = app->mainWindow();
+        const QImage shot = shotOf(&main);
+        for (const StaticText *label : {main.LabelPresets, main.StaticTextInfo, main.StaticTextItems})
+            EXPECT_GE(paintedContrast(shot, &main, label), 4.5) << label->objectName().toStdString();
+        app.reset();
+        drain();
+        QApplication::setPalette(saved);
     }
 }

@@ -9,10 +9,31 @@
 
 using FrameInterval::kFrame;
 
+namespace {
+// One entry of a column-width list: pixels, or a percentage of the list's width.
+struct ColumnWidth {
+    double amount = 0;
+    bool percent = false;
+};
+
+QList<ColumnWidth> columnWidths(const QString &widths)
+{
+    QList<ColumnWidth> result;
+    for (const QString &part : widths.split(',', Qt::SkipEmptyParts)) {
+        const QString width = part.trimmed();
+        const bool percent = width.endsWith('%');
+        result.append({percent ? width.chopped(1).toDouble() : double(width.toInt()), percent});
+    }
+    return result;
+}
+} // namespace
+
 ListBox::ListBox(int columnCount, QWidget *parent)
     : QTreeWidget(parent)
 {
     setColumnCount(columnCount);
+    for (int column = 0; column < columnCount; ++column)
+        headerItem()->setText(column, QString()); // no heading until one is given (Qt shows the number)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -168,7 +189,22 @@ void ListBox::setCellCheck(int row, int column, bool checked)
 void ListBox::setColumnWidths(const QString &widths)
 {
     widths_ = widths;
+    hideColumnsWithoutWidth();
     applyColumnWidths();
+}
+
+// A column given no width ("0"), or left to share what percentages that fill the list leave,
+// is never seen at any size: hidden, so that the view (and assistive technology) skips it.
+void ListBox::hideColumnsWithoutWidth()
+{
+    const QList<ColumnWidth> given = columnWidths(widths_);
+    double percent = 0;
+    for (const ColumnWidth &width : given)
+        percent += width.percent ? width.amount : 0;
+    const bool nothingLeft = percent >= 100; // whatever pixels are given besides
+    for (int column = 0; column < columnCount(); ++column)
+        if (column < given.size() ? given[column].amount == 0 : nothingLeft)
+            setColumnHidden(column, true);
 }
 
 void ListBox::keyPressEvent(QKeyEvent *event)
@@ -201,14 +237,14 @@ void ListBox::applyColumnWidths()
     if (widths_.isEmpty())
         return;
     const int total = viewport()->width();
-    const QStringList parts = widths_.split(',', Qt::SkipEmptyParts);
+    const QList<ColumnWidth> given = columnWidths(widths_);
     int used = 0;
-    int unspecified = columnCount() - int(parts.size());
+    int unspecified = columnCount() - int(given.size());
     for (int column = 0; column < columnCount(); ++column) {
         int width = 0;
-        if (column < parts.size()) {
-            const QString part = parts[column].trimmed();
-            width = part.endsWith('%') ? int(total * part.chopped(1).toDouble() / 100.0) : part.toInt();
+        if (column < given.size()) {
+            const ColumnWidth &part = given[column];
+            width = part.percent ? int(total * part.amount / 100.0) : int(part.amount);
             used += width;
         }
         setColumnWidth(column, width);
@@ -216,7 +252,7 @@ void ListBox::applyColumnWidths()
     // Columns without a width share what is left (none when the given widths fill the list).
     if (unspecified > 0) {
         const int share = std::max(0, total - used) / unspecified;
-        for (int column = int(parts.size()); column < columnCount(); ++column)
+        for (int column = int(given.size()); column < columnCount(); ++column)
             setColumnWidth(column, share);
     }
 }

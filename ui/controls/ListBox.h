@@ -41,6 +41,7 @@ public:
     void setAppendsBatched(bool batched);
 
     // Column widths as the layouts give them: "70%, 0, 10%" etc. (a missing entry shares the rest).
+    // A column that never gets a width is hidden.
     void setColumnWidths(const QString &widths);
 
 signals:
@@ -55,6 +56,7 @@ protected:
 
 private:
     void applyColumnWidths();
+    void hideColumnsWithoutWidth();
     QTreeWidgetItem *item(int row) const;   // a row of the view or one waiting to join it
     void showAppended();                    // the waiting rows join the view
     bool appendsBatched_ = false;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -56,15 +57,42 @@ QColor mixed(const QColor &from, const QColor &to, double share)
     return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
 }
 
-QColor mutedText(const QPalette &palette, double share)
+double contrastRatio(const QColor &a, const QColor &b)
 {
-    return mixed(palette.color(QPalette::Window), palette.color(QPalette::WindowText), share);
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const QColor &c) {
+        const QColor rgb = c.toRgb();
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    };
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-void setMutedText(QWidget *widget, double share)
+QColor apartFrom(const QColor &ground, const QColor &ink, double share, double least)
+{
+    // Mixed channel by channel, the contrast need not grow evenly with the share: the share
+    // given, else the first hundredth above it that reaches the contrast.
+    constexpr int kSteps = 100;
+    for (int step = int(std::floor(share * kSteps)); step < kSteps; ++step) {
+        const QColor colour = mixed(ground, ink, std::max(share, double(step) / kSteps));
+        if (contrastRatio(colour, ground) >= least)
+            return colour;
+    }
+    return ink;
+}
+
+QColor mutedText(const QPalette &palette, double share, const QColor &ground)
+{
+    return apartFrom(ground.isValid() ? ground : palette.color(QPalette::Window), palette.color(QPalette::WindowText),
+                     share, kLeastTextContrast);
+}
+
+void setMutedText(QWidget *widget, double share, const QColor &ground)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, mutedText(palette, share));
+    palette.setColor(QPalette::WindowText, mutedText(palette, share, ground));
     widget->setPalette(palette);
 }
 

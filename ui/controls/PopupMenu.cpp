@@ -1,10 +1,13 @@
 #include "ui/controls/PopupMenu.h"
 
+#include "ui/controls/PopupMenuAccessible.h"
+
 #include <QSignalBlocker>
 
 PopupMenu::PopupMenu(QWidget *parent)
     : QComboBox(parent)
 {
+    installPopupMenuAccessible();
     connect(this, &QComboBox::currentIndexChanged, this, [this] { emit Change(); });
 }
 

@@ -2,7 +2,8 @@
 // A pop-up menu with the framework's row operations over QComboBox. A separator is a row of its
 // own ("-" in fill lists). Qt selects row 0 and signals when the first item is added, so filling
 // happens with signals blocked and selects nothing; Change is raised only by a real change of
-// the chosen row, whether the user or the code made it.
+// the chosen row, whether the user or the code made it. Assistive technology hears it by its
+// name (or caption) with the chosen row as its value (PopupMenuAccessible.h).
 #include <QComboBox>
 
 class PopupMenu : public QComboBox {

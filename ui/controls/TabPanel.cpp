@@ -1,5 +1,6 @@
 #include "ui/controls/TabPanel.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -53,15 +54,34 @@ void TabPanel::resizeEvent(QResizeEvent *event)
     bar_->setGeometry((width() - hint.width()) / 2, 0, std::min(hint.width(), width()), hint.height());
 }
 
+QStyleOptionTabWidgetFrame TabPanel::frameOption(const QRect &rect) const
+{
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.rect = rect;
+    option.shape = QTabBar::RoundedNorth;
+    option.tabBarSize = bar_->size();
+    option.tabBarRect = bar_->geometry();
+    return option;
+}
+
 void TabPanel::paintEvent(QPaintEvent *)
 {
     // The page frame starts half-way down the tab bar, as a tab panel is usually drawn.
     QPainter painter(this);
-    QStyleOptionTabWidgetFrame option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(0, bar_->sizeHint().height() / 2, 0, 0);
-    option.shape = QTabBar::RoundedNorth;
-    option.tabBarSize = bar_->size();
-    option.tabBarRect = bar_->geometry();
+    const QStyleOptionTabWidgetFrame option = frameOption(rect().adjusted(0, bar_->sizeHint().height() / 2, 0, 0));
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}
+
+QColor TabPanel::paneColor() const
+{
+    // A frame drawn over the window colour, looked at in its middle.
+    constexpr int kProbe = 64;
+    QImage probe(kProbe, kProbe, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(palette().color(QPalette::Window));
+    QPainter painter(&probe);
+    const QStyleOptionTabWidgetFrame option = frameOption(probe.rect());
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+    painter.end();
+    return probe.pixelColor(kProbe / 2, kProbe / 2);
 }

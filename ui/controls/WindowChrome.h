@@ -10,8 +10,11 @@
 
 namespace WindowChrome {
 
+// The program's name as windows show it.
+inline QString programName() { return QStringLiteral("LumenCrafter 2"); }
+
 // "<name> — LumenCrafter 2".
-inline QString title(const QString &name) { return name + QStringLiteral(" — LumenCrafter 2"); }
+inline QString title(const QString &name) { return name + QStringLiteral(" — ") + programName(); }
 
 // The flags of a secondary window of that type: title bar and close box, no minimise or
 // maximise button.

@@ -97,6 +97,7 @@ void WindowMain::Layout()
 {
     setObjectName(QStringLiteral("WindowMain"));
     setWindowTitle(QString());
+    setAccessibleName(WindowChrome::programName()); // the title is empty: named for assistive technology
     setMenuBar(&hub_.menuBar()); // the application's one menu bar
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("content"));
@@ -123,6 +124,7 @@ void WindowMain::CreateControls()
     connectToolbar();
 
     LabelPresets = label(content_, "StaticText1", QStringLiteral("presets"), 0.6, 11);
+    LabelPresets->setBuddy(PopupMenuPresets); // the pop-up's name for assistive technology
     layout_.add(LabelPresets, {15, 365, 100, 20}, Left | Bottom);
 
     CanvasPreview = new Canvas(content_);

@@ -16,7 +16,15 @@ public:
     }
 
     int index() const { return index_; }
+    // The colour the button lies on, where it is not the window colour (a tab page's pane).
+    void setGround(const QColor &ground) { ground_ = ground; }
+
+protected:
+    // The style's button with an outline that stands apart from the ground it lies on: the
+    // buttons have no caption, and a style may draw an unchecked one in the ground's own tone.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     const int index_;
+    QColor ground_;
 };

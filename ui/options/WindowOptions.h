@@ -204,6 +204,7 @@ private:
     void CreateControls0();
     void CreateControls1();
     void setTabOrder();
+    void nameControls();                            // names for assistive technology
     void onOpen(std::function<void()> handler);     // queues an Open handler in creation order
 
     // Window events (WindowOptions.cpp)

@@ -85,8 +85,26 @@ void WindowOptions::CreateControls()
     CreateControls0();
     CreateControls1();
     setTabOrder();
+    nameControls();
+}
+
+// Names for assistive technology: the fields that share a caption with their pair and the
+// well without a caption by what they hold; every other control by the caption of its row.
+void WindowOptions::nameControls()
+{
+    const std::pair<QWidget *, QString> names[] = {
+        {EditFieldCropWidth, tr("Crop width")},
+        {EditFieldCropHeight, tr("Crop height")},
+        {EditFieldCropRatio1, tr("Crop ratio width")},
+        {EditFieldCropRatio2, tr("Crop ratio height")},
+        {EditFieldPDFfrom, tr("PDF first page")},
+        {EditFieldPDFto, tr("PDF last page")},
+        {ImageWellMedia, tr("Preview")},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(name);
     for (const Page page : {Settings, Custom, Watermark, Image, Media})
-        nameFieldsByTheirCaptions(TabPanelPages->page(page));
+        nameControlsByTheirCaptions(TabPanelPages->page(page));
 }
 
 void WindowOptions::onOpen(std::function<void()> handler)
@@ -100,15 +118,17 @@ namespace {
 struct Factory {
     WindowOptions *window;
     TabPanel *panel;
+    QColor pane = panel->paneColor(); // the ground of every page's controls
 
     QWidget *parentOf(int page) const { return page == OnWindow ? static_cast<QWidget *>(window) : panel->page(page); }
     QPoint offsetOf(int page) const { return page == OnWindow ? QPoint(0, 0) : kTabPanelOrigin; }
+    QColor groundOf(int page) const { return page == OnWindow ? QColor() : pane; } // none: the window colour
 
     StaticText *label(const char *name, int page, QRect bounds, const QString &text, Align align,
                       bool multiLine = false, bool hidden = false) const
     {
         auto *label = placed(new StaticText(text, parentOf(page)), name, offsetOf(page), bounds);
-        PaletteTones::setMutedText(label, kLabelShade);
+        PaletteTones::setMutedText(label, kLabelShade, groundOf(page));
         label->setAlignment(multiLine ? (alignment(align) & Qt::AlignHorizontal_Mask) | Qt::AlignTop : alignment(align));
         label->setWordWrap(multiLine);
         label->setHidden(hidden);
@@ -253,6 +273,7 @@ void WindowOptions::CreateControls0()
         auto *button = new RadioButtonPosition(index, TabPanelPages->page(Watermark));
         button->setGeometry(QRect(170 + 20 * column, 40 + (row == 0 ? 0 : row == 1 ? 21 : 41), 20, 20).translated(-kTabPanelOrigin));
         button->setAccessibleName(kPositionNames[index - 1]); // by its place, for assistive technology
+        button->setGround(make.pane);
         button->setChecked(false);
         RadioButtonPositions[index - 1] = button;
         onOpen([this, button] { RadioButtonPosition_Open(button); });
