@@ -43,14 +43,6 @@ DecodePlan decodePlan(const SourcePicture &source, QSize target)
     return plan;
 }
 
-qint64 pictureBytes(QSize size) { return qint64(size.width()) * size.height() * 4; }
-
-qint64 bytesOf(const SourcePicture &source, const DecodePlan &plan)
-{
-    const qint64 scaled = plan.reduce && plan.decoded != plan.storedTarget ? pictureBytes(plan.storedTarget) : 0;
-    return decoderBytes(source.needs, plan.decoded) + scaled;
-}
-
 // jpegIsComplete on the file. Its bytes are let go again before the decoder reads the file, so
 // they are not held beside the decoder's memory. (No mapping: a file cut short meanwhile would
 // end the program with a bus error.)
@@ -86,14 +78,17 @@ std::optional<SourcePicture> probePicture(const QString &path)
 
 qint64 decodeBytes(const SourcePicture &source, QSize target)
 {
-    return bytesOf(source, decodePlan(source, target));
+    const DecodePlan plan = decodePlan(source, target);
+    const bool scales = plan.reduce && plan.decoded != plan.storedTarget;
+    const qint64 scaled = scales ? qint64(plan.storedTarget.width()) * plan.storedTarget.height() * 4 : 0;
+    return decoderBytes(source.needs, plan.decoded) + scaled;
 }
 
 QImage decodePicture(const SourcePicture &source, QSize target)
 {
     const DecodePlan plan = decodePlan(source, target);
     if (!withinPixelLimit(plan.decoded) || (target.isValid() && !withinPixelLimit(target))
-        || bytesOf(source, plan) > kMaxDecodeBytes)
+        || decodeBytes(source, target) > kMaxDecodeBytes)
         return {};
     QFile file(source.path);
     if (!file.open(QIODevice::ReadOnly))
