@@ -9,10 +9,7 @@
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -23,16 +20,7 @@ using namespace Engine;
 
 namespace {
 
-QByteArray jpeg(const QImage &image, bool progressive)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
+QByteArray jpeg(const QImage &image, bool progressive) { return TestPictures::encodeJpeg(image, progressive); }
 
 QImage grey16() { return TestPictures::marked(16, 16).convertToFormat(QImage::Format_Grayscale8); }
 

@@ -2,25 +2,14 @@
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 
-#include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <gtest/gtest.h>
 
 using namespace Engine;
 
 class JpegFrameTest : public TempHome {
 protected:
-    QByteArray encode(const QImage &image, bool progressive)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(progressive);
-        writer.write(image);
-        return bytes;
-    }
+    static QByteArray encode(const QImage &image, bool progressive) { return TestPictures::encodeJpeg(image, progressive); }
 };
 
 // A grey 70 x 45 picture has 9 x 6 blocks of 64 two-byte coefficients, however it is stored;
