@@ -3,13 +3,14 @@
 #include "engine/JpegFrame.h"
 
 #include <QFile>
+#include <QList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <map>
 
 namespace Engine {
 
@@ -60,8 +61,9 @@ std::optional<DecoderNeeds> gifNeeds(QFile &file)
 // The first directory of a TIFF or BigTIFF file.
 class TiffDirectory {
 public:
-    explicit TiffDirectory(QFile &file)
+    TiffDirectory(QFile &file, std::initializer_list<quint16> tags)
         : file_(file)
+        , wanted_(tags)
     {
     }
 
@@ -95,19 +97,11 @@ public:
     // The first value of a tag with a number type; none when the directory does not hold it.
     std::optional<quint64> value(quint16 tag) const
     {
-        for (const Entry &entry : entries_) {
-            if (entry.tag == tag)
-                return entry.value;
-        }
-        return std::nullopt;
+        const auto found = values_.find(tag);
+        return found == values_.end() ? std::nullopt : std::optional<quint64>(found->second);
     }
 
 private:
-    struct Entry {
-        quint16 tag = 0;
-        quint64 value = 0;
-    };
-
     int countBytes() const { return wide_ ? 8 : 2; }
     int entryBytes() const { return wide_ ? 20 : 12; }
     int inlineBytes() const { return wide_ ? 8 : 4; }
@@ -129,8 +123,9 @@ private:
         return number(read);
     }
 
-    // Keeps the entries of number types (BYTE, SHORT, LONG, LONG8); a value too large to stand
-    // in the entry is read where the entry points.
+    // Keeps the first value of the tags asked for, of number types (BYTE, SHORT, LONG, LONG8); a
+    // value too large to stand in the entry is read where the entry points. Other tags are not
+    // read: the TIFF reader passes over damage in tags it does not need.
     bool readEntry(qint64 at)
     {
         if (!file_.seek(at))
@@ -138,44 +133,49 @@ private:
         const QByteArray bytes = file_.read(entryBytes());
         if (bytes.size() != entryBytes())
             return false;
+        const auto tag = quint16(number(bytes.left(2)));
         const int type = int(number(bytes.mid(2, 2)));
         const int size = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-        if (size == 0)
-            return true;
         const quint64 count = number(bytes.mid(4, countBytes() == 2 ? 4 : 8));
+        if (!wanted_.contains(tag) || size == 0 || count == 0)
+            return true;
         const QByteArray field = bytes.mid(entryBytes() - inlineBytes());
-        std::optional<quint64> value = number(field.left(size));
-        if (count > quint64(inlineBytes() / size))
-            value = numberAt(number(field), size);
-        if (count == 0 || !value)
-            return count == 0;
-        entries_.push_back({quint16(number(bytes.left(2))), *value});
+        const std::optional<quint64> value =
+            count > quint64(inlineBytes() / size) ? numberAt(number(field), size) : number(field.left(size));
+        if (!value)
+            return false;
+        values_[tag] = *value;
         return true;
     }
 
     QFile &file_;
+    const QList<quint16> wanted_;
     bool little_ = true;
     bool wide_ = false;
-    std::vector<Entry> entries_;
+    std::map<quint16, quint64> values_;
 };
 
 // The picture beside one strip or tile of decoded samples.
 std::optional<DecoderNeeds> tiffNeeds(QFile &file)
 {
-    TiffDirectory directory(file);
+    enum Tag : quint16 {
+        Width = 256, Height = 257, BitsPerSample = 258, SamplesPerPixel = 277, RowsPerStrip = 278,
+        TileWidth = 322, TileHeight = 323,
+    };
+    TiffDirectory directory(file, {Width, Height, BitsPerSample, SamplesPerPixel, RowsPerStrip, TileWidth, TileHeight});
     if (!directory.read())
         return std::nullopt;
-    const std::optional<quint64> width = directory.value(256);
-    const std::optional<quint64> height = directory.value(257);
+    const std::optional<quint64> width = directory.value(Width);
+    const std::optional<quint64> height = directory.value(Height);
     if (!width || !height)
         return std::nullopt;
-    const quint64 bits = std::clamp<quint64>(directory.value(258).value_or(1), 1, 64);
-    const quint64 samples = std::clamp<quint64>(directory.value(277).value_or(1), 1, 0xFFFF);
-    const std::optional<quint64> tileWidth = directory.value(322);
-    const std::optional<quint64> tileHeight = directory.value(323);
+    const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
+    const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
+    const std::optional<quint64> tileWidth = directory.value(TileWidth);
+    const std::optional<quint64> tileHeight = directory.value(TileHeight);
     const bool tiled = tileWidth && tileHeight;
     const double across = double(tiled ? *tileWidth : *width);
-    const double rows = double(tiled ? *tileHeight : std::min(directory.value(278).value_or(*height), *height));
+    const double rows = double(tiled ? *tileHeight : std::min(directory.value(RowsPerStrip).value_or(*height), *height));
     DecoderNeeds needs;
     needs.bytesPerPixel = pictureBytesPerPixel(int(bits));
     needs.buffers = saturatedBytes(std::ceil(across * double(samples * bits) / 8) * rows);

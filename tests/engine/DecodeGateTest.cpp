@@ -160,9 +160,18 @@ TEST_F(DecodeGateTest, BombsAreRefusedRealPhotosAreNot)
 }
 
 // The headers the gate reads are those of real files: each untouched 16 x 16 picture (its TIFF
-// directory pointing to its sample sizes, the 16-bit ones too) converts, its cost the picture's.
+// directory pointing to its sample sizes, the 16-bit ones too) converts, its cost the picture's;
+// so does a TIFF damaged only in a tag that its reader passes over.
 TEST_F(DecodeGateTest, UntouchedPicturesConvert)
 {
+    QByteArray odd = tiff(TestPictures::marked(16, 16));
+    for (qsizetype e = 0; e < 14; ++e) {
+        char *entry = odd.data() + qFromLittleEndian<quint32>(odd.constData() + 4) + 2 + 12 * e;
+        if (qFromLittleEndian<quint16>(entry) == 296) {   // the resolution unit: ten values, far away
+            qToLittleEndian<quint32>(10, entry + 4);
+            qToLittleEndian<quint32>(1u << 30, entry + 8);
+        }
+    }
     const Case cases[] = {
         {"grey.jpg", jpeg(grey16(), true), {}, 16 * 16 * 4, false},
         {"colour.jpg", jpeg(TestPictures::marked(16, 16), false), {}, 16 * 16 * 4, false},
@@ -170,6 +179,7 @@ TEST_F(DecodeGateTest, UntouchedPicturesConvert)
         {"one.gif", gif({16, 16}), {}, 16 * 16 * 8, false},
         {"colour.tif", tiff(TestPictures::marked(16, 16)), {}, 16 * 16 * 4, false},
         {"deep.tif", tiff(deep16()), {}, 16 * 16 * 8, false},
+        {"odd-unit.tif", odd, {}, 16 * 16 * 4, false},
         {"other.bmp", TestPictures::encode(TestPictures::marked(16, 16), "bmp"), {}, 16 * 16 * 4, false},
     };
     for (const Case &c : cases) {
