@@ -25,6 +25,24 @@ QSize jpegDecodeSize(QSize stored, QSize storedTarget)
     return QSize(int(std::ceil(stored.width() * m / 8.0)), int(std::ceil(stored.height() * m / 8.0)));
 }
 
+// How a source is decoded for a target: a JPEG that only gets smaller is read at a reduced scale
+// (the reader then scales it to `storedTarget` itself), anything else whole.
+struct DecodePlan {
+    bool reduce = false;
+    QSize storedTarget;   // the target in the file's orientation
+    QSize decoded;        // the picture the decoder makes
+};
+
+DecodePlan decodePlan(const SourcePicture &source, QSize target)
+{
+    DecodePlan plan;
+    plan.reduce = target.isValid() && source.format == "jpeg" && target.width() < source.upright.width()
+        && target.height() < source.upright.height();
+    plan.storedTarget = transposedIf(target, turnsSideways(source.transformation));
+    plan.decoded = plan.reduce ? jpegDecodeSize(source.storedSize, plan.storedTarget) : source.storedSize;
+    return plan;
+}
+
 // jpegIsComplete on the file. Its bytes are let go again before the decoder reads the file, so
 // they are not held beside the decoder's memory. (No mapping: a file cut short meanwhile would
 // end the program with a bus error.)
@@ -51,17 +69,26 @@ std::optional<SourcePicture> probePicture(const QString &path)
         return std::nullopt;
     source.transformation = reader.transformation();
     source.upright = transposedIf(source.storedSize, turnsSideways(source.transformation));
+    const std::optional<DecoderNeeds> needs = readDecoderNeeds(path, source.format);
+    if (!needs)
+        return std::nullopt;
+    source.needs = *needs;
     return source;
+}
+
+qint64 decodeBytes(const SourcePicture &source, QSize target)
+{
+    const DecodePlan plan = decodePlan(source, target);
+    const bool scales = plan.reduce && plan.decoded != plan.storedTarget;
+    const qint64 scaled = scales ? qint64(plan.storedTarget.width()) * plan.storedTarget.height() * 4 : 0;
+    return decoderBytes(source.needs, plan.decoded) + scaled;
 }
 
 QImage decodePicture(const SourcePicture &source, QSize target)
 {
-    const bool sideways = turnsSideways(source.transformation);
-    const bool reduce = target.isValid() && source.format == "jpeg" && target.width() < source.upright.width()
-        && target.height() < source.upright.height();
-    const QSize storedTarget = transposedIf(target, sideways);
-    const QSize decoded = reduce ? jpegDecodeSize(source.storedSize, storedTarget) : source.storedSize;
-    if (!withinPixelLimit(decoded) || (target.isValid() && !withinPixelLimit(target)))
+    const DecodePlan plan = decodePlan(source, target);
+    if (!withinPixelLimit(plan.decoded) || (target.isValid() && !withinPixelLimit(target))
+        || decodeBytes(source, target) > kMaxDecodeBytes)
         return {};
     QFile file(source.path);
     if (!file.open(QIODevice::ReadOnly))
@@ -71,8 +98,8 @@ QImage decodePicture(const SourcePicture &source, QSize target)
 
     QImageReader reader(&file, source.format);
     reader.setAutoTransform(true);
-    if (reduce)
-        reader.setScaledSize(storedTarget);
+    if (plan.reduce)
+        reader.setScaledSize(plan.storedTarget);
     QImage image = reader.read();
     if (image.isNull())
         return {};
@@ -86,6 +113,12 @@ QImage loadPicture(const QString &path)
 {
     const std::optional<SourcePicture> source = probePicture(path);
     return source ? decodePicture(*source) : QImage();
+}
+
+QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright))
+{
+    const std::optional<SourcePicture> source = probePicture(path);
+    return source ? decodePicture(*source, sizeFor(source->upright)) : QImage();
 }
 
 void normalizeFormat(QImage &image)
@@ -107,4 +140,4 @@ QImage scaleExactly(const QImage &image, QSize size)
 
 } // namespace Engine
 
-void Engine::allowLargePictures() { QImageReader::setAllocationLimit(0); }
+void Engine::allowLargePictures() { QImageReader::setAllocationLimit(int(kMaxDecodeBytes >> 20)); }

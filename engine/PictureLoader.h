@@ -1,6 +1,8 @@
 #pragma once
-// Reading picture files: upright (the orientation tag applied), without Qt's allocation limit,
-// within the engine's pixel limit, and at a reduced scale when the picture only gets smaller.
+// Reading picture files: upright (the orientation tag applied), within the engine's pixel limit
+// and its bound on what one decode holds, and at a reduced scale when the picture only gets smaller.
+#include "engine/DecoderNeeds.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
@@ -18,23 +20,32 @@ struct SourcePicture {
     QSize storedSize;                  // as stored in the file
     QSize upright;                     // after the orientation tag: the original size W x H
     QImageIOHandler::Transformations transformation;
+    DecoderNeeds needs;                // what the file's own header commits the decoder to
 };
 
 // Reads the file's header; none when it is no readable picture or its size is unknown.
 std::optional<SourcePicture> probePicture(const QString &path);
 
+// The bytes decoding the source for `target` (as decodePicture takes it) holds: the decoder's
+// buffers and the picture it gives, before any scaling of ours.
+qint64 decodeBytes(const SourcePicture &source, QSize target = QSize());
+
 // Decodes the source, upright. With a valid `target` (upright) the result has exactly that size:
 // a JPEG that only gets smaller is decoded at a reduced scale, anything else is decoded whole and
 // scaled smoothly. The result is Format_RGB32, or Format_ARGB32_Premultiplied for pictures with
-// alpha. A null image for damaged or truncated data and for pictures beyond the pixel limit.
+// alpha. A null image for damaged or truncated data and for pictures beyond the pixel limit or
+// whose decode would hold more than kMaxDecodeBytes; nothing large is allocated for those.
 QImage decodePicture(const SourcePicture &source, QSize target = QSize());
 
-// probePicture + decodePicture at the picture's own size.
+// probePicture + decodePicture at the picture's own size, or at the size `sizeFor` gives for the
+// picture's own (upright) size.
 QImage loadPicture(const QString &path);
+QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright));
 
-// Lifts the picture readers' own allocation limit: the pixel limit of PixelLimits.h bounds what
-// is decoded instead. A process-wide setting: called once at start, before any picture is read
-// on any thread.
+// Sets the picture readers' allocation limit to kMaxDecodeBytes in place of Qt's far lower
+// default: it backs up the header gate for formats whose headers are not read, and bounds what
+// any other picture reader of the program allocates. A process-wide setting: called once at
+// start, before any picture is read on any thread.
 void allowLargePictures();
 
 // Converts to Format_RGB32, or Format_ARGB32_Premultiplied when the picture has alpha.

@@ -1,6 +1,8 @@
-// Picture loading (probe, the JPEG completeness check, decoding) and the pipeline on any file:
-// scaled, edited, watermarked and encoded in memory, as a batch does before the write.
+// Picture loading (the header readers of every gated format, probe, the JPEG completeness check,
+// decoding) and the pipeline on any file: scaled, edited, watermarked and encoded in memory, as
+// a batch does before the write.
 #include "FuzzSupport.h"
+#include "engine/DecoderNeeds.h"
 #include "engine/ExportFormat.h"
 #include "engine/JpegCheck.h"
 #include "engine/Pipeline.h"
@@ -9,6 +11,7 @@
 namespace {
 // Larger pictures are legal but only cost memory and time under the sanitizers.
 constexpr qint64 kMaxFuzzPixels = 4096 * 4096;
+constexpr qint64 kMaxFuzzBytes = kMaxFuzzPixels * 8;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -20,8 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = FuzzSupport::writeInput("picture", data, size);
+    for (const char *format : {"jpeg", "png", "gif", "tiff"})
+        Engine::readDecoderNeeds(path, format);
     const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
-    if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels)
+    if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels
+        || Engine::decodeBytes(*source) > kMaxFuzzBytes)
         return 0;
     Engine::jpegIsComplete(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     Engine::PictureRequest request;

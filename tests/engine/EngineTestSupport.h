@@ -17,6 +17,9 @@ QImage marked(int w, int h, QColor fill = QColor(128, 128, 128));
 // Encodes a picture; format "jpeg", "png", ...
 QByteArray encode(const QImage &image, const char *format, int quality = 90);
 
+// A JPEG, progressive or in one scan.
+QByteArray encodeJpeg(const QImage &image, bool progressive);
+
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 

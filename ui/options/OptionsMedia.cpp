@@ -287,8 +287,6 @@ QSize WindowOptions::MediaThumbnailSize(QSize picture)
 
 QImage WindowOptions::MakeImageMedia(const QString &path)
 {
-    const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
-    if (!source || source->upright.width() <= 0 || source->upright.height() <= 0)
-        return {}; // no picture, or a side of 0: nothing to show
-    return Engine::decodePicture(*source, MediaThumbnailSize(source->upright));
+    // No picture, a side of 0 or a picture too large to decode: nothing to show.
+    return Engine::loadPicture(path, MediaThumbnailSize);
 }

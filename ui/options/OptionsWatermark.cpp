@@ -14,12 +14,12 @@
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
 #include "engine/FileKind.h"
+#include "engine/PictureLoader.h"
 #include "ui/options/RadioButtonPosition.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QImageReader>
 #include <QSignalBlocker>
 
 namespace K = PreferenceKeys;
@@ -147,13 +147,11 @@ void WindowOptions::RectangleWatermarkColor_MouseDown()
     requestPreview();
 }
 
-QImage WindowOptions::MakeImage(const QString &path)
+namespace {
+
+// Longer side 80 pixels; a very long, thin picture still gives a thumbnail one pixel across.
+QSize watermarkThumbnailSize(QSize picture)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return {}; // no picture, or a side of 0: no thumbnail
     const double w = picture.width();
     const double h = picture.height();
     int width = 80;
@@ -162,8 +160,16 @@ QImage WindowOptions::MakeImage(const QString &path)
         height = Numbers::toInt32(80.0 / (w / h));
     else
         width = Numbers::toInt32((w / h) * 80.0);
-    // A very long, thin picture still gives a thumbnail at least one pixel across.
-    return picture.scaled(std::max(1, width), std::max(1, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {std::max(1, width), std::max(1, height)};
+}
+
+} // namespace
+
+QImage WindowOptions::MakeImage(const QString &path)
+{
+    // Decoded through the engine's gate, reduced where the format allows it: a picture too large
+    // to decode gives no thumbnail, as an unreadable one.
+    return Engine::loadPicture(path, watermarkThumbnailSize);
 }
 
 bool WindowOptions::showWatermarkPicture(const QString &path)
