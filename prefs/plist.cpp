@@ -1,6 +1,7 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
+#include "platform/OwnFileWrite.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
@@ -85,9 +86,9 @@ bool plist::readText(const QString &text)
     return false;
 }
 
-void plist::keepBadFile(const QString &source, const QByteArray &content)
+bool plist::keepBadFile(const QString &source, const QByteArray &content)
 {
-    ReplaceFile::write(source + QStringLiteral(".bad"), content);
+    return ReplaceFile::write(source + QStringLiteral(".bad"), content) == ReplaceFile::Result::Written;
 }
 
 void plist::Load(const QString &first, const QString &fallback)
@@ -135,11 +136,12 @@ void plist::Load(const QString &first, const QString &fallback)
         return;
 
     // No property list: start empty with the default header lines, so the next save writes a
-    // well-formed file. When that save would replace the file read, its content is kept first.
+    // well-formed file. When that save would replace the file read, its content is kept first;
+    // where no copy can be kept (a read-only folder), the file is left as it is.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepBadFile(source, bytes);
+        keepUnread_ = !keepBadFile(source, bytes);
 }
 
 QStringList plist::documentLines() const
@@ -169,7 +171,8 @@ void plist::Save(bool cleanup)
         bytes = *binary;
     }
     QDir().mkpath(QFileInfo(savePath_).absolutePath());
-    const ReplaceFile::Result written = ReplaceFile::write(savePath_, bytes);
+    // The user's own file: saved through a link at its name, in place in a read-only folder.
+    const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
     if (written == ReplaceFile::Result::NotOpened)
         SetError(true, QStringLiteral("Could not open file for saving"));
     else if (written == ReplaceFile::Result::NotWritten)
