@@ -5,6 +5,8 @@
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
+#include "prefs/PlistEncoding.h"
+#include "prefs/PlistLayout.h"
 #include "prefs/PlistLines.h"
 
 #include <QDir>
@@ -86,6 +88,18 @@ bool plist::readText(const QString &text)
     return false;
 }
 
+// Text that the line reader would read wrong (another layout than one element a line) is read by
+// libplist and then read line by line in the layout libplist writes; what libplist refuses then
+// is no property list.
+bool plist::readAnyLayout(const QString &text)
+{
+    if (PlistLayout::suitsLineReader(text))
+        return readText(text);
+    const QString body = text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text;
+    const std::optional<QByteArray> xml = BinaryPlist::relaidXml(PlistLines::xmlText(body).toUtf8());
+    return xml && readText(QString::fromUtf8(*xml));
+}
+
 bool plist::keepBadFile(const QString &source, const QByteArray &content)
 {
     return ReplaceFile::write(source + QStringLiteral(".bad"), content) == ReplaceFile::Result::Written;
@@ -129,8 +143,8 @@ void plist::Load(const QString &first, const QString &fallback)
                 savePath_ = source;  // written back in binary form where it was read
             }
         }
-    } else {
-        ok = readText(QString::fromUtf8(bytes));
+    } else if (const std::optional<QString> text = PlistEncoding::decode(bytes)) {
+        ok = readAnyLayout(*text);
     }
     if (ok)
         return;

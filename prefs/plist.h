@@ -76,6 +76,7 @@ public:
 private:
     void startEmpty(bool defaultHeaders);
     bool readText(const QString &text);
+    bool readAnyLayout(const QString &text);
     bool keepBadFile(const QString &source, const QByteArray &content);
     QStringList documentLines() const;
 
