@@ -52,8 +52,10 @@ struct Tag {
 std::vector<Tag> elementTags(QStringView line)
 {
     std::vector<Tag> tags;
+    qsizetype gt = -1;
     for (qsizetype at = line.indexOf(QLatin1Char('<')); at >= 0; at = line.indexOf(QLatin1Char('<'), at + 1)) {
-        const qsizetype gt = line.indexOf(QLatin1Char('>'), at);
+        if (gt < at)
+            gt = line.indexOf(QLatin1Char('>'), at);
         if (gt < 0)
             break;
         const qsizetype next = line.indexOf(QLatin1Char('<'), at + 1);
@@ -99,6 +101,7 @@ public:
     }
 
 private:
+    // The elements of a line: a key, a value, or a key and its value side by side.
     Verdict elements(QStringView s)
     {
         if (holdsCdata(s))
@@ -111,38 +114,53 @@ private:
             const Tag &tag = tags[i];
             if (lastEnd && tag.begin != *lastEnd)
                 return Verdict::Foreign;  // elements apart on one line: the reader cuts only at "><"
+            if (tag.isContainer() && !tag.closing && !tag.empty)
+                return openingContainer(tag, s);
             if (tag.closing) {
-                lastEnd = tag.end;
-                if (tag.isContainer() && --depth_ <= 0)
-                    return s.mid(tag.end).compare(QLatin1String("</plist>"), Qt::CaseInsensitive) == 0 || tag.end == s.size()
-                        ? Verdict::End
-                        : Verdict::Foreign;
-                if (tag.isContainer() && tag.end != s.size())
-                    return Verdict::Foreign;  // ends its node only as the last piece of its line
+                if (const Verdict verdict = closingTag(tag, s); verdict != Verdict::Suits)
+                    return verdict;
+            } else if (!tag.empty) {
+                const bool closed = i + 1 < tags.size() && tags[i + 1].closing
+                    && tags[i + 1].name.compare(tag.name, Qt::CaseInsensitive) == 0;
+                if (!closed)
+                    return i + 1 < tags.size() ? Verdict::Foreign : openValue(tag, s);
+                const Tag &closing = tags[++i];
+                if (s.mid(tag.end, closing.begin - tag.end).endsWith(QLatin1Char('>')))
+                    return Verdict::Foreign;  // the reader would cut the text before its closing tag
+                lastEnd = closing.end;
                 continue;
             }
-            if (tag.empty) {
-                lastEnd = tag.end;
-                continue;
-            }
-            if (tag.isContainer()) {
-                ++depth_;
-                return tag.end == s.size() ? Verdict::Suits : Verdict::Foreign;  // the child reads from the next line
-            }
-            // A value: its closing tag on this line, or its text going on over the next lines.
-            const bool closed = i + 1 < tags.size() && tags[i + 1].closing && tags[i + 1].name.compare(tag.name, Qt::CaseInsensitive) == 0;
-            if (!closed) {
-                if (i + 1 < tags.size() || tag.name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0
-                    || s.mid(tag.end).contains(QLatin1Char('>')))
-                    return Verdict::Foreign;
-                openValue_ = tag.name.toString();
-                return Verdict::Suits;
-            }
-            const Tag &end = tags[++i];
-            if (s.mid(tag.end, end.begin - tag.end).endsWith(QLatin1Char('>')))
-                return Verdict::Foreign;  // the reader would cut the text before its closing tag
-            lastEnd = end.end;
+            lastEnd = tag.end;
         }
+        return Verdict::Suits;
+    }
+
+    // A dictionary or array ends its node only as the last piece of its line; the top
+    // dictionary's end may stand before the plist's.
+    Verdict closingTag(const Tag &tag, QStringView s)
+    {
+        if (!tag.isContainer())
+            return Verdict::Suits;  // a closing tag that closes nothing
+        const QStringView rest = s.mid(tag.end);
+        if (--depth_ <= 0)
+            return rest.isEmpty() || rest.compare(QLatin1String("</plist>"), Qt::CaseInsensitive) == 0 ? Verdict::End : Verdict::Foreign;
+        return rest.isEmpty() ? Verdict::Suits : Verdict::Foreign;
+    }
+
+    // A child node reads its entries from the next line on.
+    Verdict openingContainer(const Tag &tag, QStringView s)
+    {
+        ++depth_;
+        return tag.end == s.size() ? Verdict::Suits : Verdict::Foreign;
+    }
+
+    // A value whose text goes on over the next lines: its first line is dropped when it holds a
+    // ">", and a key is read on one line only.
+    Verdict openValue(const Tag &tag, QStringView s)
+    {
+        if (tag.name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0 || s.mid(tag.end).contains(QLatin1Char('>')))
+            return Verdict::Foreign;
+        openValue_ = tag.name.toString();
         return Verdict::Suits;
     }
 
