@@ -1,5 +1,7 @@
 #include "prefs/PlistEncoding.h"
 
+#include "prefs/PlistLines.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -19,15 +21,18 @@ bool namesUtf8(QStringView name)
     return name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 || name.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
 }
 
-// The encoding named by the declaration of a text in an ASCII-compatible encoding.
+// The encoding named by the declaration of a text in an ASCII-compatible encoding. Characters
+// that XML cannot hold are not read, here as in the rest of the text.
 QString declaredEncoding(const QByteArray &bytes)
 {
-    const QRegularExpressionMatch match = encodingAttribute().match(QString::fromLatin1(bytes.left(256)));
+    const QRegularExpressionMatch match = encodingAttribute().match(PlistLines::xmlText(QString::fromLatin1(bytes.left(256))));
     return match.hasMatch() ? match.captured(2) : QString();
 }
 
-QString namingUtf8(QString text)
+// The text without the characters XML cannot hold, its declaration naming UTF-8.
+QString namingUtf8(const QString &decoded)
 {
+    QString text = PlistLines::xmlText(decoded);
     const QRegularExpressionMatch match = encodingAttribute().match(text.left(256));
     if (match.hasMatch() && !namesUtf8(match.capturedView(2)))
         text.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("UTF-8"));
