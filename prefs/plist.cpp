@@ -68,7 +68,12 @@ bool plist::readText(const QString &text)
     PlistLines lines = PlistLines::fromText(text);
     QStringList header;
     while (!lines.atEnd()) {
-        header.append(lines.ReadLine());
+        // A carriage return left at a header line's end ("\r\r\n") is no character of the line:
+        // written back, it would make the next reading take the file's line ends for CRLF.
+        QString kept = lines.ReadLine();
+        while (kept.endsWith(QLatin1Char('\r')))
+            kept.chop(1);
+        header.append(kept);
         const QString line = header.last().trimmed();
         if (line.compare(QLatin1String("<dict>"), Qt::CaseInsensitive) == 0) {
             lines.dropMarkup();
