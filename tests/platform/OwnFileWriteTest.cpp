@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,10 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-bool link(const QString &text, const QString &at) { return ::symlink(QFile::encodeName(text), QFile::encodeName(at)) == 0; }
+bool link(const QString &text, const QString &at)
+{
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+}
 
 ino_t inode(const QString &file)
 {
@@ -44,7 +48,7 @@ ReplaceFile::Result writeAsUser(const QString &path, const QByteArray &bytes)
 {
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(99);
         _exit(int(OwnFileWrite::write(path, bytes)));
     }
