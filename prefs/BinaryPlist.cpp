@@ -55,4 +55,16 @@ std::optional<QByteArray> toBinary(const QByteArray &xml)
     return render(Node(parsed), plist_to_bin, plist_to_bin_free);
 }
 
+std::optional<QByteArray> relaidXml(const QByteArray &xml, int maxNesting)
+{
+    if (!fits(xml) || !xmlNestsWithin(xml, maxNesting))
+        return std::nullopt;
+    plist_t parsed = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &parsed);
+    const Node node(parsed);
+    if (!node || plist_get_node_type(parsed) != PLIST_DICT)
+        return std::nullopt;
+    return render(node, plist_to_xml, plist_to_xml_free);
+}
+
 } // namespace BinaryPlist

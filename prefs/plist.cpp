@@ -1,9 +1,12 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
+#include "platform/OwnFileWrite.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
+#include "prefs/PlistEncoding.h"
+#include "prefs/PlistLayout.h"
 #include "prefs/PlistLines.h"
 
 #include <QDir>
@@ -65,7 +68,12 @@ bool plist::readText(const QString &text)
     PlistLines lines = PlistLines::fromText(text);
     QStringList header;
     while (!lines.atEnd()) {
-        header.append(lines.ReadLine());
+        // A carriage return left at a header line's end ("\r\r\n") is no character of the line:
+        // written back, it would make the next reading take the file's line ends for CRLF.
+        QString kept = lines.ReadLine();
+        while (kept.endsWith(QLatin1Char('\r')))
+            kept.chop(1);
+        header.append(kept);
         const QString line = header.last().trimmed();
         if (line.compare(QLatin1String("<dict>"), Qt::CaseInsensitive) == 0) {
             lines.dropMarkup();
@@ -85,9 +93,21 @@ bool plist::readText(const QString &text)
     return false;
 }
 
-void plist::keepBadFile(const QString &source, const QByteArray &content)
+// Text that the line reader would read wrong (another layout than one element a line) is read by
+// libplist and then read line by line in the layout libplist writes; what libplist refuses then
+// is no property list.
+bool plist::readAnyLayout(const QString &text)
 {
-    ReplaceFile::write(source + QStringLiteral(".bad"), content);
+    if (PlistLayout::suitsLineReader(text))
+        return readText(text);
+    const QString body = text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text;
+    const std::optional<QByteArray> xml = BinaryPlist::relaidXml(PlistLines::xmlText(body).toUtf8());
+    return xml && readText(QString::fromUtf8(*xml));
+}
+
+bool plist::keepBadFile(const QString &source, const QByteArray &content)
+{
+    return ReplaceFile::write(source + QStringLiteral(".bad"), content) == ReplaceFile::Result::Written;
 }
 
 void plist::Load(const QString &first, const QString &fallback)
@@ -128,18 +148,19 @@ void plist::Load(const QString &first, const QString &fallback)
                 savePath_ = source;  // written back in binary form where it was read
             }
         }
-    } else {
-        ok = readText(QString::fromUtf8(bytes));
+    } else if (const std::optional<QString> text = PlistEncoding::decode(bytes)) {
+        ok = readAnyLayout(*text);
     }
     if (ok)
         return;
 
     // No property list: start empty with the default header lines, so the next save writes a
-    // well-formed file. When that save would replace the file read, its content is kept first.
+    // well-formed file. When that save would replace the file read, its content is kept first;
+    // where no copy can be kept (a read-only folder), the file is left as it is.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepBadFile(source, bytes);
+        keepUnread_ = !keepBadFile(source, bytes);
 }
 
 QStringList plist::documentLines() const
@@ -169,7 +190,8 @@ void plist::Save(bool cleanup)
         bytes = *binary;
     }
     QDir().mkpath(QFileInfo(savePath_).absolutePath());
-    const ReplaceFile::Result written = ReplaceFile::write(savePath_, bytes);
+    // The user's own file: saved through a link at its name, in place in a read-only folder.
+    const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
     if (written == ReplaceFile::Result::NotOpened)
         SetError(true, QStringLiteral("Could not open file for saving"));
     else if (written == ReplaceFile::Result::NotWritten)

@@ -2,8 +2,9 @@
 // The preferences document: one property-list file held in memory as a tree of plistDict nodes
 // under root(), with the lines before the top dictionary kept verbatim. Reads XML property lists
 // line by line and binary ones through libplist (in memory), and writes the document back in the
-// form it was read, always by replacing the whole file (ReplaceFile). Failures are recorded in
-// error() and errorMessage(), never thrown. Runs on the GUI thread only.
+// form it was read, as a whole new file in place of the file (or of the file a link at its name
+// leads to; written in place only where its folder is read-only: OwnFileWrite). Failures are
+// recorded in error() and errorMessage(), never thrown. Runs on the GUI thread only.
 //
 // The program's document:   plist prefs(plist::PreferencesFile(), plist::FallbackFile());
 // (or plist::OpenPreferences()), then prefs.Save() at once and again at quit.
@@ -75,7 +76,8 @@ public:
 private:
     void startEmpty(bool defaultHeaders);
     bool readText(const QString &text);
-    void keepBadFile(const QString &source, const QByteArray &content);
+    bool readAnyLayout(const QString &text);
+    bool keepBadFile(const QString &source, const QByteArray &content);
     QStringList documentLines() const;
 
     std::unique_ptr<plistDict> root_;
@@ -84,7 +86,8 @@ private:
     QString savePath_;
     QStringList headers_;
     bool isBinary_ = false;
-    bool keepUnread_ = false;  // the file to save could not be read: it is left as it is
+    bool keepUnread_ = false;  // the file to save could not be read, or is damaged and could not be
+                               // kept as .bad: it is left as it is
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;

@@ -3,7 +3,11 @@
 #include "prefs/PlistTags.h"
 #include "prefs/plistDict.h"
 
+#include <QHash>
+
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,11 @@ void plistDict::writeLines(QStringList &lines, int level, bool searchMarks) cons
 {
     const QString indent(level, QLatin1Char('\t'));
     auto line = [&](const QString &text) { lines.append(indent + text); };
+    // Each container entry's child nodes in the order of children_, found once for the whole
+    // node: a node of many children is written in time linear in their number.
+    QHash<QString, std::vector<const plistDict *>> childrenOf;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        childrenOf[Caseless::fold(childrenNames_.at(qsizetype(i)))].push_back(children_[i].get());
     for (const QString &key : keys_) {
         const QString tag = types_.value(key);
         if (!isArray_) {
@@ -128,10 +137,8 @@ void plistDict::writeLines(QStringList &lines, int level, bool searchMarks) cons
             line(QStringLiteral("</data>"));
         } else if (PlistTags::isContainer(tag)) {
             const QString element = tag.toLower();
-            for (std::size_t i = 0; i < children_.size(); ++i) {
-                if (!Caseless::same(childrenNames_.at(qsizetype(i)), key))
-                    continue;
-                const plistDict &node = *children_[i];
+            for (const plistDict *child : std::as_const(childrenOf[Caseless::fold(key)])) {
+                const plistDict &node = *child;
                 if (node.count() < 1) {
                     line(QLatin1Char('<') + element + QLatin1String("/>"));
                 } else {

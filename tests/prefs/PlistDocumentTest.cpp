@@ -102,11 +102,13 @@ TEST_F(PlistDocument, BinaryFallbackIsWrittenBackInBinaryFormInPlace)
     EXPECT_EQ(again.root().GetInteger("CSizePixels", 0), 800);
 }
 
+// Neither the folder nor the file can be written (a writable file is written in place).
 TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
 {
     writeFile(".config/lumencrafter2.plist", kSendToFile);
     plist prefs(prefsFile(), fallbackFile());
     prefs.root().SetString("SendTo", "Other");
+    QFile::setPermissions(prefsFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     {
         UnwritableFolder guard(configDir());
         if (!guard.effective())

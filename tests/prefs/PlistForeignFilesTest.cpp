@@ -9,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <functional>
@@ -105,20 +103,6 @@ void expectSameValues(plistDict &ours, plist_t theirs, const QString &where)
     }
 }
 
-QString python() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
-
-// True when python's plistlib reads the same values from both files.
-bool plistlibReadsTheSame(const QString &a, const QString &b)
-{
-    QProcess p;
-    p.start(python(), {QStringLiteral("-c"),
-                       QStringLiteral("import plistlib, sys\n"
-                                      "load = lambda f: plistlib.load(open(f, 'rb'))\n"
-                                      "sys.exit(0 if load(sys.argv[1]) == load(sys.argv[2]) else 1)\n"),
-                       a, b});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class PlistForeignFiles : public TempHome {
 protected:
     QString prefsFile() const { return configDir() + "/lumencrafter2.plist"; }
@@ -138,6 +122,7 @@ protected:
             {"comments, processing instruction, blank line, tabs", fixture("commented.plist")},
             {"the same with CRLF line ends", crlf},
             {"binary form written by libplist", fixture("libplist.bplist")},
+            {"xmllint --noblanks, the whole file on one line", fixture("noblanks.plist")},
         };
     }
 };
@@ -297,6 +282,10 @@ TEST_F(PlistForeignFiles, NestingBeyondTheBoundIsADamagedFileKeptAsBad)
         {"text at the bound", nestedXml(bound), true},
         {"text one level deeper", nestedXml(bound + 1), false},
         {"text 40,000 levels deep", nestedXml(40000), false},
+        {"text on one line at the bound", QByteArray(nestedXml(bound)).replace('\n', ""), true},
+        {"text on one line one level deeper", QByteArray(nestedXml(bound + 1)).replace('\n', ""), false},
+        // libplist reads and writes each level by recursion: this depth overflows its stack.
+        {"text on one line 200,000 levels deep", QByteArray(nestedXml(200000)).replace('\n', ""), false},
         {"binary at the bound, by libplist", libplistBinary(nestedXml(bound)), true},
         {"binary at the bound, by hand", nestedBinary(bound), true},
         {"binary one level deeper", nestedBinary(bound + 1), false},

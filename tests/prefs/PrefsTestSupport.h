@@ -1,8 +1,10 @@
 #pragma once
-// Small helpers for the preferences store tests: file contents, libplist conversions, and a
-// guard that makes a folder unwritable even when the tests run as root.
+// Small helpers for the preferences store tests: file contents, libplist conversions, python's
+// plistlib, and a guard that makes a folder unwritable even when the tests run as root.
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <plist/plist.h>
@@ -55,6 +57,20 @@ inline QString libplistString(plist_t node)
     const QString result = text ? QString::fromUtf8(text) : QString();
     free(text);
     return result;
+}
+
+inline QString python() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
+
+// True when python's plistlib reads the same values from both files.
+inline bool plistlibReadsTheSame(const QString &a, const QString &b)
+{
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"),
+                       QStringLiteral("import plistlib, sys\n"
+                                      "load = lambda f: plistlib.load(open(f, 'rb'))\n"
+                                      "sys.exit(0 if load(sys.argv[1]) == load(sys.argv[2]) else 1)\n"),
+                       a, b});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Makes a folder unwritable for the duration of a scope. Root ignores permission bits, so when
