@@ -23,13 +23,13 @@
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 #include "ui/windows/WindowUpdate.h"
+#include "platform/OwnFileWrite.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
@@ -178,7 +178,7 @@ bool App::Event_UnhandledException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const NilObjectException &) {
-        QFile::remove(PreferencesFile());
+        OwnFileWrite::remove(PreferencesFile());
         preferencesDeleted_ = true; // the close on the way out must not write it again
         desktop().message(main_, UnhandledErrorMessage());
         if (main_)

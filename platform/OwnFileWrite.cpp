@@ -116,4 +116,10 @@ ReplaceFile::Result write(const QString &path, const QByteArray &bytes)
     return writeInPlace(QFile::encodeName(file), bytes);
 }
 
+bool remove(const QString &path)
+{
+    const QString file = target(path);
+    return QFile::remove(file.isEmpty() ? path : file);
+}
+
 } // namespace OwnFileWrite

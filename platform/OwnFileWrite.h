@@ -23,4 +23,8 @@ QString target(const QString &path);
 // made or opened there (a loop of links, a missing folder, a read-only folder and file).
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes);
 
+// Deletes the file that `path` is or leads to, so that a link stays and the next save through it
+// makes the file anew where the user keeps it; the name itself when its links lead nowhere.
+bool remove(const QString &path);
+
 } // namespace OwnFileWrite

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
@@ -198,6 +199,27 @@ TEST_F(MenuCommandsTest, ResetDeletesTheFileWhateverTypeTheKeyHolds)
         EXPECT_EQ(quitStatus, 0);
         EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
     }
+}
+
+// Dotfiles kept in a repository: Reset deletes the file the link leads to and keeps the link, so
+// the next start saves its defaults into the user's copy instead of beside it.
+TEST_F(MenuCommandsTest, ResetOfALinkedFileDeletesTheLinkedFileAndKeepsTheLink)
+{
+    const QString kept = writeFile("dotfiles/lumencrafter2.plist", QByteArray());
+    QFile::remove(kept);
+    QDir().mkpath(configDir());
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/lumencrafter2.plist"), App::PreferencesFile()));
+    startApp();
+    ASSERT_TRUE(QFile::exists(kept)) << "the start save goes through the link";
+    desktop->answer = 1; // "Reset LumenCrafter"
+    app->HelpResetlumenCrafter_Action();
+    EXPECT_EQ(quitStatus, 0);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_TRUE(QFileInfo(App::PreferencesFile()).isSymLink());
+
+    startApp();
+    EXPECT_TRUE(QFileInfo(App::PreferencesFile()).isSymLink());
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 TEST_F(MenuCommandsTest, ZoomSwitchesBetweenTheSmallSizeAndTheLargeFrame)

@@ -19,10 +19,10 @@
 #include "update/UpdatePlaces.h"
 #include "ui/windows/WindowUpdate.h"
 #include "BuildSettings.h"
+#include "platform/OwnFileWrite.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -398,7 +398,7 @@ void WindowMain::Event_Close()
     if (hub_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
     } else if (Keys::readBoolean(root, Keys::Reset)) {
-        QFile::remove(plist::PreferencesFile());
+        OwnFileWrite::remove(plist::PreferencesFile());
     } else {
         hub_.savePreferences();
     }
