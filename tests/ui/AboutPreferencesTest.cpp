@@ -10,6 +10,7 @@
 #include "ui/options/WindowOptions.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,11 +22,12 @@ class AboutPreferencesTest : public AppFixture {
 protected:
     WindowOptions &options() { return app->optionsWindow(); }
     plistDict &root() { return app->prefs->root(); }
-    // Closes a window as its close box does and lets its deletion run.
+    // Closes a window as its close box does and waits until it is deleted.
     static void closeNow(QWidget &window)
     {
+        const QPointer<QWidget> closed(&window);
         window.close();
-        drain();
+        EXPECT_TRUE(runUntil([&] { return closed.isNull(); }));
     }
 };
 
@@ -92,11 +94,10 @@ TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
                                                 Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
             (app.get()->*w.open)();
             QTest::keyClick(w.window(*app), Qt::Key_W);
-            drain();
+            ASSERT_TRUE(runUntilIdle()); // a close would have deleted the window by now
             EXPECT_TRUE((app.get()->*w.has)());
             QTest::keyClick(w.window(*app), Qt::Key_W, modifiers);
-            drain();
-            EXPECT_FALSE((app.get()->*w.has)());
+            EXPECT_TRUE(runUntil([&] { return !(app.get()->*w.has)(); }));
         }
     }
 }
@@ -198,8 +199,7 @@ TEST_F(AboutPreferencesTest, PreferencesHidesTheOptionsWindowWhileOpenAndIsOneWi
         root().SetBoolean("QuitWhenDone", false);
 
         first->PushButtonDone->click(); // Done
-        drain();
-        EXPECT_FALSE(app->hasPreferencesWindow());
+        EXPECT_TRUE(runUntil([&] { return !app->hasPreferencesWindow(); }));
         EXPECT_EQ(options().isVisible(), visibleBefore);
     }
 }
