@@ -99,7 +99,10 @@ protected:
 
     // Runs the event loop until the program is at rest (see Waiting::untilIdle); false when it
     // did not come to rest within the deadline.
-    bool runUntilIdle() const { return Waiting::untilIdle(*app); }
+    bool runUntilIdle() const { return Waiting::untilIdle(app.get()); }
+
+    // The earlier name of runUntilIdle, for the tests written with it.
+    void drain() const { EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest"; }
 
     // A small picture file; returns its absolute path.
     QString writePicture(const QString &relative, QSize size = {16, 12}, const char *format = "PNG")

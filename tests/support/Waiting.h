@@ -71,14 +71,17 @@ inline bool reactionPending(const QWidget *window)
     return std::any_of(timers.begin(), timers.end(), [](const QTimer *timer) { return timer->isSingleShot() && timer->isActive(); });
 }
 
-// Whether the program is at rest: its latest job (batch or preview), latest preview and latest
-// folder scan have ended, no work runs on the application's worker threads, and no window is
-// to react later. Posted events are not seen here: untilIdle delivers them.
-inline bool idle(const App &app)
+// Whether the program is at rest: the latest job (batch or preview), latest preview and latest
+// folder scan of the application, when there is one, have ended, no work runs on the
+// application's worker threads, and no window is to react later. Posted events are not seen
+// here: untilIdle delivers them.
+inline bool idle(const App *app)
 {
-    const RunState &state = app.state();
-    if (!ended(state.latestJob()) || !ended(state.latestPreview()) || !ended(state.latestScan()))
-        return false;
+    if (app) {
+        const RunState &state = app->state();
+        if (!ended(state.latestJob()) || !ended(state.latestPreview()) || !ended(state.latestScan()))
+            return false;
+    }
     if (QThreadPool::globalInstance()->activeThreadCount() > 0)
         return false;
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -90,7 +93,7 @@ inline bool idle(const App &app)
 // window closed meanwhile). False when it did not come to rest within the deadline. A test that
 // shows that something does not happen waits for this first: what could make it happen has
 // then had its turn.
-inline bool untilIdle(const App &app)
+inline bool untilIdle(const App *app)
 {
     const TurnMark mark;
     return until([&] {

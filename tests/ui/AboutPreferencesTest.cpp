@@ -94,10 +94,11 @@ TEST_F(AboutPreferencesTest, CtrlWClosesBothWindowsAndWAloneDoesNot)
                                                 Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
             (app.get()->*w.open)();
             QTest::keyClick(w.window(*app), Qt::Key_W);
-            ASSERT_TRUE(runUntilIdle()); // a close would have deleted the window by now
+            drain();
             EXPECT_TRUE((app.get()->*w.has)());
             QTest::keyClick(w.window(*app), Qt::Key_W, modifiers);
-            EXPECT_TRUE(runUntil([&] { return !(app.get()->*w.has)(); }));
+            drain();
+            EXPECT_FALSE((app.get()->*w.has)());
         }
     }
 }

@@ -128,7 +128,10 @@ protected:
 
     // Runs the event loop until the program is at rest (see Waiting::untilIdle); false when it
     // did not come to rest within the deadline.
-    bool runUntilIdle() const { return Waiting::untilIdle(*app_); }
+    bool runUntilIdle() const { return Waiting::untilIdle(app_.get()); }
+
+    // The earlier name of runUntilIdle, for the tests written with it.
+    void drain() const { EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest"; }
 
     void resetCounts()
     {
