@@ -104,20 +104,24 @@ inline bool untilIdle(const App *app)
 }
 
 // Ends the application, then runs the event loop until the jobs it leaves have ended (each
-// stops at its next step once the application has gone) and its windows are deleted. False
-// when they did not end within the deadline.
+// stops at its next step once the application has gone), no work runs on a worker and its
+// windows are deleted; also when the test has ended the application itself. False when they
+// did not end within the deadline.
 inline bool end(std::unique_ptr<App> &app)
 {
-    if (!app)
-        return true;
-    const std::weak_ptr<ExportFile> job = app->state().latestJob();
-    const std::weak_ptr<ExportFile> preview = app->state().latestPreview();
-    const std::weak_ptr<ScanFolder> scan = app->state().latestScan();
+    std::weak_ptr<ExportFile> job, preview;
+    std::weak_ptr<ScanFolder> scan;
+    if (app) {
+        job = app->state().latestJob();
+        preview = app->state().latestPreview();
+        scan = app->state().latestScan();
+    }
     app.reset();
     const TurnMark mark;
     return until([&] {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return mark.reached() && ended(job.lock()) && ended(preview.lock()) && ended(scan.lock());
+        return mark.reached() && ended(job.lock()) && ended(preview.lock()) && ended(scan.lock()) && idle(nullptr);
     });
 }
 
