@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPushButton>
+#include <QThreadPool>
 
 class BatchTest : public JobTest {
 protected:
@@ -21,6 +22,14 @@ protected:
     static QStringList temporaries(const QString &folder)
     {
         return QDir(folder).entryList({".lumencrafter-*"}, QDir::Files | QDir::Hidden);
+    }
+
+    // Whether the folder comes to hold no temporary file: work made ahead that the batch no
+    // longer wants may still be ending on its worker after the batch has finished, and its
+    // file goes with it.
+    static bool temporariesGo(const QString &folder)
+    {
+        return runUntil([&] { return temporaries(folder).isEmpty(); });
     }
 };
 
@@ -79,7 +88,7 @@ TEST_F(BatchTest, CancelDuringAPdfFinishesItsPagesAndExaminesNoFurtherRow)
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|5].jpg", "doc [2|5].jpg", "doc [3|5].jpg",
                                                     "doc [4|5].jpg", "doc [5|5].jpg"}));
     EXPECT_EQ(list().ListCount(), 2); // the later row was not looked at
-    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+    EXPECT_TRUE(temporariesGo(outputFolder()));
     EXPECT_EQ(jobs->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(outputFolder())}));
     EXPECT_EQ(WindowProgress::existing(main()), nullptr);
     EXPECT_FALSE(app->state().batchRunning()); // stays clear until the next batch
@@ -202,7 +211,7 @@ TEST_F(BatchTest, FilesMadeAheadAreByteForByteThoseMadeOneAtATime)
         EXPECT_TRUE(bytes == (low ? lowBytes : highBytes)) << "p" << i;
     }
     EXPECT_TRUE(low);
-    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+    EXPECT_TRUE(temporariesGo(outputFolder()));
 }
 
 // Pictures made ahead are written into their folder as it stood then; when the folder changes
@@ -242,8 +251,8 @@ TEST_F(BatchTest, AFolderChangedDuringTheBatchGetsTheLaterFilesWhole)
         EXPECT_TRUE(written.readAll() == Engine::encodePicture(Engine::renderPicture(request).picture, request.output)) << qPrintable(name);
     }
     EXPECT_TRUE(moved);
-    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
-    EXPECT_TRUE(temporaries(other).isEmpty());
+    EXPECT_TRUE(temporariesGo(outputFolder()));
+    EXPECT_TRUE(temporariesGo(other));
 }
 
 // PDF pages made ahead on several workers, each on a document of its own, and PNG files deflated
@@ -289,7 +298,7 @@ TEST_F(BatchTest, PdfPagesMadeAheadAreByteForByteThoseMadeOneAtATime)
         EXPECT_TRUE(bytes == made[changed ? 1 : 0]) << "page " << page;
     }
     EXPECT_TRUE(changed);
-    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+    EXPECT_TRUE(temporariesGo(outputFolder()));
 }
 
 TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
@@ -299,11 +308,9 @@ TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
     prefs().SetString("SSizeMode", "Max. Width");
     addRows({writePhoto("in/big.png", {3000, 2000}, "PNG"), writePhoto("in/next.png", {3000, 2000}, "PNG")});
     const auto batch = startBatch();
-    ASSERT_TRUE(runUntil([&] { return WindowProgress::existing(main()) != nullptr; }));
-    for (int turn = 0; turn < 20; ++turn) // into the pixel work of the first row
-        QCoreApplication::processEvents();
-    app.reset();
-    drain();
+    // Into the pixel work of a row, which runs on a worker of the application's pool.
+    ASSERT_TRUE(runUntil([&] { return !batch->finished() && QThreadPool::globalInstance()->activeThreadCount() > 0; }));
+    endApp();
     SUCCEED();
 }
 

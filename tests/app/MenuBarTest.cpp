@@ -289,7 +289,7 @@ TEST_F(MenuBarTest, AShortcutActsOnTheStateOfItsMomentFromEveryWindow)
     ASSERT_FALSE(enabled("FileClearList"));
     addRows(2);            // no menu shown since
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, Waiting::Deadline));
     QTest::keyClick(&main, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(list().ListCount(), 0);
 
@@ -303,7 +303,7 @@ TEST_F(MenuBarTest, AShortcutActsOnTheStateOfItsMomentFromEveryWindow)
     // With the options window in front the same command is reached.
     options.show();
     options.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options, Waiting::Deadline));
     QTest::keyClick(&options, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(list().ListCount(), 0);
 }
@@ -314,7 +314,7 @@ TEST_F(MenuBarTest, CtrlAInTheListReachesSelectAll)
     addRows(3);
     WindowMain &main = app->mainWindow();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, Waiting::Deadline));
     list().setFocus();
     int triggered = 0;
     QObject::connect(&entry("EditSelectAll"), &QAction::triggered, [&] { ++triggered; });
@@ -329,7 +329,7 @@ TEST_F(MenuBarTest, TheUnboundEditEntriesEditTheFocusedTextField)
     WindowOptions &options = app->optionsWindow();
     options.show();
     options.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options, Waiting::Deadline));
     enableFor("EditMenu"); // no text field focused
     for (const char *name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"})
         EXPECT_FALSE(enabled(name)) << name;

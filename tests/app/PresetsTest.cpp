@@ -364,8 +364,7 @@ TEST_F(PresetsTest, ClosingThePresetsWindowDropsItsUnstoredRowsAndTheNextOneLoad
     app->SaveSettingsAs();
     QPointer<WindowPresets> first = &table();
     first->close();
-    drain();
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(runUntil([&] { return first.isNull(); }));
     EXPECT_EQ(table().ListBoxPresets->ListCount(), 0);
     EXPECT_EQ(rowsOf(presets()), QStringList{"Default"});
 }

@@ -69,8 +69,7 @@ TEST_F(SingleSaveTest, OneRowSendGoesToTheStagingFolderAndTheMailProgramOnce)
     addAndCheck({source});
     main().ToolbarItemMail->trigger();
     ASSERT_TRUE(runUntil([&] { return !jobs->started.empty(); }));
-    for (int turn = 0; turn < 10; ++turn)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilIdle()); // a second start or an opened folder would have come by now
 
     EXPECT_EQ(outputs(mailFolder()), QStringList{"a.jpg"});
     ASSERT_EQ(jobs->started.size(), 1u);
@@ -124,8 +123,7 @@ TEST_F(SingleSaveTest, SaveAsCancelledWritesNothingAndNeverOverwritesTheSource)
     main().ToolbarItemSaveAs->trigger(); // cancelled
     jobs->saveAnswer = source;           // the source itself
     main().ToolbarItemSaveAs->trigger();
-    for (int turn = 0; turn < 20; ++turn)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilIdle()); // a write would have run on a worker by now
     EXPECT_EQ(jobs->saveRequests.size(), 2);
     // Only the second one is refused, and it says why.
     EXPECT_EQ(jobs->messages, QStringList{WindowMain::SaveOverSourceRefused});

@@ -5,11 +5,12 @@
 #include "engine/PngWriter.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
-#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,11 @@ TEST_F(LookaheadTest, WorkIsDroppedWhenTheOptionsOrTheFileChangedBeforeItsTurn)
         Lookahead::Queue queue({4, qint64(64) << 20});
         queue.start(request(file), 1000);
         if (c.rewriteFile) {
-            QThread::msleep(20); // a later modification time
+            const QDateTime before = QFileInfo(file).lastModified();
             picture(QStringLiteral("b.jpg"), {700, 500}, Qt::red);
+            QFile rewritten(file); // a later modification time, however fine the clock
+            ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(rewritten.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
         }
         PictureRequest now = request(file);
         c.options(now);
@@ -141,7 +145,7 @@ TEST_F(LookaheadTest, FinishedWorkHoldsOnlyItsEncodedBytes)
     int finished = 0;
     queue.whenFinished(&context, [&finished] { ++finished; });
     queue.start(request(file), 9'000);
-    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 30'000));
     EXPECT_EQ(finished, 1); // the notice came once, in the context's thread
     const qint64 bytes = Lookahead::prepare(request(file)).encoded.bytes.size();
     ASSERT_LT(bytes, 2'000);

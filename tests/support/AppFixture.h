@@ -3,15 +3,12 @@
 // without dialogs, and a quit that only records its status. Header-only: the suites that use it
 // link the GUI library.
 #include "TempHome.h"
+#include "Waiting.h"
 
 #include "app/App.h"
 #include "desktop/Desktop.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -63,24 +60,24 @@ class AppFixture : public TempHome {
 protected:
     void TearDown() override
     {
-        app.reset();
-        drain();
+        endApp();
         TempHome::TearDown();
     }
 
-    // Makes the application object (a second call ends the first one) and starts it.
+    // Makes the application object (a second call ends the first one), starts it and waits
+    // until it is at rest: the windows' first move and resize handled (which dock the options
+    // window and ask for a preview) and the previews that start-up asked for ended.
     App &startApp(const QStringList &documents = {})
     {
         makeApp();
         app->start(documents);
-        drain(); // the windows' first move and resize events
+        EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest after its start";
         return *app;
     }
 
     App &makeApp()
     {
-        app.reset();
-        drain();
+        endApp();
         app = std::make_unique<App>();
         app->updatePlaces = localUpdatePlaces();
         auto fake = std::make_unique<ScriptedDesktop>();
@@ -91,28 +88,21 @@ protected:
         return *app;
     }
 
+    // Ends the application and waits until the jobs it leaves have ended.
+    void endApp() { EXPECT_TRUE(Waiting::end(app)) << "the jobs of the ended program did not end"; }
+
     // Runs the event loop until the condition holds; false when it did not within the time.
-    static bool runUntil(const std::function<bool()> &done, int milliseconds = 20000)
+    static bool runUntil(const std::function<bool()> &done, int milliseconds = Waiting::Deadline)
     {
-        QTimer wake; // keeps the loop from blocking with nothing to do
-        wake.start(20);
-        const QDeadlineTimer deadline(milliseconds);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        }
-        return true;
+        return Waiting::until(done, milliseconds);
     }
 
-    // Lets pending zero-time work and deferred deletions run.
-    static void drain()
-    {
-        for (int pass = 0; pass < 5; ++pass) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    // Runs the event loop until the program is at rest (see Waiting::untilIdle); false when it
+    // did not come to rest within the deadline.
+    bool runUntilIdle() const { return Waiting::untilIdle(app.get()); }
+
+    // The earlier name of runUntilIdle, for the tests written with it.
+    void drain() const { EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest"; }
 
     // A small picture file; returns its absolute path.
     QString writePicture(const QString &relative, QSize size = {16, 12}, const char *format = "PNG")

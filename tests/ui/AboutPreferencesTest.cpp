@@ -10,6 +10,7 @@
 #include "ui/options/WindowOptions.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -22,11 +23,12 @@ class AboutPreferencesTest : public AppFixture {
 protected:
     WindowOptions &options() { return app->optionsWindow(); }
     plistDict &root() { return app->prefs->root(); }
-    // Closes a window as its close box does and lets its deletion run.
+    // Closes a window as its close box does and waits until it is deleted.
     static void closeNow(QWidget &window)
     {
+        const QPointer<QWidget> closed(&window);
         window.close();
-        drain();
+        EXPECT_TRUE(runUntil([&] { return closed.isNull(); }));
     }
 };
 
@@ -225,8 +227,7 @@ TEST_F(AboutPreferencesTest, PreferencesHidesTheOptionsWindowWhileOpenAndIsOneWi
         root().SetBoolean("QuitWhenDone", false);
 
         first->PushButtonDone->click(); // Done
-        drain();
-        EXPECT_FALSE(app->hasPreferencesWindow());
+        EXPECT_TRUE(runUntil([&] { return !app->hasPreferencesWindow(); }));
         EXPECT_EQ(options().isVisible(), visibleBefore);
     }
 }

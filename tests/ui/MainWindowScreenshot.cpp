@@ -26,7 +26,7 @@ TEST_F(MainWindowScreenshot, DISABLED_WithPhotosAndALargePreview)
 
     startApp();
     app->mainWindow().setBounds({QString(), 40, 120, 500, 540});
-    drain();
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/main-window-empty.png"));
 
     app->Event_OpenDocument(photos);
@@ -43,7 +43,7 @@ TEST_F(MainWindowScreenshot, DISABLED_WithPhotosAndALargePreview)
     w.ShowCanvas(QImage(list.Cell(1, 1)));
     w.ScrollBarH->setValue(420);
     w.ScrollBarV->setValue(300);
-    drain();
+    ASSERT_TRUE(runUntilIdle());
 
     EXPECT_TRUE(w.grab().save(out + "/main-window.png"));
     EXPECT_TRUE(app->optionsWindow().grab().save(out + "/options-window.png"));

@@ -31,29 +31,28 @@ TEST_F(MenusScreenshot, DISABLED_MenuOpenAboutAndPreferences)
     app->addFile(writePicture("in/photo.png", {64, 48}));
     app->optionsWindow().hide();
     main.activateWindow();
-    QTest::qWaitForWindowExposed(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, Waiting::Deadline));
 
     for (const char *title : {"FileMenu", "ImageMenu"}) {
         QAction *menu = app->MenuBar1().item(QLatin1String(title));
         app->MenuBar1().setActiveAction(menu);
-        QTest::qWait(300);
-        EXPECT_TRUE(menu->menu()->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu->menu(), Waiting::Deadline));
+        ASSERT_TRUE(runUntilIdle());
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_TRUE(screen.copy(0, 60, 720, 720).save(out + "/menu-" + title + ".png"));
         menu->menu()->hide();
-        QTest::qWait(100);
+        ASSERT_TRUE(runUntil([&] { return !menu->menu()->isVisible(); }));
     }
 
     app->FileAboutLumenCrafter_Action();
-    QTest::qWaitForWindowExposed(&app->aboutWindow());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->aboutWindow(), Waiting::Deadline));
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(app->aboutWindow().grab().save(out + "/about.png"));
     app->aboutWindow().close();
 
     app->FilePreferences_Action();
-    QTest::qWaitForWindowExposed(&app->preferencesWindow());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->preferencesWindow(), Waiting::Deadline));
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(app->preferencesWindow().grab().save(out + "/preferences.png"));
     app->preferencesWindow().close();
-    drain();
 }

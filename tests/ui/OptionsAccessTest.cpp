@@ -25,14 +25,14 @@ TEST_F(OptionsTest, CtrlWClosesTheWindowFromAnOpenPopUp)
     for (const auto modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
         WindowOptions &w = open();
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
         w.PopupMenuFormat->setFocus();
         w.PopupMenuFormat->showPopup();
         QWidget *popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
         QWidget *target = popup->focusWidget() ? popup->focusWidget() : popup;
         QTest::keyClick(target, Qt::Key_W, modifiers);
-        drain();
+        ASSERT_TRUE(runUntilIdle()); // the close, the deletion and whatever they asked for
         EXPECT_TRUE(window_.isNull()) << int(modifiers);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_FALSE(app_->hasOptionsWindow());
@@ -43,7 +43,7 @@ TEST_F(OptionsTest, EveryWayIntoAFieldSelectsAllOfIt)
 {
     WindowOptions &w = open();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
     w.TabPanelPages->setValue(1);
     const struct {
         const char *how;
@@ -61,10 +61,10 @@ TEST_F(OptionsTest, EveryWayIntoAFieldSelectsAllOfIt)
         SCOPED_TRACE(way.how);
         EditField *field = w.EditFieldSizePercentage;
         w.PushButtonWhere->setFocus(); // away from the field
-        drain();
+        ASSERT_TRUE(runUntilIdle());
         field->setText("400");
         way.enter(field);
-        drain(); // a click places the cursor after the focus came
+        ASSERT_TRUE(runUntilIdle()); // a click places the cursor after the focus came
         ASSERT_TRUE(field->hasFocus());
         EXPECT_EQ(field->selectedText(), "400");
         QTest::keyClick(field, Qt::Key_5);

@@ -4,6 +4,7 @@
 // the real options window from App's accessor, offscreen. Keys a test stores before open()
 // are what the window restores.
 #include "support/TempHome.h"
+#include "support/Waiting.h"
 
 #include "app/App.h"
 #include "prefs/plist.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QPointer>
+
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -67,19 +70,23 @@ protected:
         // an options window of its own. These tests are about the options window's own
         // creation: that window goes, and the store is read again as start-up left it.
         app_->mainWindow();
-        drain(); // its first move and resize, which dock the options window
+        // Its first move and resize, which dock the options window and ask for a preview, and
+        // the previews that the window's creation asked for.
+        ASSERT_TRUE(runUntilIdle()) << "the program did not come to rest after its start";
         if (app_->hasOptionsWindow())
             app_->optionsWindow().close();
-        drain();
+        ASSERT_TRUE(runUntilIdle());
         app_->Event_Open();
     }
 
     void TearDown() override
     {
-        app_.reset();
-        drain();
+        endApp();
         TempHome::TearDown();
     }
+
+    // Ends the application and waits until the jobs it leaves have ended.
+    void endApp() { EXPECT_TRUE(Waiting::end(app_)) << "the jobs of the ended program did not end"; }
 
     // A fresh, empty preferences store in place of the current one.
     void freshStore(const QString &name)
@@ -113,14 +120,18 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Lets pending jobs and deferred deletions run.
-    static void drain()
+    // Runs the event loop until the condition holds; false when it did not within the time.
+    static bool runUntil(const std::function<bool()> &done, int milliseconds = Waiting::Deadline)
     {
-        for (int pass = 0; pass < 5; ++pass) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        return Waiting::until(done, milliseconds);
     }
+
+    // Runs the event loop until the program is at rest (see Waiting::untilIdle); false when it
+    // did not come to rest within the deadline.
+    bool runUntilIdle() const { return Waiting::untilIdle(app_.get()); }
+
+    // The earlier name of runUntilIdle, for the tests written with it.
+    void drain() const { EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest"; }
 
     void resetCounts()
     {

@@ -8,8 +8,6 @@
 #include "jobs/ExportFile.h"
 #include "ui/main/WindowMain.h"
 
-#include <QDeadlineTimer>
-
 #include <QImage>
 #include <QPushButton>
 #include <QSlider>
@@ -36,14 +34,8 @@ protected:
 
     ListBox &list() { return *app_->mainWindow().ListBoxFiles; }
 
-    // Runs the event loop until the latest job has ended.
-    void finishJobs()
-    {
-        QDeadlineTimer deadline(20000);
-        while (app_->state().latestJob() && !app_->state().latestJob()->finished() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        drain();
-    }
+    // Runs the event loop until the jobs have ended and the windows are at rest.
+    void finishJobs() { EXPECT_TRUE(runUntilIdle()); }
     QStringList cells(int row) { return {list().Cell(row, 2), list().Cell(row, 3), list().Cell(row, 4)}; }
 };
 
@@ -73,8 +65,7 @@ TEST_F(OptionsImageTest, EachControlWritesTheSelectedRowAndAsksForOnePreview)
         EXPECT_EQ(previews_, 1);
         if (c.label)
             EXPECT_EQ((w.*c.label)->text(), c.labelText);
-        app_.reset();
-        drain();
+        endApp();
         SetUp();
     }
 }
@@ -109,7 +100,7 @@ TEST_F(OptionsImageTest, NothingIsWrittenWithoutASelectedRow)
 {
     WindowOptions &w = openWithRows();
     list().setListIndex(-1);
-    drain();
+    ASSERT_TRUE(runUntilIdle()); // the preview that the change asked for
     const QStringList before0 = cells(0), before1 = cells(1);
     w.SliderBrightness->setValue(7);
     w.SliderContrast->setValue(-7);

@@ -13,24 +13,12 @@
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
 
 inline void PrintTo(const QStringList &list, std::ostream *out) { *out << '"' << list.join("\", \"").toStdString() << '"'; }
 
 namespace {
-
-bool runUntil(const std::function<bool()> &done, int milliseconds = 20000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString savePicture(const QString &path, QSize size, const char *format = nullptr)
 {
@@ -211,7 +199,7 @@ TEST_F(MediaTest, ANewerFillEndsAnOlderOneStillListing)
     w.MediaWhere = pictures + "/Sub";
     w.CheckBoxMedia->setChecked(true); // fills again at once
     ASSERT_TRUE(waitForFill(w));
-    runUntil([] { return false; }, 100);
+    ASSERT_TRUE(runUntilIdle()); // the older fill has taken its next turn, which ends it
     EXPECT_EQ(column(w, 1), (QStringList{"inner1.png", "inner2.png"}));
     EXPECT_EQ(w.PopupMenuMediaPath->Text(), "Sub");
 }
@@ -371,6 +359,6 @@ TEST_F(MediaTest, DISABLED_MediaScreenshot)
     w.ListBoxMedia->setCellCheck(0, 0, true);
     w.ListBoxMedia->setCellCheck(2, 0, true);
     w.ListBoxMedia->setListIndex(1);
-    runUntil([] { return false; }, 200);
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(w.grab().save(out + "/options-media.png"));
 }

@@ -17,7 +17,7 @@ TEST_F(OptionsTest, DISABLED_ScreenshotOfEachPage)
     w.show();
     for (int page = 0; page < 5; ++page) {
         w.TabPanelPages->setValue(page);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(runUntilIdle());
         EXPECT_TRUE(w.grab().save(QStringLiteral("%1/options-page-%2.png").arg(folder).arg(page + 1)));
     }
     // The Settings page with every summary label showing.
@@ -29,6 +29,6 @@ TEST_F(OptionsTest, DISABLED_ScreenshotOfEachPage)
     w.PopupMenuWatermark->selectCaption("Text");
     w.PopupMenuWhere->selectCaption("Custom");
     w.TabPanelPages->setValue(0);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(w.grab().save(folder + "/options-page-1-summaries.png"));
 }

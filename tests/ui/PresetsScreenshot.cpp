@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 
 class PresetsScreenshot : public AppFixture {};
 
@@ -22,11 +22,10 @@ TEST_F(PresetsScreenshot, DISABLED_PopupAndPresetsWindow)
         GTEST_SKIP() << "LC_SCREENSHOT_OUT names the output folder";
     QDir().mkpath(out);
     const bool screen = QGuiApplication::platformName() == "xcb";
-    const auto shoot = [&](const QString &name) {
-        for (int pass = 0; pass < 20; ++pass) {
-            drain();
-            QThread::msleep(25);
-        }
+    // The screen once the window shown last is on it and the program is at rest.
+    const auto shoot = [&](const QString &name, QWidget *shown) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, Waiting::Deadline));
+        ASSERT_TRUE(runUntilIdle());
         if (screen)
             QProcess::execute("import", {"-window", "root", out + "/" + name});
     };
@@ -38,13 +37,13 @@ TEST_F(PresetsScreenshot, DISABLED_PopupAndPresetsWindow)
         app->presetsWindow().ListBoxPresets->ActiveCell()->setText(name);
     }
     app->presetsWindow().ListBoxPresets->setListIndex(1);
-    shoot("presets-window-screen.png");
+    shoot("presets-window-screen.png", &app->presetsWindow());
     EXPECT_TRUE(app->presetsWindow().grab().save(out + "/presets-window.png"));
     app->presetsWindow().PushButtonClose_Action();
 
     PopupMenu &popup = *app->mainWindow().PopupMenuPresets;
     popup.showPopup();
-    shoot("presets-popup-screen.png");
+    shoot("presets-popup-screen.png", popup.view()->window());
     EXPECT_TRUE(app->mainWindow().grab().save(out + "/main-window-presets.png"));
     popup.hidePopup();
 }

@@ -25,14 +25,14 @@ protected:
             app->addFile(writePicture(QStringLiteral("pics/") + name, {320, 240}));
         app->mainWindow().ListBoxFiles->setListIndex(1);
         ASSERT_TRUE(runUntil([&] { return app->state().latestJob() && app->state().latestJob()->finished(); }));
-        drain();
+        ASSERT_TRUE(runUntilIdle());
         const QString scale = QString::number(QGuiApplication::primaryScreen()->devicePixelRatio());
         const QString stem = QStringLiteral("%1/%2-x%3-").arg(folder, theme, scale);
         EXPECT_TRUE(app->mainWindow().grab().save(stem + "main.png"));
         WindowOptions &options = app->optionsWindow();
         for (int page = 0; page < 5; ++page) {
             options.TabPanelPages->setValue(page);
-            drain();
+            ASSERT_TRUE(runUntilIdle());
             EXPECT_TRUE(options.grab().save(stem + QStringLiteral("options-%1.png").arg(page + 1)));
         }
         // Where the windows stand on the screen (the frames, in the screen's coordinates).
@@ -40,8 +40,7 @@ protected:
         RecordProperty("screen", QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
         RecordProperty("main", QStringLiteral("%1,%2 %3x%4").arg(app->mainWindow().frameGeometry().x()).arg(app->mainWindow().frameGeometry().y()).arg(app->mainWindow().frameGeometry().width()).arg(app->mainWindow().frameGeometry().height()).toStdString());
         RecordProperty("options", QStringLiteral("%1,%2 %3x%4").arg(options.frameGeometry().x()).arg(options.frameGeometry().y()).arg(options.frameGeometry().width()).arg(options.frameGeometry().height()).toStdString());
-        app.reset();
-        drain();
+        endApp();
     }
 };
 

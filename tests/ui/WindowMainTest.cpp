@@ -76,7 +76,7 @@ TEST_F(WindowMainTest, ContentIsTheDesignSizeBelowTheToolbarAndStretchesWithTheW
     larger.width = 800;
     larger.height = 640;
     w.setBounds(larger);
-    drain();
+    ASSERT_TRUE(runUntil([&] { return w.centralWidget()->size() == QSize(800, 640); }));
     EXPECT_EQ(w.centralWidget()->size(), QSize(800, 640));
     EXPECT_EQ(w.CanvasPreview->geometry(), QRect(0, 0, 784, 440));
     EXPECT_EQ(w.ScrollBarV->geometry(), QRect(784, 0, 16, 440));
@@ -189,18 +189,18 @@ TEST_F(WindowMainTest, OptionsWindowDocksAtTheRightEdgeOnlyWithKeepTogether)
         app->root().SetBoolean("KeepTogether", keep);
         WindowOptions &options = app->optionsWindow();
         options.move(900, 700);
-        drain();
+        ASSERT_TRUE(runUntilIdle());
         const QPoint away = options.frameGeometry().topLeft();
         WindowMain &w = app->mainWindow();
         w.setBounds({QString(), 100, 120, 500, 540});
-        drain();
+        ASSERT_TRUE(runUntilIdle()); // the move and the resize handled, the resize settled
         EXPECT_EQ(options.frameGeometry().topLeft(), keep ? rightOf(w) : away);
 
         w.setBounds({QString(), 100, 120, 700, 540}); // a resize docks once it has settled
         ASSERT_TRUE(runUntil([&] { return !keep || options.frameGeometry().topLeft() == rightOf(w); }));
-        drain();
+        ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(options.frameGeometry().topLeft(), keep ? rightOf(w) : away);
-        app.reset();
+        endApp();
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(WindowMainTest, HiddenOptionsWindowMovesWithoutShowing)
     app->root().SetBoolean("KeepTogether", true);
     app->optionsWindow().hide();
     app->mainWindow().setBounds({QString(), 200, 130, 500, 540});
-    drain();
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_FALSE(app->optionsWindow().isVisible());
     EXPECT_EQ(app->optionsWindow().frameGeometry().topLeft(), rightOf(app->mainWindow()));
 }

@@ -23,13 +23,9 @@ protected:
     WindowOptions &options() { return app->optionsWindow(); }
     WindowMain &main() { return app->mainWindow(); }
 
-    // Waits until the palette has docked after the main window moved or was resized.
-    void settle()
-    {
-        drain();
-        QTest::qWait(150);
-        drain();
-    }
+    // Waits until the palette has docked after the main window moved or was resized (a resize
+    // docks once it has settled).
+    void settle() { EXPECT_TRUE(runUntilIdle()); }
 };
 
 TEST_F(WindowsOnScreenTest, ThePaletteIsWhollyOnTheScreenWhereverTheMainWindowIs)
@@ -181,7 +177,7 @@ TEST_F(WindowsOnScreenTest, ShowingThePaletteRestoresRaisesAndActivatesIt)
         way.show();
         EXPECT_TRUE(options().isVisible());
         EXPECT_FALSE(options().isMinimized());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&options()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&options(), Waiting::Deadline));
         way.show(); // shown and not minimised: the same command hides it
         EXPECT_FALSE(options().isVisible());
     }
@@ -221,7 +217,7 @@ TEST_F(WindowsOnScreenTest, TheLargestSizeIsTheMainWindowsOwnLimit)
     const int chrome = main().height() - main().centralWidget()->height();
     EXPECT_EQ(main().maximumSize(), WindowMain::MaximumSize + QSize(0, chrome));
     main().resize(3000, 3000); // as a window manager's resize asks
-    drain();
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_LE(main().centralWidget()->width(), WindowMain::MaximumSize.width());
     EXPECT_LE(main().centralWidget()->height(), WindowMain::MaximumSize.height());
 }

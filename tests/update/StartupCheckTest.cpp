@@ -72,7 +72,7 @@ TEST_F(StartupCheckTest, WithoutAutoUpdatesNothingIsFetchedYetALyingFileIsTaken)
     startWithServer(false);
     WindowMain &main = app->mainWindow();
     EXPECT_EQ(main.startupDownload, nullptr);
-    runUntil([] { return false; }, 300);
+    ASSERT_TRUE(runUntilTransfersEnd());
     EXPECT_TRUE(server.paths.isEmpty());
 
     main.TimerCheck_Action();

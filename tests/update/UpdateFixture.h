@@ -6,10 +6,15 @@
 #include "LocalHttpServer.h"
 #include "prefs/plist.h"
 #include "ui/main/WindowMain.h"
+#include "update/URLAccess.h"
 #include "update/VersionFile.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -25,7 +30,7 @@ protected:
         makeApp();
         app->updatePlaces = localUpdatePlaces(server.port());
         app->start({});
-        drain();
+        EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest after its start";
         WindowMain &main = app->mainWindow();
         QObject::disconnect(main.TimerCheck, &QTimer::timeout, &main, nullptr);
         return *app;
@@ -39,6 +44,19 @@ protected:
     }
 
     static bool versionFileThere() { return QFile::exists(VersionFile::path()); }
+
+    // Runs the event loop until every download of the program's windows has ended: the server
+    // has then seen every request it is going to get. False when one went on past the deadline.
+    static bool runUntilTransfersEnd()
+    {
+        return runUntil([] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::all_of(windows.begin(), windows.end(), [](const QWidget *window) {
+                const QList<URLAccess *> transfers = window->findChildren<URLAccess *>();
+                return std::all_of(transfers.begin(), transfers.end(), [](const URLAccess *transfer) { return transfer->Ended(); });
+            });
+        });
+    }
 
     LocalHttpServer server;
 };

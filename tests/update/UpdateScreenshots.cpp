@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 class UpdateScreenshot : public UpdateFixture {};
 
@@ -20,17 +21,18 @@ TEST_F(UpdateScreenshot, DISABLED_SearchingAndFound)
     startWithServer(false);
     app->CheckForUpdates();
     WindowUpdate &window = app->updateWindow();
-    runUntil([] { return false; }, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, Waiting::Deadline));
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(window.grab().save(folder + "/update-searching.png"));
 
     server.status = 200;
     server.body = "2.0.2 build 070828";
     window.PushButtonClose_Action();
-    drain();
+    ASSERT_TRUE(runUntil([&] { return !app->hasUpdateWindow(); }));
     app->CheckForUpdates();
     WindowUpdate &again = app->updateWindow();
     ASSERT_TRUE(runUntil([&] { return !again.TimerPoll->isActive(); }));
-    runUntil([] { return false; }, 100);
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(again.grab().save(folder + "/update-found.png"));
     // The whole screen: the window over the main window.
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/update-over-main.png"));

@@ -26,8 +26,7 @@ protected:
 
     bool updateWindowGone()
     {
-        drain();
-        return !app->hasUpdateWindow();
+        return runUntil([&] { return !app->hasUpdateWindow(); });
     }
 };
 
@@ -69,7 +68,7 @@ TEST_F(WindowUpdateTest, SearchingAtFirstThenTheLatestVersionAndTheLinksForANewe
     // Shown again by the command: the same window, no second download.
     app->CheckForUpdates();
     EXPECT_EQ(&app->updateWindow(), &window);
-    runUntil([] { return false; }, 200);
+    ASSERT_TRUE(runUntilTransfersEnd());
     EXPECT_EQ(server.paths.size(), 1);
 }
 
