@@ -175,6 +175,7 @@ int Budget::ahead() const
 void Budget::start(const Handle &piece, QThreadPool &pool)
 {
     piece->setRunning();
+    ++started_;
     peak_ = std::max(peak_, held());
     // The budget waits for its pools before it goes, so the notice always finds it.
     pool.start([this, piece] {

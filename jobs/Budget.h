@@ -94,8 +94,10 @@ public:
     // Estimated memory held now: the work running (its estimate, also when called off, until its
     // step ends) and finished work not yet taken (the encoded bytes it keeps in memory).
     qint64 held() const;
-    // The most held at once since the budget was made, counted when work starts.
+    // The most held at once since the budget was made, counted when work starts, and how many
+    // pieces of work it started.
     qint64 peak() const { return peak_; }
+    int started() const { return started_; }
     // Whether work made ahead of this estimated memory may start now: one of the budget's threads
     // is free for it, no picture waits for its turn, and it fits beside everything held.
     bool fits(qint64 cost) const;
@@ -130,6 +132,7 @@ private:
 
     qint64 bytes_;
     qint64 peak_ = 0;
+    int started_ = 0;
     std::vector<Entry> entries_;  // every piece started or waiting and not yet gone
     std::vector<Handle> waiting_; // pictures at their turn waiting for room, first come first
     struct Listener {
