@@ -348,7 +348,7 @@ TEST_F(BatchTest, EverythingTheBatchesHoldAtOnceStaysWithinTheOneBudget)
 
     EXPECT_EQ(outputs(outputFolder()).size(), 12);
     EXPECT_LE(budget.peak(), bytes);
-    EXPECT_GE(budget.started(), 2 * 12);
+    EXPECT_EQ(budget.started(), 2 * 12); // each made once, none beside the budget
     ASSERT_TRUE(runUntil([&] { return budget.held() == 0; }));
     EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
 }
