@@ -43,8 +43,9 @@ void Piece::run()
             state_ = State::Finished;
         }
     }
-    done_.finish();
 }
+
+void Piece::announce() { done_.finish(); }
 
 qint64 Piece::held() const
 {
@@ -177,10 +178,12 @@ void Budget::start(const Handle &piece, QThreadPool &pool)
     piece->setRunning();
     ++started_;
     peak_ = std::max(peak_, held());
-    // The budget waits for its pools before it goes, so the notice always finds it.
+    // The budget waits for its pools before it goes, so the notice always finds it. It hears of
+    // the finished work before whoever waits on the piece does.
     pool.start([this, piece] {
         piece->run();
         QMetaObject::invokeMethod(&context_, [this] { finished(); }, Qt::QueuedConnection);
+        piece->announce();
     });
 }
 

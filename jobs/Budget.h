@@ -55,6 +55,7 @@ private:
 
     void setRunning();       // started on a pool
     void run();              // on a worker thread
+    void announce();         // after run(): the piece's future is ready
     // After the budget's threads have ended: a piece cleared from its pool before it ran is
     // finished, and nothing it made is kept.
     void abandon();

@@ -412,3 +412,24 @@ TEST_F(BatchTest, EndingTheProgramDuringABatchLeavesNoTemporaryFile)
         }
     }
 }
+
+// Finished work lets the batch look ahead again at any moment, also while the row whose turn has
+// come still reads its settings: its work made ahead stays for it, and nothing is made twice.
+TEST_F(BatchTest, TheRowWhoseTurnHasComeKeepsItsWorkMadeAhead)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no picture ahead";
+    startJobs();
+    addRows(writePhotos("in", 4, {400, 300}));
+    Lookahead::Budget &budget = app->budget();
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] {
+        if (batch->WhatLine != 1 || batch->WhatSettings.count('*') >= 11)
+            return false;
+        // Row 1 reads its settings; work that finishes now is heard of before it goes on.
+        budget.startAhead([](const std::atomic_bool &) { return Lookahead::Prepared(); }, 0)->finished().waitForFinished();
+        return true;
+    }));
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(outputs(outputFolder()).size(), 4);
+    EXPECT_EQ(budget.started(), 4 + 1); // each picture once, and the piece above
+}
