@@ -77,9 +77,9 @@ using Handle = std::shared_ptr<Piece>;
 
 class Budget {
 public:
-    // The bound the program uses. The estimates run somewhat high; this lets two or three large
+    // The bound the program uses. The estimates run somewhat high: this lets two or three large
     // progressive JPEGs be made at once beside small pictures, and keeps a batch's peak resident
-    // memory near 300 MB.
+    // memory, the program's own included, below 300 MB.
     static constexpr qint64 standardBytes = qint64(256) << 20;
 
     explicit Budget(qint64 bytes = standardBytes, int threads = QThread::idealThreadCount());
