@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace Lookahead {
 
@@ -30,7 +31,13 @@ bool Piece::isFinished() const
 
 void Piece::run()
 {
-    Prepared made = work_(stop_);
+    std::optional<Prepared> made;
+    std::exception_ptr error;
+    try {
+        made = work_(stop_);
+    } catch (...) {
+        error = std::current_exception(); // for the job that takes the work
+    }
     std::optional<Prepared> dropped; // destroyed outside the lock: it may remove a file
     {
         const std::lock_guard lock(mutex_);
@@ -40,6 +47,7 @@ void Piece::run()
             state_ = State::Gone;
         } else {
             made_ = std::move(made);
+            error_ = error;
             state_ = State::Finished;
         }
     }
@@ -64,12 +72,16 @@ qint64 Piece::held() const
 
 Prepared Piece::take()
 {
-    const std::lock_guard lock(mutex_);
-    if (state_ != State::Finished || !made_)
+    std::unique_lock lock(mutex_);
+    if (state_ != State::Finished)
         return {};
-    Prepared taken = std::move(*made_);
-    made_.reset();
     state_ = State::Gone;
+    if (const std::exception_ptr error = std::exchange(error_, nullptr)) {
+        lock.unlock();
+        std::rethrow_exception(error);
+    }
+    Prepared taken = made_ ? std::move(*made_) : Prepared();
+    made_.reset();
     return taken;
 }
 
@@ -83,6 +95,7 @@ void Piece::callOff()
         calledOff_ = true;
         dropped = std::move(made_);
         made_.reset();
+        error_ = nullptr;
         // Running work keeps its place until its step has ended: it still holds its memory.
         settled = state_ == State::Waiting;
         if (state_ != State::Running)
@@ -111,6 +124,7 @@ void Piece::abandon()
         const std::lock_guard lock(mutex_);
         work_ = nullptr;
         made_.reset();
+        error_ = nullptr;
         settled = state_ == State::Running; // cleared from its pool before it ran
         state_ = State::Gone;
     }

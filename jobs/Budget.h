@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,8 @@ public:
     // budget went).
     QFuture<void> finished() const { return done_.future(); }
     bool isFinished() const;
-    // What the work made; it leaves the budget. Nothing once called off.
+    // What the work made; it leaves the budget. Nothing once called off. An error the work raised
+    // is raised here, in the job that takes it.
     Prepared take();
     // Calls the work off: it ends after the step it is in, and what it made is dropped (its
     // temporary file removed).
@@ -70,6 +72,7 @@ private:
     State state_ = State::Waiting;
     bool calledOff_ = false;
     std::optional<Prepared> made_;
+    std::exception_ptr error_;
     QPromise<void> done_;
 };
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 using Lookahead::Budget;
 using Lookahead::Handle;
@@ -155,6 +156,17 @@ TEST_F(BudgetTest, WorkCalledOffCountsUntilItsStepEndsAndGivesNothing)
     ASSERT_TRUE(waitFor([&] { return piece->isFinished(); })); // it ends at its next step
     EXPECT_EQ(budget.held(), 0);
     EXPECT_FALSE(piece->take().made);
+}
+
+// As an error of the pipeline reaches the application's handling through the job, so does one
+// raised on a worker of the budget.
+TEST_F(BudgetTest, AnErrorOfTheWorkIsRaisedInTheJobThatTakesIt)
+{
+    Budget budget(100, 4);
+    const Handle piece = budget.atTurn([](const std::atomic_bool &) -> Prepared { throw std::runtime_error("broken"); }, 10);
+    ASSERT_TRUE(waitFor([&] { return piece->isFinished(); }));
+    EXPECT_THROW(piece->take(), std::runtime_error);
+    EXPECT_EQ(budget.held(), 0);
 }
 
 TEST_F(BudgetTest, WorkMadeAheadWaitsForAFreeThread)
