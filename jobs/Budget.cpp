@@ -1,6 +1,7 @@
 #include "jobs/Budget.h"
 
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <numeric>
@@ -138,7 +139,6 @@ Budget::Budget(qint64 bytes, int threads)
     : bytes_(bytes)
 {
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
-    turnPool_.setMaxThreadCount(std::max(threads, 1));
 }
 
 Budget::~Budget()
@@ -146,9 +146,9 @@ Budget::~Budget()
     for (const Entry &entry : entries_)
         entry.piece->callOff();
     aheadPool_.clear();
-    turnPool_.clear();
     aheadPool_.waitForDone();
-    turnPool_.waitForDone();
+    for (QFuture<void> &turn : turns_)
+        turn.waitForFinished(); // run here when the application's pool has not started it
     for (const Entry &entry : entries_)
         entry.piece->abandon();
 }
@@ -187,25 +187,32 @@ int Budget::ahead() const
                              [](const Entry &entry) { return entry.ahead && !entry.claimed && entry.piece->wanted(); }));
 }
 
-void Budget::start(const Handle &piece, QThreadPool &pool)
+// Work made ahead runs on the budget's own threads, so that it never holds up a picture at its
+// turn, which runs on the application's pool.
+void Budget::start(const Entry &entry)
 {
+    const Handle piece = entry.piece;
     piece->setRunning();
     ++started_;
     peak_ = std::max(peak_, held());
-    // The budget waits for its pools before it goes, so the notice always finds it. It hears of
+    // The budget waits for its work before it goes, so the notice always finds it. It hears of
     // the finished work before whoever waits on the piece does.
-    pool.start([this, piece] {
+    const auto run = [this, piece] {
         piece->run();
         QMetaObject::invokeMethod(&context_, [this] { finished(); }, Qt::QueuedConnection);
         piece->announce();
-    });
+    };
+    if (entry.ahead)
+        aheadPool_.start(run);
+    else
+        turns_.push_back(QtConcurrent::run(QThreadPool::globalInstance(), run));
 }
 
 Handle Budget::startAhead(Work work, qint64 cost)
 {
     auto piece = std::make_shared<Piece>(std::move(work), cost);
     entries_.push_back({piece, true, false});
-    start(piece, aheadPool_);
+    start(entries_.back());
     return piece;
 }
 
@@ -241,15 +248,21 @@ void Budget::startWaiting()
         if (next->state() == Piece::State::Waiting) {
             if (held() + next->cost() > bytes_ && running())
                 return;
-            start(next, turnPool_);
+            start(entryOf(next));
         }
         waiting_.erase(waiting_.begin());
     }
 }
 
+const Budget::Entry &Budget::entryOf(const Handle &piece) const
+{
+    return *std::find_if(entries_.begin(), entries_.end(), [&piece](const Entry &entry) { return entry.piece == piece; });
+}
+
 void Budget::sweep()
 {
     std::erase_if(entries_, [](const Entry &entry) { return entry.piece->state() == Piece::State::Gone; });
+    std::erase_if(turns_, [](const QFuture<void> &turn) { return turn.isFinished(); });
 }
 
 void Budget::finished()

@@ -85,6 +85,8 @@ public:
     // memory, the program's own included, below 300 MB.
     static constexpr qint64 standardBytes = qint64(256) << 20;
 
+    // Work made ahead runs on `threads` threads of the budget's own; a picture at its turn runs on
+    // the application's pool, as previews do, so that work made ahead never holds it up.
     explicit Budget(qint64 bytes = standardBytes, int threads = QThread::idealThreadCount());
     // Calls off all work, waits for the work still running (each piece ends after its step),
     // and drops everything made and not taken: no temporary file made by the work is left.
@@ -125,10 +127,11 @@ public:
 private:
     struct Entry {
         Handle piece;
-        bool ahead = false;    // made ahead, on the pool for work made ahead
+        bool ahead = false;    // made ahead, on the budget's own threads
         bool claimed = false;  // taken for its turn since
     };
-    void start(const Handle &piece, QThreadPool &pool);
+    void start(const Entry &entry);
+    const Entry &entryOf(const Handle &piece) const;
     void finished();              // on this thread, after any piece finished
     void startWaiting();
     void sweep();
@@ -145,7 +148,7 @@ private:
     };
     std::vector<Listener> listeners_;
     QThreadPool aheadPool_;
-    QThreadPool turnPool_;
+    std::vector<QFuture<void>> turns_; // the pictures at their turn, on the application's pool
     QObject context_;             // receives the workers' notices on this thread
 };
 
