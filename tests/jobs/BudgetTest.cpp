@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -212,10 +211,10 @@ TEST_F(BudgetTest, EverythingHeldAtOnceStaysWithinTheBudget)
     Budget budget(bound, 4);
     QRandomGenerator random(19);
     struct Job {
-        std::deque<qint64> costs;        // the job's pictures still to make, in row order
+        std::vector<qint64> costs;       // the job's pictures' estimates, in row order
         std::map<size_t, Handle> ahead;  // made ahead, by the picture's place in `costs`
-        Handle turn;
-        size_t done = 0;
+        Handle turn;                     // the picture at its turn
+        size_t done = 0;                 // pictures made
     };
     std::vector<Job> jobs(3);
     for (Job &job : jobs) {
