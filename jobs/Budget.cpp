@@ -39,19 +39,16 @@ void Piece::run()
     } catch (...) {
         error = std::current_exception(); // for the job that takes the work
     }
-    std::optional<Prepared> dropped; // destroyed outside the lock: it may remove a file
-    {
-        const std::lock_guard lock(mutex_);
-        work_ = nullptr;
-        if (calledOff_) {
-            dropped = std::move(made);
-            state_ = State::Gone;
-        } else {
-            made_ = std::move(made);
-            error_ = error;
-            state_ = State::Finished;
-        }
+    const std::lock_guard lock(mutex_);
+    work_ = nullptr;
+    if (calledOff_) {
+        made.reset(); // its temporary file goes before the piece counts as gone
+        state_ = State::Gone;
+        return;
     }
+    made_ = std::move(made);
+    error_ = error;
+    state_ = State::Finished;
 }
 
 void Piece::announce() { done_.finish(); }

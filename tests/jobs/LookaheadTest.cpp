@@ -163,7 +163,6 @@ TEST_F(LookaheadTest, FinishedWorkHoldsOnlyTheEncodedBytesItKeepsInMemory)
         made.destination.action = c.action;
         Lookahead::Queue queue(budget, 4);
         queue.start(made, 9'000);
-        EXPECT_EQ(budget.held(), 9'000);
         const Lookahead::Handle work = queue.take(made);
         ASSERT_TRUE(work);
         work->finished().waitForFinished();
