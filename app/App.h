@@ -1,6 +1,7 @@
 #pragma once
 // The application object and composition root: the one object that lives for the whole run. It
-// owns the preferences store, the run state, the windows and the running jobs, and hands itself
+// owns the preferences store, the run state, the windows, the running jobs and the memory budget
+// of their pixel work, and hands itself
 // to each job as its JobHost and to each window as its Hub.
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "jobs/Budget.h"
 #include "jobs/RunState.h"
 #include "ui/hub/Hub.h"
 #include "update/UpdatePlaces.h"
@@ -41,6 +43,7 @@ public:
     plistDict &root() override;            // prefs->root()
     RunState &state() override { return state_; }
     const RunState &state() const { return state_; }
+    Lookahead::Budget &budget() override { return budget_; }
     QObject &context() override { return *this; }
 
     // ---- Windows (each created on first use; the options window again after a close) ------
@@ -169,6 +172,9 @@ public:
 private:
     void deleteOptionsWindow();
 
+    // With it go the work of every batch and the temporary files that work made, whatever a
+    // job still waits on.
+    Lookahead::Budget budget_;
     RunState state_;
     QPointer<WindowMain> main_;
     QPointer<WindowOptions> options_;

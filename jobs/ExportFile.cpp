@@ -1,5 +1,7 @@
 #include "jobs/ExportFile.h"
 
+#include "jobs/AheadPlan.h"
+#include "jobs/Budget.h"
 #include "jobs/JobHost.h"
 #include "jobs/JobOptions.h"
 #include "jobs/PagesAhead.h"
@@ -17,7 +19,6 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ ExportFile::ExportFile(QString whatAction, JobHost &host)
     , action(Engine::actionOf(WhatAction))
     , host_(host)
     , context_(&host.context())
-    , writing_(QtFuture::makeReadyFuture())
+    , ahead_(host.budget(), lookaheadDepth())
 {
     done_.start();
 }
@@ -47,11 +48,6 @@ int ExportFile::lookaheadDepth()
     const int cores = QThread::idealThreadCount();
     return cores > 1 ? 8 * cores : 0;
 }
-
-// The estimates run somewhat high. This budget lets two or three large progressive JPEGs
-// be made at once beside the small pictures; with less, they queue behind one another and the
-// batch takes longer.
-Lookahead::Limits ExportFile::lookaheadLimits() { return {lookaheadDepth(), qint64(256) << 20}; }
 
 void ExportFile::Run()
 {
@@ -128,9 +124,9 @@ QCoro::Task<> ExportFile::ConvertPicture()
     });
     WhatLine = 0;
     refilling_ = true;
-    ahead_.whenFinished(context_, [job = weak_from_this()] {
-        if (const std::shared_ptr<ExportFile> self = job.lock(); self && self->refilling_ && self->alive())
-            self->startLookahead();
+    host_.budget().whenFinished(weak_from_this(), [this] {
+        if (refilling_ && alive())
+            startLookahead();
     });
     for (;;) {
         if (WhatLine > host_.rowCount() - 1)
@@ -165,7 +161,7 @@ QCoro::Task<> ExportFile::ConvertPicture()
             ++WhatLine;
     }
     refilling_ = false;
-    co_await writing_; // every file is written before the end steps hand them on
+    co_await writes_.done(); // every file is written before the end steps hand them on
     if (!alive())
         co_return;
     endSteps();
@@ -174,18 +170,32 @@ QCoro::Task<> ExportFile::ConvertPicture()
 QCoro::Task<> ExportFile::convertRaster(const QString &kind)
 {
     const PictureRequest made = request(kind);
-    const std::optional<QFuture<Lookahead::Prepared>> ready = ahead_.take(made);
+    Lookahead::Handle work = ahead_.take(made);
     taken_ = WhatLine;
-    if (!ready)
-        ahead_.holdCurrent(Lookahead::workingSet(made));
-    const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
+    co_await makeAtTurn(std::move(work), made);
+}
+
+// Work made ahead for the request is used as it stands; without it the work starts now, when the
+// budget has room for it.
+QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest request)
+{
+    if (!work) {
+        work = host_.budget().atTurn(
+            [request](const std::atomic_bool &stop) { return Lookahead::prepareUnlessStopped(request, stop); },
+            Lookahead::workingSet(request));
+    }
+    turn_ = work;
     startLookahead();
-    Lookahead::Prepared result = co_await work;
+    co_await work->finished();
     if (!alive())
         co_return;
-    co_await saveMade(std::move(result), made);
-    ahead_.holdCurrent(0);
+    co_await saveMade(work->take(), std::move(request));
+    turn_.reset();
 }
+
+// The estimate of the work at its turn while it runs: it comes free when the next picture's turn
+// comes.
+qint64 ExportFile::current() const { return turn_ && !turn_->isFinished() ? turn_->cost() : 0; }
 
 QCoro::Task<> ExportFile::convertPdf(const QString &kind)
 {
@@ -208,33 +218,26 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     PDFfinish = range.finish;
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
-    Lookahead::PagesAhead ahead(theFile, pdf, lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1,
-                                lookaheadLimits().bytes);
+    Lookahead::PagesAhead ahead(host_.budget(), theFile, pdf, lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1);
     int next = PDFstart;
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
         const PictureRequest made = pageRequest(kind, page);
-        const std::optional<QFuture<Lookahead::Prepared>> ready = ahead.take(made);
+        Lookahead::Handle work = ahead.take(made);
         for (next = std::max(next, page + 1); next <= PDFfinish; ++next) {
             const PictureRequest later = pageRequest(kind, next);
             const qint64 cost = Lookahead::workingSet(later);
-            if (!ahead.fits(cost))
+            if (!ahead.canStart(cost))
                 break;
             ahead.start(later, cost);
         }
-        ahead_.holdCurrent(ahead.held());
-        const QFuture<Lookahead::Prepared> work = ready ? *ready : QtConcurrent::run(Lookahead::prepare, made);
-        Lookahead::Prepared result = co_await work;
-        if (!alive())
-            co_return;
-        co_await saveMade(std::move(result), made);
+        co_await makeAtTurn(std::move(work), made);
         if (!alive())
             co_return;
         co_await Jobs::turn();
         if (!alive())
             co_return;
     }
-    ahead_.holdCurrent(0);
 }
 
 // A page of the row's document, with every option read now.
@@ -258,14 +261,10 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     const QString folder = Engine::destinationFolder(request.destination, request.row.path);
     if (!folder.isEmpty())
         lastSaveFolder = folder;
-    writing_ = writing_.then(QThreadPool::globalInstance(),
-                             [encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
+    writes_.add([encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
     co_return;
 }
 
-// The estimated working set of a row's picture, kept per file for the rest of the batch; -1 for
-// rows that are not made ahead (PDF pages are made at their turn, and rows that are no picture
-// are removed then).
 QStringList ExportFile::rowCells(int row) const
 {
     QStringList cells;
@@ -274,6 +273,9 @@ QStringList ExportFile::rowCells(int row) const
     return cells;
 }
 
+// The estimated working set of a row's picture, kept per file for the rest of the batch; -1 for
+// rows that are not made ahead as pictures (a PDF document, whose pages are made ahead page by
+// page while its turn lasts, and rows that are no picture, which are removed at their turn).
 qint64 ExportFile::estimate(int row)
 {
     const QString path = host_.cell(row, 1);
@@ -293,53 +295,31 @@ void ExportFile::startLookahead()
 {
     if (lookaheadDepth() == 0)
         return;
-    // The row whose turn has come keeps its work until it takes it.
-    const int pending = taken_ == WhatLine ? WhatLine + 1 : WhatLine;
+    const int first = Lookahead::firstKept(WhatLine, taken_ == WhatLine);
     const int last = std::min(host_.rowCount(), WhatLine + 1 + 2 * lookaheadDepth());
     QStringList upcoming;
-    for (int row = pending; row < last; ++row)
+    for (int row = first; row < last; ++row)
         upcoming.append(host_.cell(row, 1));
     ahead_.keepOnly(upcoming);
-    struct Candidate {
-        int row;
-        qint64 cost;
-        qint64 order;
-    };
-    std::vector<Candidate> candidates;
-    for (int row = pending; row < last; ++row) {
-        if (ahead_.holds(host_.cell(row, 1)))
+    std::vector<Lookahead::Candidate> candidates;
+    for (int row = first; row < last; ++row) {
+        if (ahead_.holds(upcoming[row - first]))
             continue;
-        // A picture starts two rows earlier for every MiB it takes: large pictures take long, and
-        // started first they are made beside the many small ones instead of after them.
         if (const qint64 cost = estimate(row); cost >= 0)
-            candidates.push_back({row, cost, row - 2 * (cost >> 20)});
+            candidates.push_back({row, cost});
     }
-    // The first picture in row order that the queue does not hold is made at its turn whatever
-    // the queue holds by then, in the place of the current picture: room is kept for what it
-    // needs beyond that. It is not started ahead when its turn has come: it starts then.
-    int next = -1;
-    qint64 reserved = 0;
-    if (!candidates.empty()) {
-        next = candidates.front().row;
-        reserved = std::max<qint64>(candidates.front().cost - ahead_.current(), 0);
-        if (next == WhatLine)
-            candidates.erase(candidates.begin());
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.order < b.order; });
-    for (const Candidate &candidate : candidates) {
-        if (ahead_.full())
-            break;
-        const bool isNext = candidate.row == next;
-        if (!ahead_.fits(candidate.cost + (isNext ? 0 : reserved)))
-            continue; // a smaller picture may still fit beside the others
-        if (isNext)
-            reserved = 0;
-        const QString path = host_.cell(candidate.row, 1);
-        ahead_.start(JobOptions::read(host_, rowCells(candidate.row), Engine::fileKindText(path),
-                                      {WhatAction, lastSaveFolder, newSize}),
-                     candidate.cost);
-    }
+    Lookahead::Budget &budget = host_.budget();
+    const Lookahead::Room room{
+        [this] { return ahead_.full(); },
+        [&budget](qint64 cost) { return budget.fits(cost); },
+        [this](const Lookahead::Candidate &candidate) {
+            const QString path = host_.cell(candidate.row, 1);
+            ahead_.start(JobOptions::read(host_, rowCells(candidate.row), Engine::fileKindText(path),
+                                          {WhatAction, lastSaveFolder, newSize}),
+                         candidate.cost);
+        },
+    };
+    Lookahead::plan(std::move(candidates), WhatLine, current(), room);
 }
 
 void ExportFile::showInfo(const QString &info) const

@@ -9,6 +9,7 @@
 // Cancel stay live during a large picture.
 #include "engine/Words.h"
 #include "jobs/Lookahead.h"
+#include "jobs/WriteQueue.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -56,10 +57,9 @@ public:
     // preview gate says; none when the application ended meanwhile. For the single-picture save.
     QCoro::Task<std::optional<Engine::Rendered>> renderRow(int row);
 
-    // How many later pictures a batch may make ahead of their turn (0: one at a time), and the
-    // estimated memory they may hold together.
+    // How many later pictures a batch may make ahead of their turn (0: one at a time); the
+    // program's budget bounds the memory they hold.
     static int lookaheadDepth();
-    static Lookahead::Limits lookaheadLimits();
 
 protected:
     // Chooses the work by the action word (letter case ignored): "ConvertFiles" and "MailFiles"
@@ -81,8 +81,12 @@ private:
     Engine::PictureRequest pageRequest(const QString &kind, int page) const;
     QCoro::Task<> convertRaster(const QString &kind);
     QCoro::Task<> convertPdf(const QString &kind);
+    // The work of a picture or page whose turn has come, within the program's budget; the job
+    // waits for it and writes what it made.
+    QCoro::Task<> makeAtTurn(Lookahead::Handle work, Engine::PictureRequest request);
     QCoro::Task<> saveMade(Lookahead::Prepared made, Engine::PictureRequest request);
     void startLookahead();
+    qint64 current() const;
     QStringList rowCells(int row) const;
     qint64 estimate(int row);
     void showInfo(const QString &info) const;
@@ -92,11 +96,12 @@ private:
     bool isLatestPreview() const;
 
     QStringList settingsCells_;  // the cells behind WhatSettings
-    Lookahead::Queue ahead_{lookaheadLimits()};
+    Lookahead::Queue ahead_;     // the batch's pictures made ahead
     std::unordered_map<QString, qint64> costs_;  // estimated working set per file; -1: not made ahead
     int taken_ = -1;             // the row whose picture is being made at its turn
+    Lookahead::Handle turn_;     // the work of the picture or page at its turn
     bool refilling_ = false;     // while the batch walks the list: finished work lets more start
-    QFuture<void> writing_;      // the latest file write; writes run one after another, in row order
+    WriteQueue writes_;          // the files, written one after another in row order
     bool finished_ = false;
     QPromise<void> done_;
 };

@@ -11,6 +11,9 @@ class QImage;
 class QObject;
 class RunState;
 class plistDict;
+namespace Lookahead {
+class Budget;
+}
 
 // The options window's fields that a picture reads beside the store.
 struct OptionsFields {
@@ -29,6 +32,8 @@ public:
     virtual QObject &context() = 0;
     virtual plistDict &root() = 0;
     virtual RunState &state() = 0;
+    // The one memory budget of every batch's pixel work; lives as long as the host.
+    virtual Lookahead::Budget &budget() = 0;
 
     // ---- The picture list: rows of cells, column 1 the file's path ----------------------------
     virtual int rowCount() const = 0;

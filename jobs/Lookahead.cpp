@@ -1,5 +1,7 @@
 #include "jobs/Lookahead.h"
 
+#include "jobs/Budget.h"
+
 #include "engine/ExportFormat.h"
 #include "engine/JpegFrame.h"
 #include "engine/OutputSize.h"
@@ -8,12 +10,9 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 using namespace Engine;
 
@@ -121,71 +120,33 @@ bool sameWork(const PictureRequest &ahead, const PictureRequest &now)
     return compared == ahead;
 }
 
-bool Queue::holds(const QString &path) const
+Queue::Queue(Budget &budget, int pictures)
+    : budget_(budget)
+    , pictures_(pictures)
 {
-    for (const Entry &entry : entries_) {
-        if (entry.request.row.path == path)
-            return true;
-    }
-    return false;
 }
 
-Queue::Queue(Limits limits)
-    : limits_(limits)
-{
-    pool_->setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
-}
-
-Queue::~Queue()
-{
-    stop();
-    // The pool's destructor waits for its threads; a worker of the application's pool does the
-    // waiting, so the job goes without holding up the GUI thread.
-    QThreadPool::globalInstance()->start([pool = pool_.release()] { delete pool; });
-}
+Queue::~Queue() { stop(); }
 
 void Queue::stop()
 {
     for (const Entry &entry : entries_)
-        entry.stop->store(true);
+        entry.piece->callOff();
     entries_.clear();
 }
 
-// Work that has finished holds only its encoded bytes.
-qint64 Queue::held() const
-{
-    return std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 sum, const Entry &entry) {
-        return sum + (entry.work.isFinished() ? entry.work.result().encoded.bytesHeld() : entry.cost);
-    });
-}
+bool Queue::full() const { return int(entries_.size()) >= pictures_ || budget_.busy(); }
 
-bool Queue::full() const
+bool Queue::holds(const QString &path) const
 {
-    const auto unfinished = std::count_if(entries_.begin(), entries_.end(), [](const Entry &entry) { return !entry.work.isFinished(); });
-    return int(entries_.size()) >= limits_.pictures || unfinished >= pool_->maxThreadCount();
-}
-
-bool Queue::fits(qint64 cost) const
-{
-    if (full())
-        return false;
-    return (entries_.empty() && current_ == 0) || current_ + held() + cost <= limits_.bytes;
+    return std::any_of(entries_.begin(), entries_.end(), [&path](const Entry &entry) { return entry.request.row.path == path; });
 }
 
 void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    auto stop = std::make_shared<std::atomic_bool>(false);
-    QFuture<Prepared> work = QtConcurrent::run(pool_.get(), [request, stop] { return prepareUnlessStopped(request, *stop); });
-    if (context_ && finished_)
-        work.then(context_.data(), [call = finished_](const Prepared &) { call(); });
-    entries_.push_back({request, file.size(), file.lastModified(), cost, std::move(work), std::move(stop)});
-}
-
-void Queue::whenFinished(QObject *context, std::function<void()> call)
-{
-    context_ = context;
-    finished_ = std::move(call);
+    Handle piece = budget_.startAhead([request](const std::atomic_bool &stop) { return prepareUnlessStopped(request, stop); }, cost);
+    entries_.push_back({request, file.size(), file.lastModified(), std::move(piece)});
 }
 
 void Queue::keepOnly(const QStringList &paths)
@@ -193,26 +154,26 @@ void Queue::keepOnly(const QStringList &paths)
     std::erase_if(entries_, [&](const Entry &entry) {
         const bool gone = !paths.contains(entry.request.row.path);
         if (gone)
-            entry.stop->store(true); // nobody will take it
+            entry.piece->callOff(); // nobody will take it
         return gone;
     });
 }
 
-std::optional<QFuture<Prepared>> Queue::take(const PictureRequest &request)
+Handle Queue::take(const PictureRequest &request)
 {
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-        if (entry->request.row.path != request.row.path)
-            continue;
-        const Entry found = std::move(*entry);
-        entries_.erase(entry);
-        current_ = found.cost;
-        const QFileInfo file(request.row.path);
-        if (file.size() == found.size && file.lastModified() == found.modified && sameWork(found.request, request))
-            return found.work;
-        found.stop->store(true); // stale: made anew at its turn
-        return std::nullopt;
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&request](const Entry &entry) { return entry.request.row.path == request.row.path; });
+    if (found == entries_.end())
+        return nullptr;
+    const Entry entry = std::move(*found);
+    entries_.erase(found);
+    const QFileInfo file(request.row.path);
+    if (file.size() != entry.size || file.lastModified() != entry.modified || !sameWork(entry.request, request)) {
+        entry.piece->callOff(); // stale: made anew at its turn
+        return nullptr;
     }
-    return std::nullopt;
+    budget_.claim(entry.piece);
+    return entry.piece;
 }
 
 } // namespace Lookahead

@@ -13,9 +13,6 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-
-#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -52,45 +49,33 @@ qint64 workingSet(const Engine::PictureRequest &request);
 // compared: they are applied when the file is written, at the picture's turn.
 bool sameWork(const Engine::PictureRequest &ahead, const Engine::PictureRequest &now);
 
-// How much work may wait ahead: at most `pictures` pictures, and together with the current
-// picture no more than `bytes` of estimated working set (a single picture is always allowed,
-// however large).
-struct Limits {
-    int pictures = 0;
-    qint64 bytes = 0;
-};
+class Budget;
+class Piece;
+using Handle = std::shared_ptr<Piece>;
 
-// Pictures made ahead run on the queue's own worker threads, so that they never hold up the
-// picture whose turn it is, which runs on the application's pool.
+// The pictures one batch makes ahead of their turn, within the program's budget and on its
+// threads, so that they never hold up the picture whose turn it is.
 class Queue {
 public:
-    explicit Queue(Limits limits);
-    // Stops the work still running and returns at once: the queue's threads are ended and freed
-    // on a worker of the application's pool, never on the calling (GUI) thread.
+    // At most `pictures` pictures wait ahead at once.
+    Queue(Budget &budget, int pictures);
+    // Calls off the work still in the queue; never reaches the budget, which may be gone by then.
     ~Queue();
     Queue(const Queue &) = delete;
     Queue &operator=(const Queue &) = delete;
 
-    // No more work may start: the queue holds its most pictures, or unfinished work already
-    // waits for every one of its threads (more would only wait in line, holding its share of the
-    // budget that a large picture earlier in the order needs).
+    // No more work may start: the queue holds its most pictures, or every one of the budget's
+    // threads has work (more would only wait in line, holding its share of the budget that a
+    // large picture earlier in the order needs).
     bool full() const;
-    // Whether work of this estimated size may start now, beside the current picture's.
-    bool fits(qint64 cost) const;
-    // The estimated memory of the picture whose turn it is, until it has been handed to the
-    // writer (0 then).
-    void holdCurrent(qint64 cost) { current_ = cost; }
-    qint64 current() const { return current_; }
     bool holds(const QString &path) const;
-    // Starts the work for a request on one of the queue's threads.
+    // Starts the work for a request; the caller checked the budget's fits().
     void start(const Engine::PictureRequest &request, qint64 cost);
-    // Drops the work for files no longer among `paths` (rows removed or moved away meanwhile).
+    // Calls off the work for files no longer among `paths` (rows removed or moved away meanwhile).
     void keepOnly(const QStringList &paths);
-    // The work made ahead for this request, when it is still good; it leaves the queue either way.
-    std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &request);
-    // Called in the thread of `context` whenever work started from now on has finished, so that
-    // the freed memory and threads can take the next pictures.
-    void whenFinished(QObject *context, std::function<void()> call);
+    // The work made ahead for this request, claimed for its turn, when it is still good; none
+    // otherwise. It leaves the queue either way (stale work is called off).
+    Handle take(const Engine::PictureRequest &request);
     // Calls off the work still in the queue (Cancel): each piece ends after the step it is in,
     // and leaves the queue. Work already taken for its turn goes on.
     void stop();
@@ -100,18 +85,12 @@ private:
         Engine::PictureRequest request;
         qint64 size = 0;
         QDateTime modified;
-        qint64 cost = 0;
-        QFuture<Prepared> work;
-        std::shared_ptr<std::atomic_bool> stop;
+        Handle piece;
     };
-    qint64 held() const;
 
-    Limits limits_;
-    qint64 current_ = 0;
+    Budget &budget_;
+    int pictures_ = 0;
     std::vector<Entry> entries_;
-    QPointer<QObject> context_;
-    std::function<void()> finished_;
-    std::unique_ptr<QThreadPool> pool_ = std::make_unique<QThreadPool>();
 };
 
 } // namespace Lookahead

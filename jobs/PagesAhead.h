@@ -1,16 +1,14 @@
 #pragma once
-// The pages of one PDF row made ahead of their turn, on several worker threads. Poppler's
-// document is not shared between threads for rendering: each worker slot renders on a document of
-// its own, opened from the file by the slot's first page. As with pictures made ahead, a page's
-// options are read again at its turn, and the work is used only when it makes the very same page.
+// The pages of one PDF row made ahead of their turn, on several worker threads, within the
+// program's budget. Poppler's document is not shared between threads for rendering: each worker
+// slot renders on a document of its own, opened from the file by the slot's first page. As with
+// pictures made ahead, a page's options are read again at its turn, and the work is used only when
+// it makes the very same page.
 #include "jobs/Lookahead.h"
 
-#include <QFuture>
 #include <QString>
-#include <QThreadPool>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace Engine {
@@ -22,21 +20,20 @@ namespace Lookahead {
 class PagesAhead {
 public:
     // `first` is the document the job opened; the first slot renders on it.
-    PagesAhead(QString path, std::shared_ptr<Engine::PdfDocument> first, int workers, qint64 budget);
-    // Returns at once; the slots' threads are ended and freed on a worker of the application's pool.
+    PagesAhead(Budget &budget, QString path, std::shared_ptr<Engine::PdfDocument> first, int workers);
+    // Calls off the pages not taken; never reaches the budget, which may be gone by then.
     ~PagesAhead();
     PagesAhead(const PagesAhead &) = delete;
     PagesAhead &operator=(const PagesAhead &) = delete;
 
-    // Whether a page of this estimated memory may start now: a slot is free, and it fits the budget
-    // beside the pages still held (one page always fits).
-    bool fits(qint64 cost) const;
+    // Whether a page of this estimated memory may start now: a slot is free, and the budget has
+    // room for it.
+    bool canStart(qint64 cost) const;
     // Starts the request's page on a free slot; the slot's document takes the place of request.pdf.
     void start(Engine::PictureRequest request, qint64 cost);
-    // The work for the page of `now`, when it was started with the same options; it leaves either way.
-    std::optional<QFuture<Prepared>> take(const Engine::PictureRequest &now);
-    // The estimated memory of the pages started and not yet taken.
-    qint64 held() const;
+    // The work for the page of `now`, claimed for its turn, when it was started with the same
+    // options; none otherwise. It leaves either way.
+    Handle take(const Engine::PictureRequest &now);
 
 private:
     // A slot's document, opened by the first page the slot renders. The slot runs one page at a
@@ -44,21 +41,19 @@ private:
     using Document = std::shared_ptr<std::shared_ptr<Engine::PdfDocument>>;
     struct Slot {
         Document document;
-        QFuture<Prepared> work;     // the slot's latest page
-        bool used = false;
+        Handle piece;     // the slot's latest page
     };
     struct Entry {
         Engine::PictureRequest request;
-        qint64 cost = 0;
-        QFuture<Prepared> work;
+        Handle piece;
     };
     Slot *freeSlot();
+    bool hasFreeSlot() const;
 
+    Budget &budget_;
     QString path_;
-    qint64 budget_ = 0;
     std::vector<Slot> slots_;
     std::vector<Entry> entries_;
-    std::unique_ptr<QThreadPool> pool_ = std::make_unique<QThreadPool>();
 };
 
 } // namespace Lookahead

@@ -1,5 +1,8 @@
 #include "ScenarioOptions.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // 1: longest side 1024 as JPEG "High"; 4 is the same for the pages of a PDF.
@@ -41,13 +44,19 @@ void cropAndWatermark(Engine::PictureRequest &request)
 bool scenarioRequest(int scenario, const QString &folder, Engine::PictureRequest &request)
 {
     using Setup = void (*)(Engine::PictureRequest &);
-    static const Setup setups[] = {longestSide1024, fullSizePng, cropAndWatermark, longestSide1024};
-    if (scenario < 1 || scenario > 4)
+    static const struct {
+        int scenario;
+        Setup setup;
+    } setups[] = {{1, longestSide1024}, {2, fullSizePng}, {3, cropAndWatermark}, {4, longestSide1024},
+                  {6, fullSizePng}}; // 6: PDF pages and photos alike
+    const auto found = std::find_if(std::begin(setups), std::end(setups),
+                                    [scenario](const auto &entry) { return entry.scenario == scenario; });
+    if (found == std::end(setups))
         return false;
     request = Engine::PictureRequest();
     request.output.quality = QStringLiteral("High");
     request.destination.where = Engine::Where::Custom;
     request.destination.wherePath = folder;
-    setups[scenario - 1](request);
+    found->setup(request);
     return true;
 }

@@ -1,7 +1,7 @@
 // Converts files through the picture pipeline alone, without windows or the preferences store,
 // as the conversion job would: each file's pictures (a PDF document's pages) in row order.
 //
-//   lc_bench_pipeline [--threads N] <scenario 1-4> <output folder> <file>...
+//   lc_bench_pipeline [--threads N] <scenario 1-4 or 6> <output folder> <file>...
 //
 // With --threads N, N pictures are made at once (the pipeline is reentrant; every scenario sets
 // the size and the folder itself, so nothing passes from one picture to the next). Prints how many
@@ -88,7 +88,7 @@ QList<Engine::PictureRequest> requestsFor(const QStringList &files, const Engine
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lc_bench_pipeline [--threads N] <scenario 1-4> <output folder> <file>...\n");
+    std::fprintf(stderr, "usage: lc_bench_pipeline [--threads N] <scenario 1-4 or 6> <output folder> <file>...\n");
     return 2;
 }
 

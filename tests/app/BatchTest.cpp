@@ -2,6 +2,7 @@
 // Cancel, the job's own action word, the end steps, and quitting while pixel work runs.
 #include "JobTestSupport.h"
 
+#include "app/MenuBar1.h"
 #include "jobs/JobOptions.h"
 #include "engine/ExportFormat.h"
 #include "engine/FileKind.h"
@@ -10,6 +11,7 @@
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/StaticText.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -311,7 +313,7 @@ TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
     // Into the pixel work of a row, which runs on a worker of the application's pool.
     ASSERT_TRUE(runUntil([&] { return !batch->finished() && QThreadPool::globalInstance()->activeThreadCount() > 0; }));
     endApp();
-    SUCCEED();
+    EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty());
 }
 
 TEST_F(BatchTest, TheActionWordChoosesTheJobWhateverItsCase)
@@ -328,4 +330,113 @@ TEST_F(BatchTest, TheActionWordChoosesTheJobWhateverItsCase)
     ASSERT_TRUE(finish(batch));
     EXPECT_EQ(watch.windowsShown, 1);
     EXPECT_EQ(outputs(outputFolder()), QStringList{"a.jpg"});
+}
+
+// The budget's promise on the whole scheduler: a PDF's pages and photos, made ahead and at their
+// turn, by two batches at once, never hold more than the one budget together; every page and
+// picture is made within it.
+TEST_F(BatchTest, EverythingTheBatchesHoldAtOnceStaysWithinTheOneBudget)
+{
+    startJobs();
+    convertToFullSizePng();
+    prefs().SetString("SPDF", "All Pages");
+    addRows({writePdf("in/doc.pdf", 4)});
+    addRows(writePhotos("in", 8, {800, 600}));
+    Lookahead::Budget &budget = app->budget();
+    // One A4 page at its own size and one photo do not fit together; two photos do.
+    const qint64 bytes = qint64(8) << 20;
+    budget.setBytes(bytes);
+
+    const auto first = startBatch();
+    ASSERT_TRUE(runUntil([&] { return first->PDFpage >= 1; }));
+    const auto second = startBatch(); // Batch Convert again while the first runs
+    ASSERT_TRUE(finish(first));
+    ASSERT_TRUE(finish(second));
+
+    EXPECT_EQ(outputs(outputFolder()).size(), 12);
+    EXPECT_LE(budget.peak(), bytes);
+    EXPECT_EQ(budget.started(), 2 * 12); // each made once, none beside the budget
+    ASSERT_TRUE(runUntil([&] { return budget.held() == 0; }));
+    EXPECT_TRUE(temporaries(outputFolder()).isEmpty());
+}
+
+TEST_F(BatchTest, CancelCallsOffThePicturesMadeAheadAtOnce)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no picture ahead";
+    startJobs();
+    convertToFullSizePng();
+    addRows(writePhotos("in", 16));
+    Lookahead::Budget &budget = app->budget();
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return budget.ahead() > 0; }));
+    WindowProgress::existing(main())->PushButtonCancel->click();
+    EXPECT_EQ(budget.ahead(), 0);
+    ASSERT_TRUE(finish(batch));
+    EXPECT_LT(outputs(outputFolder()).size(), 16); // a picture made ahead never had its turn
+    ASSERT_TRUE(runUntil([&] { return budget.held() == 0; }));
+    EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty());
+}
+
+// However the program ends during a batch, with pictures made ahead waiting in temporary files
+// and a job waiting on its work for ever, the end removes them: at the end of App, as main()'s
+// end does. The job object may go later still.
+TEST_F(BatchTest, EndingTheProgramDuringABatchLeavesNoTemporaryFile)
+{
+    const struct {
+        const char *end;
+        std::function<void(App &)> close;
+    } ends[] = {
+        {"Quit", [](App &app) { app.MenuBar1().item("FileQuit")->trigger(); }},
+        {"the close box", [](App &app) { app.mainWindow().close(); }},
+        {"the end of the session", [](App &app) { app.EndSession(); }},
+    };
+    const struct {
+        const char *where;
+        const char *SWhere;
+        const char *folder; // in the home
+    } destinations[] = {
+        {"the default folder", "Default", "Pictures/LumenCrafter Pictures"},
+        {"beside the originals", "Same as Original", "in/LumenCrafter Pictures"},
+    };
+    for (const auto &end : ends) {
+        for (const auto &destination : destinations) {
+            SCOPED_TRACE(std::string(end.end) + ", " + destination.where);
+            startJobs();
+            convertToFullSizePng();
+            prefs().SetString("SWhere", destination.SWhere);
+            addRows(writePhotos("in", 16));
+            const QString folder = path(destination.folder);
+            std::shared_ptr<ExportFile> batch = startBatch();
+            ASSERT_TRUE(runUntil([&] { return !temporaryFiles(folder).isEmpty(); }));
+            end.close(*app);
+            ASSERT_TRUE(runUntil([&] { return quitStatus.has_value(); }));
+            app.reset();
+            EXPECT_TRUE(temporaryFiles(folder).isEmpty()) << temporaryFiles(folder).join(", ").toStdString();
+            batch.reset();
+            drain();
+            EXPECT_TRUE(temporaryFiles(folder).isEmpty());
+            QDir(folder).removeRecursively();
+        }
+    }
+}
+
+// Finished work lets the batch look ahead again at any moment, also while the row whose turn has
+// come still reads its settings: its work made ahead stays for it, and nothing is made twice.
+TEST_F(BatchTest, TheRowWhoseTurnHasComeKeepsItsWorkMadeAhead)
+{
+    ASSERT_GT(ExportFile::lookaheadDepth(), 0) << "this machine makes no picture ahead";
+    startJobs();
+    addRows(writePhotos("in", 4, {400, 300}));
+    Lookahead::Budget &budget = app->budget();
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] {
+        if (batch->WhatLine != 1 || batch->WhatSettings.count('*') >= 11)
+            return false;
+        // Row 1 reads its settings; work that finishes now is heard of before it goes on.
+        budget.startAhead([](const std::atomic_bool &) { return Lookahead::Prepared(); }, 0)->finished().waitForFinished();
+        return true;
+    }));
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(outputs(outputFolder()).size(), 4);
+    EXPECT_EQ(budget.started(), 4 + 1); // each picture once, and the piece above
 }

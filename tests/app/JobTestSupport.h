@@ -3,6 +3,8 @@
 // the save dialog, a watch on the progress window, and small picture and PDF files.
 #include "support/AppFixture.h"
 
+#include "../jobs/TemporaryFiles.h"
+#include "jobs/Budget.h"
 #include "jobs/ExportFile.h"
 #include "ui/windows/WindowProgress.h"
 #include "prefs/plist.h"
@@ -119,6 +121,24 @@ protected:
         const QString file = path(relative);
         image.save(file, format);
         return file;
+    }
+
+    // Photos p00.jpg, p01.jpg, ... in a folder of the home.
+    QStringList writePhotos(const QString &folder, int count, QSize size = {1200, 900})
+    {
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files.append(writePhoto(QString("%1/p%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')), size));
+        return files;
+    }
+
+    // Every picture and page kept at its size, as a PNG: a batch of photos then makes pictures
+    // ahead for a while.
+    void convertToFullSizePng()
+    {
+        prefs().SetString("SFormat", "PNG");
+        prefs().SetString("SSize", "Same as Original");
+        prefs().SetString("SSizeMode", "Max. Width");
     }
 
     QString writePdf(const QString &relative, int pages)

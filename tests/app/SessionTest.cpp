@@ -1,12 +1,14 @@
 // The program's life in a desktop session, with the real program: a second start hands its
 // documents to the running one and ends (without a display, and never as a second program when
 // the running one does not answer), and the end of the session saves the store.
+#include "JobTestSupport.h"
 #include "support/AppFixture.h"
 
 #include "RuntimeFolder.h"
 
 #include "app/App.h"
 #include "app/Endpoint.h"
+#include "app/SessionEnd.h"
 #include "app/SingleProgram.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/plist.h"
@@ -286,4 +288,33 @@ TEST_F(SessionTest, TheSessionsEndDismissesAnOpenDialogStopsTheBatchThenCloses)
     EXPECT_EQ(events, QStringList({"dialog: Cancel", "quit 0"}));
     EXPECT_FALSE(app->state().batchRunning());
     EXPECT_TRUE(prefsHolds("<key>WindowMain</key>"));
+}
+
+// A signal during a batch ends the program as Quit does, in this process with the program's own
+// signal handling: no temporary file of the pictures made ahead stays in the destination.
+class SessionBatchTest : public JobTest {};
+
+TEST_F(SessionBatchTest, ASignalDuringABatchLeavesNoTemporaryFile)
+{
+    const struct {
+        int signal;
+        const char *name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startJobs();
+        convertToFullSizePng();
+        addRows(writePhotos("in", 16));
+        SessionEnd sessionEnd; // as main() has it
+        QObject::connect(&sessionEnd, &SessionEnd::requested, app.get(), &App::EndSession);
+        std::shared_ptr<ExportFile> batch = startBatch();
+        ASSERT_TRUE(runUntil([&] { return !temporaryFiles(outputFolder()).isEmpty(); }));
+        kill(getpid(), c.signal);
+        ASSERT_TRUE(runUntil([&] { return quitStatus.has_value(); }));
+        app.reset(); // main() returns
+        EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty()) << temporaryFiles(outputFolder()).join(", ").toStdString();
+        batch.reset();
+        drain();
+        EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty());
+    }
 }

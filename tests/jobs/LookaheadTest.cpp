@@ -1,6 +1,8 @@
 // The work a batch makes ahead of a picture's turn: used only when it is the very same work on the
-// very same file, counted against the memory budget while it waits, dropped when stale.
+// very same file, dropped when stale.
 #include "jobs/Lookahead.h"
+
+#include "jobs/Budget.h"
 
 #include "engine/PngWriter.h"
 #include "support/TempHome.h"
@@ -46,31 +48,43 @@ protected:
         return made;
     }
 
-    static Lookahead::Prepared waitFor(QFuture<Lookahead::Prepared> work)
+    // The encoded file, wherever it waits: in a temporary file in its folder, or in memory.
+    static QByteArray contents(const Lookahead::Prepared &made)
     {
-        work.waitForFinished();
-        return work.result();
+        return made.encoded.staged ? made.encoded.staged->contents() : made.encoded.bytes;
     }
+
+    static Lookahead::Prepared waitFor(const Lookahead::Handle &work)
+    {
+        work->finished().waitForFinished();
+        return work->take();
+    }
+
+    Lookahead::Budget budget{qint64(64) << 20};
 };
 
 TEST_F(LookaheadTest, WorkMadeAheadIsUsedForTheSameRequestAndGivesTheBytesOfMakingItAtItsTurn)
 {
     const QString file = picture("a.jpg", {800, 600});
-    Lookahead::Queue queue({4, qint64(64) << 20});
+    Lookahead::Queue queue(budget, 4);
     queue.start(request(file), 1000);
     EXPECT_TRUE(queue.holds(file));
+    EXPECT_EQ(budget.ahead(), 1);
 
     // The name and the destination are applied at the write: they do not spoil the work.
     PictureRequest now = request(file);
     now.naming.rename = Rename::Prefix;
     now.naming.prefix = QStringLiteral("small-");
     now.destination.where = Where::SameAsOriginal;
-    const std::optional<QFuture<Lookahead::Prepared>> ahead = queue.take(now);
-    ASSERT_TRUE(ahead.has_value());
+    const Lookahead::Handle ahead = queue.take(now);
+    ASSERT_TRUE(ahead);
     EXPECT_FALSE(queue.holds(file)); // taken out of the queue
-    const Lookahead::Prepared made = waitFor(*ahead);
+    EXPECT_EQ(budget.ahead(), 0);    // claimed for its turn
+    const Lookahead::Prepared made = waitFor(ahead);
     ASSERT_TRUE(made.made);
-    EXPECT_EQ(made.encoded.bytes, Lookahead::prepare(now).encoded.bytes);
+    const QByteArray alone = contents(Lookahead::prepare(now));
+    ASSERT_FALSE(alone.isEmpty());
+    EXPECT_TRUE(contents(made) == alone);
     EXPECT_TRUE(made.rendered.picture.isNull()); // only the bytes wait, not the pixels
 }
 
@@ -90,7 +104,7 @@ TEST_F(LookaheadTest, WorkIsDroppedWhenTheOptionsOrTheFileChangedBeforeItsTurn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = picture(QStringLiteral("b.jpg"), {640, 480});
-        Lookahead::Queue queue({4, qint64(64) << 20});
+        Lookahead::Queue queue(budget, 4);
         queue.start(request(file), 1000);
         if (c.rewriteFile) {
             const QDateTime before = QFileInfo(file).lastModified();
@@ -101,8 +115,9 @@ TEST_F(LookaheadTest, WorkIsDroppedWhenTheOptionsOrTheFileChangedBeforeItsTurn)
         }
         PictureRequest now = request(file);
         c.options(now);
-        EXPECT_FALSE(queue.take(now).has_value());
+        EXPECT_FALSE(queue.take(now));
         EXPECT_FALSE(queue.holds(file)); // stale work leaves the queue too
+        EXPECT_EQ(budget.ahead(), 0);     // and is called off
     }
 }
 
@@ -111,46 +126,56 @@ TEST_F(LookaheadTest, KeepOnlyDropsTheWorkOfRowsThatAreGone)
     const QString a = picture("a.jpg", {64, 64});
     const QString b = picture("b.jpg", {64, 64});
     const QString c = picture("c.jpg", {64, 64});
-    Lookahead::Queue queue({4, qint64(64) << 20});
+    Lookahead::Queue queue(budget, 4);
     for (const QString &file : {a, b, c})
         queue.start(request(file), 100);
     queue.keepOnly({c, a});
     EXPECT_TRUE(queue.holds(a));
     EXPECT_FALSE(queue.holds(b));
     EXPECT_TRUE(queue.holds(c));
-    EXPECT_FALSE(queue.take(request(b)).has_value());
+    EXPECT_EQ(budget.ahead(), 2);
+    EXPECT_FALSE(queue.take(request(b)));
 }
 
-TEST_F(LookaheadTest, TheBudgetCountsWaitingWorkAndTheCurrentPictureButAlwaysAllowsOnePicture)
+TEST_F(LookaheadTest, TheQueueHoldsAtMostItsPicturesWhateverTheBytes)
 {
     const QString a = picture("a.jpg", {64, 64});
     const QString b = picture("b.jpg", {64, 64});
-    Lookahead::Queue queue({2, 1000});
-    EXPECT_TRUE(queue.fits(50'000)); // alone, however large
-    queue.holdCurrent(600);
-    EXPECT_FALSE(queue.fits(500));   // beside the current picture's 600
-    EXPECT_TRUE(queue.fits(400));
-    queue.holdCurrent(0);
-    queue.start(request(a), 700);
-    queue.start(request(b), 200);
-    EXPECT_TRUE(queue.full());       // two pictures: no more, whatever the bytes
-    EXPECT_FALSE(queue.fits(1));
+    Lookahead::Queue queue(budget, 2);
+    queue.start(request(a), 10);
+    EXPECT_FALSE(queue.full());
+    queue.start(request(b), 10);
+    EXPECT_TRUE(queue.full());
 }
 
-TEST_F(LookaheadTest, FinishedWorkHoldsOnlyItsEncodedBytes)
+// Work made ahead holds its estimate while it runs, then only the encoded file it keeps in memory:
+// none when the file waits in a temporary file in its folder.
+TEST_F(LookaheadTest, FinishedWorkHoldsOnlyTheEncodedBytesItKeepsInMemory)
 {
     const QString file = picture("a.jpg", {64, 64});
-    Lookahead::Queue queue({4, 10'000});
-    QObject context;
-    int finished = 0;
-    queue.whenFinished(&context, [&finished] { ++finished; });
-    queue.start(request(file), 9'000);
-    ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 30'000));
-    EXPECT_EQ(finished, 1); // the notice came once, in the context's thread
-    const qint64 bytes = Lookahead::prepare(request(file)).encoded.bytes.size();
-    ASSERT_LT(bytes, 2'000);
-    EXPECT_TRUE(queue.fits(10'000 - bytes));
-    EXPECT_FALSE(queue.fits(10'000 - bytes + 1));
+    const struct {
+        const char *what;
+        Engine::Action action;
+        bool inMemory;
+    } cases[] = {
+        {"a folder to write into", Engine::Action::ConvertFiles, false},
+        {"no folder", Engine::Action::ShowPreview, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureRequest made = request(file);
+        made.destination.action = c.action;
+        Lookahead::Queue queue(budget, 4);
+        queue.start(made, 9'000);
+        const Lookahead::Handle work = queue.take(made);
+        ASSERT_TRUE(work);
+        work->finished().waitForFinished();
+        const QByteArray bytes = contents(Lookahead::prepare(made));
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(budget.held(), c.inMemory ? bytes.size() : 0);
+        EXPECT_TRUE(contents(work->take()) == bytes);
+        EXPECT_EQ(budget.held(), 0);
+    }
 }
 
 TEST_F(LookaheadTest, TheWorkingSetGrowsWithThePictureAndIsZeroForAnUnreadableFile)
@@ -225,31 +250,32 @@ namespace {
 TEST_F(LookaheadTest, CancelledWorkIsNeverUsedAndStopsBetweenItsSteps)
 {
     const QString file = picture("a.jpg", {800, 600});
-    Lookahead::Queue queue({4, qint64(64) << 20});
+    Lookahead::Queue queue(budget, 4);
     queue.start(request(file), 1000);
     queue.stop();
-    EXPECT_FALSE(queue.take(request(file)).has_value()); // made anew at its turn, if ever
+    EXPECT_EQ(budget.ahead(), 0);
+    EXPECT_FALSE(queue.take(request(file))); // made anew at its turn, if ever
 
     std::atomic_bool stop = true;
     const Lookahead::Prepared stopped = Lookahead::prepareUnlessStopped(request(file), stop);
     EXPECT_FALSE(stopped.made);
     EXPECT_TRUE(stopped.encoded.bytes.isEmpty());
+    EXPECT_FALSE(stopped.encoded.staged);
     stop = false;
-    EXPECT_EQ(Lookahead::prepareUnlessStopped(request(file), stop).encoded.bytes, Lookahead::prepare(request(file)).encoded.bytes);
+    EXPECT_TRUE(contents(Lookahead::prepareUnlessStopped(request(file), stop)) == contents(Lookahead::prepare(request(file))));
 }
 
 TEST_F(LookaheadTest, AQueueGoesWhileItsWorkStillRuns)
 {
-    // Its threads are ended off the calling thread; the work taken from it finishes by itself.
+    // The work taken from it for its turn finishes by itself; the rest is called off.
     const QString file = picture("large.jpg", {3000, 2000});
-    QFuture<Lookahead::Prepared> running;
+    Lookahead::Handle running;
     {
-        Lookahead::Queue queue({4, qint64(256) << 20});
+        Lookahead::Queue queue(budget, 4);
         queue.start(request(file), 1000);
-        running = *queue.take(request(file));
+        running = queue.take(request(file));
     }
-    EXPECT_TRUE(running.result().made); // work taken for its turn is not called off
-    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(waitFor(running).made); // work taken for its turn is not called off
 }
 
 } // namespace
