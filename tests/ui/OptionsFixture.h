@@ -130,7 +130,7 @@ protected:
     // did not come to rest within the deadline.
     bool runUntilIdle() const { return Waiting::untilIdle(app_.get()); }
 
-    // The earlier name of runUntilIdle, for the tests written with it.
+    // runUntilIdle for a test that goes on only once the program is at rest.
     void drain() const { EXPECT_TRUE(runUntilIdle()) << "the program did not come to rest"; }
 
     void resetCounts()
