@@ -3,13 +3,13 @@
 #include "jobs/Budget.h"
 
 #include "engine/ExportFormat.h"
-#include "engine/JpegFrame.h"
 #include "engine/OutputSize.h"
+#include "engine/PictureLoader.h"
+#include "engine/PixelLimits.h"
 #include "engine/PngWriter.h"
 #include "engine/Watermark.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <limits>
@@ -83,28 +83,21 @@ qint64 workingSet(const PictureRequest &request)
 {
     if (request.pdf)
         return pageWorkingSet(request);
-    const QFileInfo file(request.row.path);
-    QImageReader reader(file.filePath());
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
+    const std::optional<SourcePicture> source = probePicture(request.row.path);
+    if (!source)
         return 0;
-    const bool sideways = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize original = sideways ? stored.transposed() : stored;
-    const qint64 pixels = qint64(original.width()) * original.height();
+    const QSize original = source->upright;
     const int size = getSize(original.width(), original.height(), request.size, request.crop, request.newSize);
     const ScalePlan plan = scalePlan(original, size, request.size, request.crop);
+    // What the pipeline's decode holds, as it asks for it; a picture the decode gate refuses
+    // allocates nothing.
+    const qint64 decoding = decodeBytes(*source, plan.scale ? plan.size : QSize());
+    if (decoding > kMaxDecodeBytes)
+        return 0;
     // A picture kept at its own size is neither reduced nor copied.
     const bool resized = plan.scale && plan.size != original;
-    const qint64 made = resized ? qint64(plan.size.width()) * plan.size.height() : pixels;
-    // A JPEG decoder step covers the target with at most twice its sides.
-    const bool reduced = resized && reader.format() == "jpeg" && made < pixels;
-    const qint64 decoded = reduced ? std::min(pixels, 4 * made) : pixels;
-    const qint64 encoded = encodedBytes(request, made);
-    // A progressive JPEG keeps all its coefficients while it decodes, at any scale.
-    const std::optional<JpegFrame> frame = reader.format() == "jpeg" ? readJpegFrame(file.filePath()) : std::nullopt;
-    const qint64 coefficients = frame && frame->wholeBuffer ? frame->coefficientBytes : 0;
-    return coefficients + 4 * decoded + (resized ? 4 * made : 0) + encoded;
+    const qint64 made = resized ? qint64(plan.size.width()) * plan.size.height() : qint64(original.width()) * original.height();
+    return decoding + (resized ? 4 * made : 0) + encodedBytes(request, made);
 }
 
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)

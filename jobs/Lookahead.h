@@ -38,11 +38,12 @@ Prepared prepare(const Engine::PictureRequest &request);
 // or encode), with nothing made.
 Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop);
 
-// The memory a request's work holds at most, estimated from the file's header: a progressive
-// JPEG's coefficient buffer, the decoded picture (a JPEG that only gets smaller decodes at a
-// reduced scale), the finished picture and its encoded bytes. The file itself is streamed to the
-// decoder, not held. For a PDF page: the rendered page, its edited copy and the encoded bytes.
-// Zero when the header or the page cannot be read.
+// The memory a request's work holds at most, estimated from the file's header: what its decode
+// holds (Engine::decodeBytes: the decoder's buffers, such as a progressive JPEG's coefficients,
+// and the picture it gives, reduced where a JPEG only gets smaller), the finished picture and its
+// encoded bytes. The file itself is streamed to the decoder, not held. For a PDF page: the
+// rendered page, its edited copy and the encoded bytes. Zero when the header or the page cannot
+// be read, or the decode gate refuses the picture.
 qint64 workingSet(const Engine::PictureRequest &request);
 
 // Whether two requests make the same picture and bytes. The name and destination are not
