@@ -1,8 +1,7 @@
 #pragma once
 // The application object and composition root: the one object that lives for the whole run. It
 // owns the preferences store, the run state, the windows, the running jobs and the memory budget
-// of their pixel work, and hands itself
-// to each job as its JobHost and to each window as its Hub.
+// of their pixel work, and hands itself to each job as its JobHost and to each window as its Hub.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>

@@ -10,4 +10,10 @@ inline bool isCloseKey(const QKeyEvent &event)
     return (event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_W;
 }
 
+// Ctrl+W or Escape: the keys that close the About and Preferences windows, as their close box does.
+inline bool isDialogCloseKey(const QKeyEvent &event)
+{
+    return isCloseKey(event) || event.matches(QKeySequence::Cancel);
+}
+
 } // namespace WindowKeys

@@ -110,7 +110,7 @@ void WindowAbout::CanvasIcon_Paint(QPainter &painter)
 void WindowAbout::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+W (also with Shift) and Escape close the box; the key is never consumed.
-    if (WindowKeys::isCloseKey(*event) || event->matches(QKeySequence::Cancel))
+    if (WindowKeys::isDialogCloseKey(*event))
         close();
     event->ignore();
 }

@@ -146,7 +146,7 @@ void WindowPreferences::keyPressEvent(QKeyEvent *event)
     // The key is never consumed.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         PushButtonDone->click();
-    else if (WindowKeys::isCloseKey(*event) || event->matches(QKeySequence::Cancel))
+    else if (WindowKeys::isDialogCloseKey(*event))
         close();
     event->ignore();
 }
