@@ -5,6 +5,7 @@
 #include "ui/windows/WindowPreferences.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
+#include "ui/controls/LinkText.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"

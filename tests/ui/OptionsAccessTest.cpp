@@ -93,7 +93,7 @@ TEST_F(OptionsTest, ControlsAreNamedForAssistiveTechnology)
         {w.PopupMenuQuality, "quality"},        {w.PopupMenuPDF, "pdf"},
         {w.PopupMenuRename, "rename"},          {w.PopupMenuWatermark, "watermark"},
         {w.PopupMenuWhere, "where"},            {w.EditFieldSizePixels, "size"},
-        {w.EditFieldSizePercentage, "%"},       {w.EditFieldCropWidth, "Crop width"},
+        {w.EditFieldSizePercentage, "Percentage"}, {w.EditFieldCropWidth, "Crop width"},
         {w.EditFieldCropHeight, "Crop height"}, {w.EditFieldCropRatio1, "Crop ratio width"},
         {w.EditFieldCropRatio2, "Crop ratio height"}, {w.EditFieldSizeTarget, "target"},
         {w.EditFieldPDFfrom, "PDF first page"}, {w.EditFieldPDFto, "PDF last page"},
@@ -103,15 +103,16 @@ TEST_F(OptionsTest, ControlsAreNamedForAssistiveTechnology)
         {w.ImageWellWatermarkImage, "image"},   {w.PopupMenuRotate, "rotate"},
         {w.SliderBrightness, "brightness"},     {w.SliderContrast, "contrast"},
         {w.PopupMenuMediaPath, "where"},        {w.ImageWellMedia, "Preview"},
+        {w.ListBoxMedia, "Folder contents"},
     };
     for (const auto &c : controls)
         EXPECT_EQ(name(c.control), c.name) << c.control->objectName().toStdString();
     // Every control of every page has a name of its own on that page (captions are what they
-    // show; the media list is read by its headings).
+    // show).
     for (int page = 0; page < 5; ++page) {
         QSet<QString> names;
         for (QWidget *control : w.TabPanelPages->page(page)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (qobject_cast<QLabel *>(control) || control == w.ListBoxMedia)
+            if (qobject_cast<QLabel *>(control))
                 continue;
             const QString own = name(control);
             EXPECT_FALSE(own.isEmpty()) << control->objectName().toStdString();
