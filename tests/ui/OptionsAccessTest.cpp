@@ -159,3 +159,61 @@ TEST_F(OptionsTest, PopUpsAreHeardByTheirCaptionWithTheChoiceAsValue)
     action->doAction(QAccessibleActionInterface::showMenuAction());
     EXPECT_FALSE(w.PopupMenuFormat->view()->isVisible());
 }
+
+// The wells are graphics named by what they show; the colour swatch is a button that takes the
+// focus, and its press action runs what a click runs.
+TEST_F(OptionsTest, WellsAreGraphicsAndTheSwatchIsAButton)
+{
+    WindowOptions &w = open();
+    for (const auto &[well, name] : {std::pair<ImageWell *, QString>{w.ImageWellWatermarkImage, "image"},
+                                     std::pair<ImageWell *, QString>{w.ImageWellMedia, "Preview"}}) {
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(well);
+        EXPECT_EQ(heard->role(), QAccessible::Graphic) << name.toStdString();
+        EXPECT_EQ(heard->text(QAccessible::Name), name);
+    }
+    QAccessibleInterface *swatch = QAccessible::queryAccessibleInterface(w.RectangleWatermarkColor);
+    EXPECT_EQ(swatch->role(), QAccessible::Button);
+    EXPECT_EQ(swatch->text(QAccessible::Name), "color");
+    EXPECT_TRUE(swatch->state().focusable);
+    ASSERT_NE(swatch->actionInterface(), nullptr);
+    ASSERT_TRUE(swatch->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    desktop_->colorAnswer = QColor(1, 2, 3);
+    resetCounts();
+    swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(desktop_->titles, QStringList{"Select your favorite color"});
+    EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), QColor(1, 2, 3));
+    EXPECT_EQ(previews_, 1);
+}
+
+// Tab goes through each page in the layout's order, the controls it does not list after it in
+// creation order: on the Watermark page the colour swatch after the font pop-up. (The well
+// takes no focus; a group of position buttons is one stop, its arrows move within it.)
+TEST_F(OptionsTest, TabFollowsTheLayoutsOrderWithTheSwatchAfterIt)
+{
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    const auto stops = [&](int page) {
+        w.TabPanelPages->setValue(page);
+        w.TabPanelPages->tabBar()->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (QWidget *at = QApplication::focusWidget(); names.size() < 30; at = QApplication::focusWidget()) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            if (QApplication::focusWidget() == w.TabPanelPages->tabBar())
+                break;
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    const QString save = "PushButtonSaveSettingsAs"; // Save Settings is off with "Default" chosen
+    EXPECT_EQ(stops(1), (QStringList{"EditFieldSizePixels", "EditFieldSizePercentage", "EditFieldCropWidth",
+                                     "EditFieldCropHeight", "EditFieldCropRatio1", "EditFieldCropRatio2",
+                                     "EditFieldSizeTarget", "EditFieldPDFfrom", "EditFieldPDFto", "EditFieldPrefix",
+                                     "EditFieldSuffix", "PushButtonWhere", "CheckBoxCropScale", save}));
+    EXPECT_EQ(stops(2), (QStringList{"RadioButtonPosition", "EditFieldWatermarkText", "EditFieldWatermarkSize",
+                                     "PushButtonWatermarkSelectImage", "PopupMenuWatermarkFont",
+                                     "RectangleWatermarkColor", save}));
+    EXPECT_EQ(stops(0), (QStringList{"PopupMenuFormat", "PopupMenuSize", "PopupMenuQuality", "PopupMenuPDF",
+                                     "PopupMenuRename", "PopupMenuWatermark", "PopupMenuWhere", "PopupMenuSizeMode",
+                                     "PopupMenuCrop", save}));
+}
