@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -216,4 +217,30 @@ TEST_F(OptionsTest, TabFollowsTheLayoutsOrderWithTheSwatchAfterIt)
     EXPECT_EQ(stops(0), (QStringList{"PopupMenuFormat", "PopupMenuSize", "PopupMenuQuality", "PopupMenuPDF",
                                      "PopupMenuRename", "PopupMenuWatermark", "PopupMenuWhere", "PopupMenuSizeMode",
                                      "PopupMenuCrop", save}));
+}
+
+// A picture of the Watermark page with the colour swatch reached by Tab, for a person to look
+// at. Run on demand:
+//   LC_SCREENSHOTS=/some/folder test_ui --gtest_also_run_disabled_tests --gtest_filter='*FocusedSwatch*'
+TEST_F(OptionsTest, DISABLED_ScreenshotOfTheFocusedSwatch)
+{
+    const QString folder = qEnvironmentVariable("LC_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    w.TabPanelPages->setValue(2);
+    w.PopupMenuWatermarkFont->setFocus();
+    QTest::keyClick(w.PopupMenuWatermarkFont, Qt::Key_Tab);
+    ASSERT_TRUE(w.RectangleWatermarkColor->hasFocus());
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(w.grab().save(folder + "/options-swatch-focused.png"));
+    const QRect around = w.RectangleWatermarkColor->geometry().adjusted(-6, -6, 6, 6); // with its ground
+    const QImage near = w.TabPanelPages->page(2)->grab(around).toImage();
+    EXPECT_TRUE(near.scaled(near.size() * 6).save(folder + "/options-swatch-focused-x6.png"));
+    w.EditFieldWatermarkText->setFocus();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(w.grab().save(folder + "/options-swatch-unfocused.png"));
 }

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -107,4 +108,24 @@ TEST_F(WindowsAccessTest, AboutsLinksAreReachedByTabAndOpenedByEnter)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     drain();
     EXPECT_FALSE(app->hasAboutWindow());
+}
+
+// A picture of About with the mail link reached by Tab, for a person to look at. Run on demand:
+//   LC_SCREENSHOTS=/some/folder test_ui --gtest_also_run_disabled_tests --gtest_filter='*FocusedLink*'
+TEST_F(WindowsAccessTest, DISABLED_ScreenshotOfAFocusedLink)
+{
+    const QString folder = qEnvironmentVariable("LC_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    startApp();
+    app->FileAboutLumenCrafter_Action();
+    WindowAbout &about = app->aboutWindow();
+    drain();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about, Waiting::Deadline));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(about.StaticTextMailLink->hasFocus());
+    drain();
+    EXPECT_TRUE(about.grab().save(folder + "/about-link-focused.png"));
 }
