@@ -273,8 +273,8 @@ TEST_F(AboutPreferencesTest, ClosingGivesTheFocusBackToTheWindowThatHadIt)
             // otherwise do when it maps it).
             EXPECT_TRUE(options().testAttribute(Qt::WA_ShowWithoutActivating));
             QWidget *expected = opener == Options ? static_cast<QWidget *>(&options()) : &app->mainWindow();
-            ASSERT_NE(QApplication::activeWindow(), nullptr);
-            EXPECT_EQ(QApplication::activeWindow()->objectName(), expected->objectName());
+            EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == expected; })) // a window manager answers later
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
             ASSERT_NE(QApplication::focusWidget(), nullptr);
             EXPECT_EQ(QApplication::focusWidget()->window(), expected);
         }
