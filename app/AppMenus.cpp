@@ -18,6 +18,7 @@
 #include "ui/options/WindowOptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -126,12 +127,14 @@ bool App::FileClearList_Action()
 
 bool App::FileAboutLumenCrafter_Action()
 {
+    QWidget *active = QApplication::activeWindow(); // before the options window hides
     WindowOptions &options = optionsWindow();
     const bool visible = options.isVisible();
     if (visible)
         options.hide();
     root().SetBoolean(QLatin1String(Keys::ShowOptions), visible);
     WindowAbout &about = aboutWindow();
+    about.returnFocusTo(active);
     about.show();
     about.raise();
     about.activateWindow();
@@ -140,7 +143,9 @@ bool App::FileAboutLumenCrafter_Action()
 
 bool App::FilePreferences_Action()
 {
+    QWidget *active = QApplication::activeWindow(); // before the new window hides the options window
     WindowPreferences &preferences = preferencesWindow();
+    preferences.returnFocusTo(active);
     preferences.show();
     preferences.raise();
     preferences.activateWindow();

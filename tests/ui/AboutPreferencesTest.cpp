@@ -5,10 +5,12 @@
 #include "ui/windows/WindowPreferences.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
+#include "ui/controls/LinkText.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -229,5 +231,52 @@ TEST_F(AboutPreferencesTest, PreferencesHidesTheOptionsWindowWhileOpenAndIsOneWi
         first->PushButtonDone->click(); // Done
         EXPECT_TRUE(runUntil([&] { return !app->hasPreferencesWindow(); }));
         EXPECT_EQ(options().isVisible(), visibleBefore);
+    }
+}
+
+// Closing About or Preferences gives the options window back without activating it, and
+// activates the window that was active when the command opened them: the main window, the
+// options window itself, or the main window when the one that was active is gone.
+TEST_F(AboutPreferencesTest, ClosingGivesTheFocusBackToTheWindowThatHadIt)
+{
+    startApp();
+    using Open = bool (App::*)();
+    const struct {
+        const char *name;
+        Open open;
+        QWidget *(*window)(App &);
+    } windows[] = {
+        {"About", &App::FileAboutLumenCrafter_Action, [](App &a) -> QWidget * { return &a.aboutWindow(); }},
+        {"Preferences", &App::FilePreferences_Action, [](App &a) -> QWidget * { return &a.preferencesWindow(); }},
+    };
+    enum Opener { Main, Options, Gone };
+    for (const auto &w : windows) {
+        for (const Opener opener : {Main, Options, Gone}) {
+            SCOPED_TRACE(std::string(w.name) + " opened from " + (opener == Main ? "main" : opener == Options ? "options" : "gone"));
+            options().showPalette();
+            auto other = std::make_unique<QWidget>();
+            other->setObjectName("Other");
+            other->show();
+            QWidget *active = opener == Main ? static_cast<QWidget *>(&app->mainWindow())
+                              : opener == Options ? static_cast<QWidget *>(&options())
+                                                  : other.get();
+            active->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(active, Waiting::Deadline));
+            (app.get()->*w.open)();
+            drain();
+            if (opener == Gone)
+                other.reset();
+            closeNow(*w.window(*app));
+            drain();
+            EXPECT_TRUE(options().isVisible());
+            // The palette shows without asking to be activated (which an X11 window manager would
+            // otherwise do when it maps it).
+            EXPECT_TRUE(options().testAttribute(Qt::WA_ShowWithoutActivating));
+            QWidget *expected = opener == Options ? static_cast<QWidget *>(&options()) : &app->mainWindow();
+            EXPECT_TRUE(runUntil([&] { return QApplication::activeWindow() == expected; })) // a window manager answers later
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->window(), expected);
+        }
     }
 }

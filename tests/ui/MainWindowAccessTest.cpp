@@ -1,5 +1,5 @@
 // What assistive technology reads of the main window: its name, the presets pop-up by its
-// caption, and of the file list only the columns it shows.
+// caption, the file list by what it holds, and of it only the columns it shows.
 #include "support/AppFixture.h"
 
 #include "ui/controls/ListBox.h"
@@ -10,7 +10,7 @@
 
 class MainWindowAccessTest : public AppFixture {};
 
-TEST_F(MainWindowAccessTest, TheWindowAndThePresetsPopUpAreNamed)
+TEST_F(MainWindowAccessTest, TheWindowThePresetsPopUpAndTheFileListAreNamed)
 {
     startApp();
     WindowMain &w = app->mainWindow();
@@ -18,6 +18,7 @@ TEST_F(MainWindowAccessTest, TheWindowAndThePresetsPopUpAreNamed)
     QAccessibleInterface *presets = QAccessible::queryAccessibleInterface(w.PopupMenuPresets);
     EXPECT_EQ(presets->text(QAccessible::Name), "presets");
     EXPECT_EQ(presets->text(QAccessible::Value), w.PopupMenuPresets->Text());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ListBoxFiles)->text(QAccessible::Name), "Pictures to convert");
 }
 
 // Qt's table interface reports every column of the list's model: the columns the list never

@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -93,7 +94,7 @@ TEST_F(OptionsTest, ControlsAreNamedForAssistiveTechnology)
         {w.PopupMenuQuality, "quality"},        {w.PopupMenuPDF, "pdf"},
         {w.PopupMenuRename, "rename"},          {w.PopupMenuWatermark, "watermark"},
         {w.PopupMenuWhere, "where"},            {w.EditFieldSizePixels, "size"},
-        {w.EditFieldSizePercentage, "%"},       {w.EditFieldCropWidth, "Crop width"},
+        {w.EditFieldSizePercentage, "Percentage"}, {w.EditFieldCropWidth, "Crop width"},
         {w.EditFieldCropHeight, "Crop height"}, {w.EditFieldCropRatio1, "Crop ratio width"},
         {w.EditFieldCropRatio2, "Crop ratio height"}, {w.EditFieldSizeTarget, "target"},
         {w.EditFieldPDFfrom, "PDF first page"}, {w.EditFieldPDFto, "PDF last page"},
@@ -103,15 +104,16 @@ TEST_F(OptionsTest, ControlsAreNamedForAssistiveTechnology)
         {w.ImageWellWatermarkImage, "image"},   {w.PopupMenuRotate, "rotate"},
         {w.SliderBrightness, "brightness"},     {w.SliderContrast, "contrast"},
         {w.PopupMenuMediaPath, "where"},        {w.ImageWellMedia, "Preview"},
+        {w.ListBoxMedia, "Folder contents"},
     };
     for (const auto &c : controls)
         EXPECT_EQ(name(c.control), c.name) << c.control->objectName().toStdString();
     // Every control of every page has a name of its own on that page (captions are what they
-    // show; the media list is read by its headings).
+    // show).
     for (int page = 0; page < 5; ++page) {
         QSet<QString> names;
         for (QWidget *control : w.TabPanelPages->page(page)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (qobject_cast<QLabel *>(control) || control == w.ListBoxMedia)
+            if (qobject_cast<QLabel *>(control))
                 continue;
             const QString own = name(control);
             EXPECT_FALSE(own.isEmpty()) << control->objectName().toStdString();
@@ -157,4 +159,88 @@ TEST_F(OptionsTest, PopUpsAreHeardByTheirCaptionWithTheChoiceAsValue)
     EXPECT_TRUE(w.PopupMenuFormat->view()->isVisible());
     action->doAction(QAccessibleActionInterface::showMenuAction());
     EXPECT_FALSE(w.PopupMenuFormat->view()->isVisible());
+}
+
+// The wells are graphics named by what they show; the colour swatch is a button that takes the
+// focus, and its press action runs what a click runs.
+TEST_F(OptionsTest, WellsAreGraphicsAndTheSwatchIsAButton)
+{
+    WindowOptions &w = open();
+    for (const auto &[well, name] : {std::pair<ImageWell *, QString>{w.ImageWellWatermarkImage, "image"},
+                                     std::pair<ImageWell *, QString>{w.ImageWellMedia, "Preview"}}) {
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(well);
+        EXPECT_EQ(heard->role(), QAccessible::Graphic) << name.toStdString();
+        EXPECT_EQ(heard->text(QAccessible::Name), name);
+    }
+    QAccessibleInterface *swatch = QAccessible::queryAccessibleInterface(w.RectangleWatermarkColor);
+    EXPECT_EQ(swatch->role(), QAccessible::Button);
+    EXPECT_EQ(swatch->text(QAccessible::Name), "color");
+    EXPECT_TRUE(swatch->state().focusable);
+    ASSERT_NE(swatch->actionInterface(), nullptr);
+    ASSERT_TRUE(swatch->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    desktop_->colorAnswer = QColor(1, 2, 3);
+    resetCounts();
+    swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(desktop_->titles, QStringList{"Select your favorite color"});
+    EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), QColor(1, 2, 3));
+    EXPECT_EQ(previews_, 1);
+}
+
+// Tab goes through each page in the layout's order, the controls it does not list after it in
+// creation order: on the Watermark page the colour swatch after the font pop-up. (The well
+// takes no focus; a group of position buttons is one stop, its arrows move within it.)
+TEST_F(OptionsTest, TabFollowsTheLayoutsOrderWithTheSwatchAfterIt)
+{
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    const auto stops = [&](int page) {
+        w.TabPanelPages->setValue(page);
+        w.TabPanelPages->tabBar()->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (QWidget *at = QApplication::focusWidget(); names.size() < 30; at = QApplication::focusWidget()) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            if (QApplication::focusWidget() == w.TabPanelPages->tabBar())
+                break;
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    const QString save = "PushButtonSaveSettingsAs"; // Save Settings is off with "Default" chosen
+    EXPECT_EQ(stops(1), (QStringList{"EditFieldSizePixels", "EditFieldSizePercentage", "EditFieldCropWidth",
+                                     "EditFieldCropHeight", "EditFieldCropRatio1", "EditFieldCropRatio2",
+                                     "EditFieldSizeTarget", "EditFieldPDFfrom", "EditFieldPDFto", "EditFieldPrefix",
+                                     "EditFieldSuffix", "PushButtonWhere", "CheckBoxCropScale", save}));
+    EXPECT_EQ(stops(2), (QStringList{"RadioButtonPosition", "EditFieldWatermarkText", "EditFieldWatermarkSize",
+                                     "PushButtonWatermarkSelectImage", "PopupMenuWatermarkFont",
+                                     "RectangleWatermarkColor", save}));
+    EXPECT_EQ(stops(0), (QStringList{"PopupMenuFormat", "PopupMenuSize", "PopupMenuQuality", "PopupMenuPDF",
+                                     "PopupMenuRename", "PopupMenuWatermark", "PopupMenuWhere", "PopupMenuSizeMode",
+                                     "PopupMenuCrop", save}));
+}
+
+// A picture of the Watermark page with the colour swatch reached by Tab, for a person to look
+// at. Run on demand:
+//   LC_SCREENSHOTS=/some/folder test_ui --gtest_also_run_disabled_tests --gtest_filter='*FocusedSwatch*'
+TEST_F(OptionsTest, DISABLED_ScreenshotOfTheFocusedSwatch)
+{
+    const QString folder = qEnvironmentVariable("LC_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "LC_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    w.TabPanelPages->setValue(2);
+    w.PopupMenuWatermarkFont->setFocus();
+    QTest::keyClick(w.PopupMenuWatermarkFont, Qt::Key_Tab);
+    ASSERT_TRUE(w.RectangleWatermarkColor->hasFocus());
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(w.grab().save(folder + "/options-swatch-focused.png"));
+    const QRect around = w.RectangleWatermarkColor->geometry().adjusted(-6, -6, 6, 6); // with its ground
+    const QImage near = w.TabPanelPages->page(2)->grab(around).toImage();
+    EXPECT_TRUE(near.scaled(near.size() * 6).save(folder + "/options-swatch-focused-x6.png"));
+    w.EditFieldWatermarkText->setFocus();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(w.grab().save(folder + "/options-swatch-unfocused.png"));
 }

@@ -11,10 +11,12 @@
 #include "ui/controls/TabPanel.h"
 #include "ui/main/WindowMain.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 
 inline void PrintTo(const QStringList &list, std::ostream *out) { *out << '"' << list.join("\", \"").toStdString() << '"'; }
 
@@ -361,4 +363,36 @@ TEST_F(MediaTest, DISABLED_MediaScreenshot)
     w.ListBoxMedia->setListIndex(1);
     ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(w.grab().save(out + "/options-media.png"));
+}
+
+// Qt reads whether a list's cell is on screen from its place in the view, which a hidden page
+// keeps: the cells of the Media page count as off screen while another page shows (or the window
+// is hidden), and as on screen while it shows, but for the column that is never seen.
+TEST_F(MediaTest, CellsOfTheMediaListAreOffScreenWhileItsPageIsHidden)
+{
+    WindowOptions &w = openListed();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.TabPanelPages->setValue(4); // the list is laid out once it has been seen
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(w.ListBoxMedia)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->rowCount() == 5; })); // every row joined the view
+    const auto offScreen = [&](int row, int column) { return table->cellAt(row, column)->state().invisible; };
+    const struct {
+        const char *when;
+        int page;
+        bool shown;
+    } cases[] = {{"Media page", 4, true}, {"Settings page", 0, false}, {"Watermark page", 2, false},
+                 {"Media page again", 4, true}, {"window hidden", 4, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        w.TabPanelPages->setValue(c.page);
+        w.setVisible(std::string(c.when) != "window hidden");
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(offScreen(row, column), !c.shown) << row << "," << column;
+            EXPECT_TRUE(offScreen(row, 4)); // the item's path, never seen
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ListBoxMedia)->state().invisible, !c.shown);
+    }
 }

@@ -6,13 +6,16 @@
 #include "ui/controls/ImageWell.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
+#include "ui/controls/TabPanel.h"
 #include "ui/options/RadioButtonPosition.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -113,6 +116,86 @@ TEST_F(OptionsTest, ColourPickerStoresAConfirmedColourAndAlwaysAsksForAPreview)
     EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), QColor(10, 200, 30));
     EXPECT_EQ(root().GetColor("WatermarkTextColor", Qt::black), QColor(10, 200, 30));
     EXPECT_EQ(previews_, 2);
+}
+
+// Without a mouse: Space, Return or Enter on the focused swatch run what a click runs, the
+// same prompt, the same preset colour, a preview whether or not a colour was confirmed; a held
+// key opens the picker once. A click focuses the swatch too.
+TEST_F(OptionsTest, TheColourSwatchIsChosenByKeyboardAsByAClick)
+{
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    w.TabPanelPages->setValue(2);
+    w.PopupMenuWatermarkFont->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.PopupMenuWatermarkFont, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.RectangleWatermarkColor);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<QColor> answer;
+    } keys[] = {
+        {Qt::Key_Space, Qt::NoModifier, QColor(10, 200, 30)},
+        {Qt::Key_Return, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Enter, Qt::KeypadModifier, QColor(40, 50, 60)},
+    };
+    QColor shown = w.RectangleWatermarkColor->FillColor();
+    for (const auto &k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        desktop_->titles.clear();
+        desktop_->pickerStart = QColor();
+        desktop_->colorAnswer = k.answer;
+        resetCounts();
+        QTest::keyClick(w.RectangleWatermarkColor, k.key, k.modifiers);
+        EXPECT_EQ(desktop_->titles, QStringList{"Select your favorite color"});
+        EXPECT_EQ(desktop_->pickerStart, QColor(Qt::black));
+        if (k.answer)
+            shown = *k.answer;
+        EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), shown);
+        EXPECT_EQ(root().GetColor("WatermarkTextColor", Qt::black), shown);
+        EXPECT_EQ(previews_, 1);
+    }
+    desktop_->titles.clear();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(w.RectangleWatermarkColor, &repeat);
+    EXPECT_TRUE(desktop_->titles.isEmpty());
+    QTest::keyClick(w.RectangleWatermarkColor, Qt::Key_A); // no key of the swatch
+    EXPECT_TRUE(desktop_->titles.isEmpty());
+
+    w.EditFieldWatermarkText->setFocus();
+    QTest::mouseClick(w.RectangleWatermarkColor, Qt::LeftButton);
+    EXPECT_EQ(desktop_->titles, QStringList{"Select your favorite color"});
+    EXPECT_TRUE(w.RectangleWatermarkColor->hasFocus());
+}
+
+// The focus is marked by a ring around the swatch's border; the fill keeps its colour.
+TEST_F(OptionsTest, TheSwatchsFocusMarkLeavesItsFillAsItIs)
+{
+    WindowOptions &w = open();
+    w.showPalette();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    w.TabPanelPages->setValue(2);
+    ColorSwatch &swatch = *w.RectangleWatermarkColor;
+    const QColor fill = swatch.FillColor();
+    const auto picture = [&](bool focused) {
+        if (focused)
+            swatch.setFocus(Qt::TabFocusReason);
+        else
+            w.EditFieldWatermarkText->setFocus();
+        EXPECT_EQ(swatch.hasFocus(), focused);
+        return swatch.grab().toImage();
+    };
+    const QImage plain = picture(false), marked = picture(true);
+    const QRect inner = swatch.rect().adjusted(ColorSwatch::kFocusRing + 1, ColorSwatch::kFocusRing + 1,
+                                               -ColorSwatch::kFocusRing - 1, -ColorSwatch::kFocusRing - 1);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            ASSERT_EQ(plain.pixelColor(x, y), fill) << x << "," << y;
+            ASSERT_EQ(marked.pixelColor(x, y), fill) << x << "," << y;
+        }
+    EXPECT_EQ(plain.pixelColor(0, 0), swatch.BorderColor());
+    EXPECT_EQ(marked.pixelColor(0, 0), swatch.palette().color(QPalette::Highlight));
+    EXPECT_EQ(marked.pixelColor(ColorSwatch::kFocusRing, ColorSwatch::kFocusRing), swatch.BorderColor());
 }
 
 TEST_F(OptionsTest, ThumbnailsHaveALongerSideOf80AndNeverDivideByZero)

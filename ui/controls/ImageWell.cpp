@@ -1,5 +1,6 @@
 #include "ui/controls/ImageWell.h"
 
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/FileDrop.h"
 
 #include <QDragEnterEvent>
@@ -7,10 +8,10 @@
 #include <QMimeData>
 #include <QPainter>
 
-
 ImageWell::ImageWell(QWidget *parent)
     : QFrame(parent)
 {
+    installControlsAccessible();
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 

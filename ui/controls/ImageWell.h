@@ -1,5 +1,6 @@
 #pragma once
-// A sunken well that shows a picture centred and takes dropped files.
+// A sunken well that shows a picture centred and takes dropped files. Assistive technology
+// hears a graphic, named by its caption (ControlsAccessible.h).
 #include <QFrame>
 #include <QImage>
 

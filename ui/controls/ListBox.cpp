@@ -77,6 +77,11 @@ void ListBox::showAppended()
     insertTopLevelItems(topLevelItemCount(), items);
 }
 
+QRect ListBox::visualRect(const QModelIndex &index) const
+{
+    return isVisible() ? QTreeWidget::visualRect(index) : QRect();
+}
+
 int ListBox::ListIndex() const
 {
     const QList<int> rows = selectedRows();

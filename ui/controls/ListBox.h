@@ -44,6 +44,10 @@ public:
     // A column that never gets a width is hidden.
     void setColumnWidths(const QString &widths);
 
+    // No row has a place on screen while the list is not shown (on a hidden tab page, in a hidden
+    // window): assistive technology reads from here whether a cell is on screen.
+    QRect visualRect(const QModelIndex &index) const override;
+
 signals:
     void Change();                  // the selection changed
     void DoubleClick();

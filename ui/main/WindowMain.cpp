@@ -146,6 +146,7 @@ void WindowMain::CreateControls()
 
     ListBoxFiles = new ListBox(10, content_);
     ListBoxFiles->setObjectName(QStringLiteral("ListBoxFiles"));
+    ListBoxFiles->setAccessibleName(QStringLiteral("Pictures to convert")); // what a screen reader names it
     ListBoxFiles->setFont(systemFont(11));
     ListBoxFiles->setHeaderLabels({QStringLiteral("name"), QStringLiteral("path"), QStringLiteral("rotate"),
                                    QStringLiteral("b"), QStringLiteral("c")});

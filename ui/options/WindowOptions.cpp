@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/EditField.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/ScreenFit.h"
@@ -34,6 +35,11 @@ WindowOptions::WindowOptions(Hub &hub, QWidget *parent)
 {
     setObjectName(QStringLiteral("WindowOptions"));
     setAttribute(Qt::WA_DeleteOnClose); // closing ends this instance; the accessor makes a new one
+    // Appearing does not activate the palette (a window manager would when it maps it): the
+    // commands that show it for the user activate it, the windows that give it back do not.
+    // Set before the window exists: the window system reads it when the window is made.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAccessibleWindowRole(*this, QAccessible::Window);
     // Ctrl+W is watched before any control sees it: a pop-up's type-ahead would take it.
     qApp->installEventFilter(this);
     Layout();
@@ -80,10 +86,15 @@ void WindowOptions::Event_Open()
 
 void WindowOptions::showPalette()
 {
+    showPaletteInactive();
+    activateWindow();
+}
+
+void WindowOptions::showPaletteInactive()
+{
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
-    activateWindow();
 }
 
 void WindowOptions::togglePalette()

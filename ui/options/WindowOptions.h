@@ -148,6 +148,9 @@ public:
     // Shows the window restored from a minimised state, raised and active: every command that
     // shows the palette uses this, so it can always be reached.
     void showPalette();
+    // The same without activating the window: About and Preferences give the palette back this
+    // way when they close and activate the window that was active before they opened.
+    void showPaletteInactive();
     // Hides the window when it is shown and not minimised; otherwise showPalette().
     void togglePalette();
 

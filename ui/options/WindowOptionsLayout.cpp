@@ -88,11 +88,13 @@ void WindowOptions::CreateControls()
     nameControls();
 }
 
-// Names for assistive technology: the fields that share a caption with their pair and the
-// well without a caption by what they hold; every other control by the caption of its row.
+// Names for assistive technology: the fields that share a caption with their pair, the field
+// whose only caption is its unit, and the well and list without a caption by what they hold;
+// every other control by the caption of its row.
 void WindowOptions::nameControls()
 {
     const std::pair<QWidget *, QString> names[] = {
+        {EditFieldSizePercentage, tr("Percentage")},
         {EditFieldCropWidth, tr("Crop width")},
         {EditFieldCropHeight, tr("Crop height")},
         {EditFieldCropRatio1, tr("Crop ratio width")},
@@ -100,6 +102,7 @@ void WindowOptions::nameControls()
         {EditFieldPDFfrom, tr("PDF first page")},
         {EditFieldPDFto, tr("PDF last page")},
         {ImageWellMedia, tr("Preview")},
+        {ListBoxMedia, tr("Folder contents")},
     };
     for (const auto &[control, name] : names)
         control->setAccessibleName(name);
@@ -464,7 +467,8 @@ void WindowOptions::CreateControls1()
 }
 
 // The keyboard focus order of the layout: the Custom page's fields in reading order, then the
-// Watermark page's controls; everything else follows creation order.
+// Watermark page's controls; everything else follows creation order, after them. The colour
+// swatch is not in the layout's order: on its page it comes after the font pop-up.
 void WindowOptions::setTabOrder()
 {
     const std::vector<QWidget *> custom{EditFieldSizePixels, EditFieldSizePercentage, EditFieldCropWidth, EditFieldCropHeight,
@@ -472,7 +476,7 @@ void WindowOptions::setTabOrder()
                                         EditFieldPDFto, EditFieldPrefix, EditFieldSuffix, PushButtonWhere, CheckBoxCropScale};
     std::vector<QWidget *> watermark(RadioButtonPositions.begin(), RadioButtonPositions.end());
     watermark.insert(watermark.end(), {EditFieldWatermarkText, EditFieldWatermarkSize, ImageWellWatermarkImage,
-                                       PushButtonWatermarkSelectImage, PopupMenuWatermarkFont});
+                                       PushButtonWatermarkSelectImage, PopupMenuWatermarkFont, RectangleWatermarkColor});
     for (const std::vector<QWidget *> *chain : {&custom, static_cast<const std::vector<QWidget *> *>(&watermark)})
         for (size_t i = 1; i < chain->size(); ++i)
             QWidget::setTabOrder((*chain)[i - 1], (*chain)[i]);

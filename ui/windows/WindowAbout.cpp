@@ -6,7 +6,9 @@
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "ui/controls/Canvas.h"
+#include "ui/controls/ControlsAccessible.h"
 #include "desktop/Desktop.h"
+#include "ui/controls/LinkText.h"
 #include "ui/controls/StaticText.h"
 #include "ui/options/WindowOptions.h"
 #include "ui/controls/WindowKeys.h"
@@ -23,22 +25,30 @@ namespace {
 
 constexpr int kIconSize = 128;
 
-StaticText *label(QWidget *parent, const char *name, const QString &text, QRect bounds, int points, bool link)
+// A label of the box: its name, bounds and centred text in the system font at that size.
+template <class Label>
+Label *label(QWidget *parent, const char *name, const QString &text, QRect bounds, int points)
 {
-    auto *control = new StaticText(text, parent);
+    auto *control = new Label(text, parent);
     control->setObjectName(QLatin1String(name));
     control->setGeometry(bounds);
     control->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = QGuiApplication::font();
     font.setPointSize(points);
-    font.setUnderline(link);
     control->setFont(font);
-    if (link) {
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
-        control->setPalette(palette);
-        control->setCursor(Qt::PointingHandCursor);
-    }
+    return control;
+}
+
+// A link: underlined, in the link colour; it takes the focus and opens by Return or Enter too.
+LinkText *link(QWidget *parent, const char *name, const QString &text, QRect bounds)
+{
+    auto *control = label<LinkText>(parent, name, text, bounds, 10);
+    QFont font = control->font();
+    font.setUnderline(true);
+    control->setFont(font);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    control->setPalette(palette);
     return control;
 }
 
@@ -48,6 +58,7 @@ WindowAbout::WindowAbout(Hub &hub, QWidget *mainWindow)
     : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
     , hub_(hub)
 {
+    setAccessibleWindowRole(*this, QAccessible::Window); // a document window of its own, not a dialog
     Layout();
     CreateControls();
     StaticTextVersion_Open();
@@ -66,14 +77,15 @@ void WindowAbout::Layout()
 
 void WindowAbout::CreateControls()
 {
-    StaticTextVersion = label(this, "StaticText1", QString(), {20, 172, 260, 66}, 10, false);
+    StaticTextVersion = label<StaticText>(this, "StaticText1", QString(), {20, 172, 260, 66}, 10);
     StaticTextVersion->setWordWrap(true);
-    StaticTextName = label(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14, false);
+    StaticTextName = label<StaticText>(this, "StaticText2", QStringLiteral("LumenCrafter"), {25, 136, 250, 20}, 14);
     QFont bold = StaticTextName->font();
     bold.setBold(true);
     StaticTextName->setFont(bold);
-    StaticTextWebLink = label(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20}, 10, true);
-    StaticTextMailLink = label(this, "StaticText4", mailAddress(), {20, 240, 260, 20}, 10, true);
+    // Tab reaches the web link first, then the mail link: their creation order.
+    StaticTextWebLink = link(this, "StaticText3", QString::fromUtf8(BuildSettings::WebAddress), {20, 260, 260, 20});
+    StaticTextMailLink = link(this, "StaticText4", mailAddress(), {20, 240, 260, 20});
     connect(StaticTextWebLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextWebLink_MouseDown);
     connect(StaticTextMailLink, &StaticText::MouseDown, this, &WindowAbout::StaticTextMailLink_MouseDown);
 
@@ -119,7 +131,8 @@ void WindowAbout::closeEvent(QCloseEvent *event)
 {
     event->accept();
     if (PreferenceKeys::readBoolean(hub_.root(), PreferenceKeys::ShowOptions))
-        hub_.optionsWindow().showPalette();
+        hub_.optionsWindow().showPaletteInactive();
     else
         hub_.optionsWindow().hide();
+    returnFocus_.activate(parentWidget());
 }

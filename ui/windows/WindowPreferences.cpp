@@ -1,5 +1,6 @@
 #include "ui/windows/WindowPreferences.h"
 #include "ui/controls/CaptionFit.h"
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/WindowChrome.h"
 
 #include "ui/hub/Hub.h"
@@ -40,6 +41,7 @@ WindowPreferences::WindowPreferences(Hub &hub, QWidget *mainWindow)
     : QWidget(mainWindow, WindowChrome::closeOnly(Qt::Dialog))
     , hub_(hub)
 {
+    setAccessibleWindowRole(*this, QAccessible::Window); // a document window of its own, not a dialog
     Layout();
     CreateControls();
     // The controls' Open handlers in creation order, then the window's Open. A box switched on
@@ -155,5 +157,6 @@ void WindowPreferences::closeEvent(QCloseEvent *event)
 {
     event->accept();
     if (Keys::readBoolean(hub_.root(), Keys::PrefsOptions))
-        hub_.optionsWindow().showPalette();
+        hub_.optionsWindow().showPaletteInactive();
+    returnFocus_.activate(parentWidget());
 }

@@ -2,7 +2,10 @@
 // The Preferences window: six check boxes, each stored under its own boolean key the moment it
 // changes, the program that receives mailed pictures with a chooser, and Done. While it is open
 // the options window is hidden; closing it (Done, Ctrl+W, Escape or the close box) shows the options
-// window again when it was visible before.
+// window again when it was visible before, without activating it, and activates the window that
+// was active when the Preferences command opened it (else the main window).
+#include "ui/windows/ReturnFocus.h"
+
 #include <QRect>
 #include <QWidget>
 #include <vector>
@@ -38,6 +41,9 @@ public:
     };
     static const std::vector<Binding> &bindings();
 
+    // The window that was active when the Preferences command opened this one; the first counts.
+    void returnFocusTo(QWidget *active) { returnFocus_.keep(active, *this); }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,4 +58,5 @@ private:
     void Event_Open();
 
     Hub &hub_;
+    ReturnFocus returnFocus_;
 };

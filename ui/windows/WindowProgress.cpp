@@ -1,6 +1,7 @@
 #include "ui/windows/WindowProgress.h"
 #include "ui/controls/WindowChrome.h"
 
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/StaticText.h"
 
 #include <QGuiApplication>
@@ -39,6 +40,7 @@ WindowProgress::WindowProgress(QWidget &owner, int rows, std::function<void()> c
     : QWidget(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , cancel_(std::move(cancel))
 {
+    setAccessibleWindowRole(*this, QAccessible::Dialog); // a sheet of the main window
     setObjectName(QStringLiteral("WindowProgress"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(WindowChrome::title(QStringLiteral("Converting")));
