@@ -1,6 +1,8 @@
 // LumenCrafter 2: program entry. The files and folders named on the command line are the
 // documents the desktop asks the program to open; when the program already runs for this user
-// and preferences folder, they go to it and this start ends at once, without needing a display.
+// and preferences folder on this machine, they go to it and this start ends at once, without
+// needing a display. The program holds the start lock from here to its end, and stops listening
+// for later starts as soon as it quits, so that a start meeting it then waits for it to end.
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/HandOver.h"
@@ -27,7 +29,7 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     const QStringList documents = ProgramArguments::documents(argc, argv);
-    HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
+    const HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
     if (handOver.outcome == HandOver::Outcome::Taken)
         return 0;
     if (handOver.outcome == HandOver::Outcome::Failed)
@@ -39,7 +41,6 @@ int main(int argc, char **argv)
     if (!single.listen(handOver.endpoint))
         return fail(QStringLiteral("LumenCrafter 2: cannot listen at %1: %2; not started")
                         .arg(handOver.endpoint, single.errorString()));
-    handOver.startLock.reset(); // later starts find this program from now on
 
     QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));
@@ -47,7 +48,13 @@ int main(int argc, char **argv)
 
     App app;
     QObject::connect(&single, &SingleProgram::documentsReceived, &app, &App::openDocuments);
+    // The end of the session and Quit stop the hand-over first.
+    QObject::connect(&sessionEnd, &SessionEnd::requested, &single, &SingleProgram::close);
     QObject::connect(&sessionEnd, &SessionEnd::requested, &app, &App::EndSession);
+    app.setQuitHandler([&single](int status) {
+        single.close();
+        QCoreApplication::exit(status);
+    });
     app.start(documents);
     return QApplication::exec();
 }
