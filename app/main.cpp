@@ -5,6 +5,7 @@
 // for later starts as soon as it quits, so that a start meeting it then waits for it to end.
 #include "app/App.h"
 #include "app/Application.h"
+#include "app/DisplayFailure.h"
 #include "app/HandOver.h"
 #include "app/ProgramArguments.h"
 #include "app/SessionEnd.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -35,7 +37,10 @@ int main(int argc, char **argv)
     if (handOver.outcome == HandOver::Outcome::Failed)
         return fail(handOver.message);
 
-    Application application(argc, argv);
+    const auto application = [&] {
+        const DisplayFailure noDisplay(handOver.startLock->path());
+        return std::make_unique<Application>(argc, argv);
+    }();
     SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing
     SingleProgram single;
     if (!single.listen(handOver.endpoint))
