@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QSysInfo>
 
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,32 +15,68 @@ namespace {
 // The longest socket path the system takes, without its terminating zero byte.
 constexpr qsizetype MaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
-// The socket's name: every start that shares the preferences folder finds the same one.
-QString socketName(const QString &preferencesFolder)
+// `folder` with every link resolved; for a folder not made yet, its nearest existing ancestor's
+// real path followed by the rest as spelled.
+QString canonicalFolder(const QString &folder)
 {
-    const QByteArray key = QDir::cleanPath(QFileInfo(preferencesFolder).absoluteFilePath()).toUtf8();
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString absolute = info.absoluteFilePath();
+    const QFileInfo missing(absolute);
+    if (missing.path() == absolute)
+        return absolute; // the root itself
+    return QDir::cleanPath(canonicalFolder(missing.path()) + QLatin1Char('/') + missing.fileName());
+}
+
+QString socketName(const QByteArray &key)
+{
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
     return QStringLiteral("lumencrafter2-%1").arg(QString::fromLatin1(hash));
 }
 
-// The runtime folder as the session set it; Qt's own lookup would put a folder in /tmp in its place.
-QString runtimeFolder() { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+// The user's runtime folder, made by the system at the user's first login on this machine.
+QString runtimeFolder() { return QDir(Endpoint::runtimeRoot()).filePath(QString::number(geteuid())); }
 
-// The program's own folder in the user's cache folder, made with mode 0700 when missing.
-QString ownCacheFolder()
+// Makes the preferences folder's own folder with mode 0700 when it is missing; an existing one is
+// checked as found.
+void makePrivateFolder(const QString &folder)
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        return {};
-    const QString folder = QDir(cache).filePath(QStringLiteral("lumencrafter2"));
-    if (QDir::isAbsolutePath(folder)) {
-        QDir().mkpath(cache);
-        mkdir(QFile::encodeName(folder).constData(), 0700); // an existing one is checked below
-    }
-    return folder;
+    QDir().mkpath(QFileInfo(folder).path());
+    mkdir(QFile::encodeName(folder).constData(), 0700);
+}
+
+// A socket at `path` in `folder`, or why not.
+QString refusal(const QString &folder, const QString &path)
+{
+    const QString problem = Endpoint::unsafe(folder);
+    if (!problem.isEmpty())
+        return problem;
+    if (QFile::encodeName(path).size() > MaxSocketPath)
+        return QStringLiteral("is too long a path for a socket");
+    return {};
 }
 
 } // namespace
+
+Endpoint::Machine Endpoint::Machine::current()
+{
+    QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QByteArray boot = bootId.open(QIODevice::ReadOnly) ? bootId.readAll().trimmed() : QByteArray();
+    return {QSysInfo::machineHostName(), QString::fromLatin1(boot)};
+}
+
+QString Endpoint::runtimeRoot()
+{
+    const QString root = qEnvironmentVariable("LUMENCRAFTER2_RUNTIME_ROOT");
+    return root.isEmpty() ? QStringLiteral("/run/user") : root;
+}
+
+QString Endpoint::privateFolder(const QString &preferencesFolder)
+{
+    return QDir(canonicalFolder(preferencesFolder)).filePath(QStringLiteral("lumencrafter2-run"));
+}
 
 QString Endpoint::unsafe(const QString &folder)
 {
@@ -58,24 +94,22 @@ QString Endpoint::unsafe(const QString &folder)
     return {};
 }
 
-Endpoint Endpoint::locate(const QString &preferencesFolder)
+Endpoint Endpoint::locate(const QString &preferencesFolder, const Machine &machine)
 {
-    const QString name = socketName(preferencesFolder);
-    QStringList refused;
-    // The cache folder is made only when the runtime folder cannot serve.
-    for (const auto folder : {runtimeFolder, ownCacheFolder}) {
-        const QString place = folder();
-        if (place.isEmpty())
-            continue;
-        QString problem = unsafe(place);
-        const QString path = QDir(place).filePath(name);
-        if (problem.isEmpty() && QFile::encodeName(path).size() > MaxSocketPath)
-            problem = QStringLiteral("is too long a path for a socket");
-        if (problem.isEmpty())
-            return {path, {}};
-        refused.append(place + QLatin1Char(' ') + problem);
-    }
-    if (refused.isEmpty())
-        refused.append(QStringLiteral("neither XDG_RUNTIME_DIR nor a cache folder is known"));
-    return {{}, refused.join(QStringLiteral("; "))};
+    const QByteArray key = QFile::encodeName(canonicalFolder(preferencesFolder));
+    const QString runtime = runtimeFolder();
+    const QString inRuntime = QDir(runtime).filePath(socketName(key));
+    const QString runtimeProblem = refusal(runtime, inRuntime);
+    if (runtimeProblem.isEmpty())
+        return {inRuntime, {}};
+
+    // Made only when the runtime folder cannot serve.
+    const QString own = privateFolder(preferencesFolder);
+    makePrivateFolder(own);
+    const QByteArray machineKey = key + '\n' + machine.host.toUtf8() + '\n' + machine.boot.toUtf8();
+    const QString inOwn = QDir(own).filePath(socketName(machineKey));
+    const QString ownProblem = refusal(own, inOwn);
+    if (ownProblem.isEmpty())
+        return {inOwn, {}};
+    return {{}, runtime + QLatin1Char(' ') + runtimeProblem + QStringLiteral("; ") + own + QLatin1Char(' ') + ownProblem};
 }

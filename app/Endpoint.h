@@ -1,21 +1,40 @@
 #pragma once
 // Where the running program listens for later starts: a socket named after the preferences
-// folder, in a folder that only this user can enter. The user's runtime folder
-// (`XDG_RUNTIME_DIR`, read as set) serves when it is a real folder of the user's with mode 0700;
-// otherwise a folder of the program's own in the user's cache folder, made 0700 and checked the
-// same way. No Qt application object is needed.
+// folder as it really is (links resolved), in a folder that only this user can enter. Every start
+// of the user on this machine finds the same one, whatever its environment says: the user's
+// runtime folder `/run/user/<uid>` when it is a real folder of the user's with mode 0700 (the
+// variable XDG_RUNTIME_DIR is not read, as a shell from `su` or cron lacks it and a second
+// desktop may name another); otherwise the folder "lumencrafter2-run" in the preferences folder,
+// made 0700 and checked the same way. That folder may be shared between machines with the home,
+// so there the names carry the machine and its boot: a start never meets another machine's
+// program, nor one of an earlier boot. No Qt application object is needed.
 #include <QString>
 
 struct Endpoint {
+    // This boot of this machine, as named in the start lock's record.
+    struct Machine {
+        QString host;
+        QString boot;
+        static Machine current();
+    };
+
     QString path;    // the socket; empty when no safe folder could be had
     QString problem; // then why not, naming each folder tried
 
-    static Endpoint locate(const QString &preferencesFolder);
+    static Endpoint locate(const QString &preferencesFolder, const Machine &machine = Machine::current());
 
-    // The lock that keeps simultaneous starts apart until one of them listens.
+    // The lock that the program holds from its start to its end, so that one start at a time
+    // becomes the program.
     QString lockPath() const { return path + QStringLiteral(".lock"); }
 
     // Why `folder` may not hold the socket, or empty when it is an absolute, real folder (not a
     // link) owned by this user that no one else may enter (mode 0700).
     static QString unsafe(const QString &folder);
+
+    // The folder that holds each user's runtime folder: /run/user, or the folder named by
+    // LUMENCRAFTER2_RUNTIME_ROOT, which the tests set so as never to use the real one.
+    static QString runtimeRoot();
+
+    // The preferences folder's own folder for the socket when there is no runtime folder.
+    static QString privateFolder(const QString &preferencesFolder);
 };

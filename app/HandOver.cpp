@@ -7,7 +7,13 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
+
+// How long a start lets a program that is starting or quitting go on before it looks again.
+constexpr std::chrono::milliseconds LookAgain{20};
 
 HandOver failed(const QString &why)
 {
@@ -16,10 +22,27 @@ HandOver failed(const QString &why)
     return result;
 }
 
+qint64 seconds(std::chrono::milliseconds wait) { return std::chrono::duration_cast<std::chrono::seconds>(wait).count(); }
+
 HandOver noAnswer(std::chrono::milliseconds wait)
 {
     return failed(QStringLiteral("the running program did not answer within %1 s; the files were not handed over")
-                      .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+                      .arg(seconds(wait)));
+}
+
+HandOver neitherTookNorEnded(const QString &lock, std::chrono::milliseconds wait)
+{
+    return failed(QStringLiteral("the program that is starting or quitting (start lock %1) neither took the files nor "
+                                 "ended within %2 s; they were not handed over")
+                      .arg(lock)
+                      .arg(seconds(wait)));
+}
+
+HandOver withOutcome(HandOver::Outcome outcome)
+{
+    HandOver result;
+    result.outcome = outcome;
+    return result;
 }
 
 QStringList absolute(const QStringList &documents)
@@ -29,6 +52,15 @@ QStringList absolute(const QStringList &documents)
     for (const QString &document : documents)
         paths.append(QFileInfo(document).absoluteFilePath());
     return paths;
+}
+
+// Lets a program that is starting or quitting go on for a moment; false once the deadline has come.
+bool pause(const QDeadlineTimer &deadline)
+{
+    if (deadline.hasExpired())
+        return false;
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(LookAgain, deadline.remainingTimeAsDuration()));
+    return true;
 }
 
 } // namespace
@@ -42,40 +74,51 @@ HandOver HandOver::offer(const QString &preferencesFolder, const QStringList &do
         return failed(QStringLiteral("no private folder for the running program's socket (%1); not started")
                           .arg(endpoint.problem));
 
-    // Simultaneous starts take turns, so that exactly one of them becomes the program.
-    auto lock = std::make_unique<QLockFile>(endpoint.lockPath());
-    if (!lock->tryLock(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
-        if (lock->error() == QLockFile::LockFailedError)
-            return noAnswer(answerWait); // another start holds it and does not come to listen
-        return failed(QStringLiteral("cannot lock %1; not started").arg(endpoint.lockPath()));
-    }
+    HandOverLock lock(endpoint.lockPath());
+    bool closedBefore = false;
+    for (;;) {
+        if (lock.tryTake() == HandOverLock::Attempt::Failed)
+            return failed(QStringLiteral("cannot lock %1: %2; not started").arg(lock.path(), lock.error()));
+        HandOverClient client;
+        switch (client.connect(endpoint.path, deadline)) {
+        case HandOverClient::Connection::NobodyListens:
+            if (lock.taken()) {
+                HandOver result = withOutcome(Outcome::RunProgram);
+                result.endpoint = endpoint.path;
+                result.startLock = std::move(lock);
+                return result;
+            }
+            // The holder of the lock is on its way to listen, or quitting: it listens or ends soon.
+            if (!pause(deadline))
+                return neitherTookNorEnded(lock.path(), answerWait);
+            continue;
+        case HandOverClient::Connection::NoAnswer:
+            return noAnswer(answerWait);
+        case HandOverClient::Connection::ForeignProgram:
+            return failed(QStringLiteral("the program listening at %1 runs as another user; not started").arg(endpoint.path));
+        case HandOverClient::Connection::Failed:
+            return failed(QStringLiteral("cannot reach %1: %2; not started").arg(endpoint.path, client.error()));
+        case HandOverClient::Connection::Connected:
+            break;
+        }
 
-    HandOverClient client;
-    switch (client.connect(endpoint.path, deadline)) {
-    case HandOverClient::Connection::NobodyListens: {
-        HandOver result;
-        result.outcome = Outcome::RunProgram;
-        result.endpoint = endpoint.path;
-        result.startLock = std::move(lock);
-        return result;
+        const std::optional<QByteArray> message = HandOverFrame::encode(absolute(documents));
+        if (!message)
+            return failed(QStringLiteral("too many files to hand over to the running program at once; nothing was handed over"));
+        switch (client.deliver(*message, deadline)) {
+        case HandOverClient::Delivery::Taken:
+            return withOutcome(Outcome::Taken);
+        case HandOverClient::Delivery::NoAnswer:
+            return noAnswer(answerWait);
+        case HandOverClient::Delivery::Closed:
+            // A program that quits closes the connections it has not answered, having taken
+            // nothing from them: this start looks again, and finds it ending or gone. One that
+            // closes the next connection too refuses what it is sent.
+            if (closedBefore)
+                return failed(QStringLiteral("the running program closed the connection without taking the files; "
+                                             "they were not handed over"));
+            closedBefore = true;
+            continue;
+        }
     }
-    case HandOverClient::Connection::NoAnswer:
-        return noAnswer(answerWait);
-    case HandOverClient::Connection::ForeignProgram:
-        return failed(QStringLiteral("the program listening at %1 runs as another user; not started").arg(endpoint.path));
-    case HandOverClient::Connection::Failed:
-        return failed(QStringLiteral("cannot reach %1: %2; not started").arg(endpoint.path, client.error()));
-    case HandOverClient::Connection::Connected:
-        break;
-    }
-    lock.reset(); // a program listens: other starts need not wait for this one
-
-    const std::optional<QByteArray> message = HandOverFrame::encode(absolute(documents));
-    if (!message)
-        return failed(QStringLiteral("too many files to hand over to the running program at once; nothing was handed over"));
-    if (!client.deliver(*message, deadline))
-        return noAnswer(answerWait);
-    HandOver result;
-    result.outcome = Outcome::Taken;
-    return result;
 }

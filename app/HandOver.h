@@ -1,22 +1,26 @@
 #pragma once
 // What every start does first, before anything needs a display: when the program already runs for
-// this user and preferences folder, the start hands its documents to it and ends, reading neither
-// the store nor any folder; otherwise it is to become that program.
-#include <QLockFile>
+// this user and preferences folder on this machine, the start hands its documents to it and ends,
+// reading neither the store nor any folder; otherwise it is to become that program. A program
+// that is starting or quitting holds the start lock without listening: the start waits until it
+// listens, or until it has ended and this start can become the program.
+#include "app/HandOverLock.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
-#include <memory>
+#include <optional>
 
 struct HandOver {
     enum class Outcome {
         Taken,       // the running program has the documents: this start ends with status 0
-        RunProgram,  // nobody listens: this start becomes the program and listens at `endpoint`
+        RunProgram,  // no program here: this start becomes the program and listens at `endpoint`
         Failed,      // this start ends with status 1 and `message`, having changed nothing
     };
 
-    // How long a later start waits for the running program's answer, from its first step.
+    // How long a later start waits for the running program's answer, or for a program that is
+    // quitting to end, from its first step.
     static constexpr std::chrono::milliseconds AnswerWait{15000};
 
     // Offers `documents`, made absolute, to the program running for `preferencesFolder`.
@@ -26,6 +30,6 @@ struct HandOver {
     Outcome outcome = Outcome::Failed;
     QString message;  // for Failed: one line for standard error
     QString endpoint; // for RunProgram: where to listen
-    // For RunProgram: held until this start listens, so that a simultaneous start waits for it.
-    std::unique_ptr<QLockFile> startLock;
+    // For RunProgram: the start lock, held until the program ends.
+    std::optional<HandOverLock> startLock;
 };

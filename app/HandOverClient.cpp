@@ -99,26 +99,26 @@ HandOverClient::Connection HandOverClient::connect(const QString &path, QDeadlin
     return Connection::Connected;
 }
 
-bool HandOverClient::deliver(const QByteArray &message, QDeadlineTimer deadline)
+HandOverClient::Delivery HandOverClient::deliver(const QByteArray &message, QDeadlineTimer deadline)
 {
     qsizetype sent = 0;
     while (sent < message.size()) {
         if (!waitFor(socket_, POLLOUT, deadline))
-            return false;
+            return Delivery::NoAnswer;
         const ssize_t written = ::send(socket_, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
         if (written > 0)
             sent += written;
         else if (errno != EAGAIN && errno != EINTR)
-            return false; // the running program closed the connection
+            return Delivery::Closed;
     }
     for (;;) {
         if (!waitFor(socket_, POLLIN, deadline))
-            return false;
+            return Delivery::NoAnswer;
         char answer = 0;
         const ssize_t read = ::recv(socket_, &answer, 1, 0);
         if (read == 1)
-            return answer == HandOverFrame::Taken;
+            return answer == HandOverFrame::Taken ? Delivery::Taken : Delivery::Closed;
         if (read == 0 || (errno != EAGAIN && errno != EINTR))
-            return false; // closed without an answer: the message was refused
+            return Delivery::Closed;
     }
 }

@@ -21,10 +21,15 @@ public:
     HandOverClient &operator=(const HandOverClient &) = delete;
     ~HandOverClient();
 
+    enum class Delivery {
+        Taken,    // the running program answered that it has the paths
+        Closed,   // it closed the connection without that answer: it took none of them
+        NoAnswer, // the deadline came first
+    };
+
     Connection connect(const QString &path, QDeadlineTimer deadline);
-    // Once connected: sends `message` (made by HandOverFrame) and waits for the answer; true only
-    // when the running program answered that it has the paths before `deadline`.
-    bool deliver(const QByteArray &message, QDeadlineTimer deadline);
+    // Once connected: sends `message` (made by HandOverFrame) and waits for the answer.
+    Delivery deliver(const QByteArray &message, QDeadlineTimer deadline);
 
     QString error() const { return error_; }
 

@@ -45,6 +45,13 @@ bool SingleProgram::listen(const QString &endpoint)
     return server_.listen(endpoint);
 }
 
+void SingleProgram::close()
+{
+    server_.close();
+    for (QLocalSocket *socket : server_.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly))
+        socket->abort();
+}
+
 void SingleProgram::accept()
 {
     while (QLocalSocket *socket = server_.nextPendingConnection()) {

@@ -2,7 +2,8 @@
 // One program per user and preferences folder: the running program's end of the hand-over. It
 // listens on the local socket that HandOver found free; each later start's connection must
 // come from the same user and bring its whole message before a deadline, or it is dropped. The
-// paths are taken, and answered, only while their sender is still there to hear the answer.
+// paths are taken, and answered, only while their sender is still there to hear the answer. At
+// Quit it closes first, so that no start hands files to a program that is ending.
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -25,6 +26,9 @@ public:
 
     // Listens at `endpoint`, in place of a socket that a program left behind when it ended.
     bool listen(const QString &endpoint);
+    // Stops listening, removing the socket, and closes every connection not answered yet, which
+    // then hands over nothing: later starts wait for this program to end and become the program.
+    void close();
     QString errorString() const { return server_.errorString(); }
 
 signals:

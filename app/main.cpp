@@ -1,8 +1,11 @@
 // LumenCrafter 2: program entry. The files and folders named on the command line are the
 // documents the desktop asks the program to open; when the program already runs for this user
-// and preferences folder, they go to it and this start ends at once, without needing a display.
+// and preferences folder on this machine, they go to it and this start ends at once, without
+// needing a display. The program holds the start lock from here to its end, and stops listening
+// for later starts as soon as it quits, so that a start meeting it then waits for it to end.
 #include "app/App.h"
 #include "app/Application.h"
+#include "app/DisplayFailure.h"
 #include "app/HandOver.h"
 #include "app/ProgramArguments.h"
 #include "app/SessionEnd.h"
@@ -13,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -27,19 +31,21 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     const QStringList documents = ProgramArguments::documents(argc, argv);
-    HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
+    const HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
     if (handOver.outcome == HandOver::Outcome::Taken)
         return 0;
     if (handOver.outcome == HandOver::Outcome::Failed)
         return fail(handOver.message);
 
-    Application application(argc, argv);
+    const auto application = [&] {
+        const DisplayFailure noDisplay(handOver.startLock->path());
+        return std::make_unique<Application>(argc, argv);
+    }();
     SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing
     SingleProgram single;
     if (!single.listen(handOver.endpoint))
         return fail(QStringLiteral("LumenCrafter 2: cannot listen at %1: %2; not started")
                         .arg(handOver.endpoint, single.errorString()));
-    handOver.startLock.reset(); // later starts find this program from now on
 
     QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));
@@ -47,7 +53,13 @@ int main(int argc, char **argv)
 
     App app;
     QObject::connect(&single, &SingleProgram::documentsReceived, &app, &App::openDocuments);
+    // The end of the session and Quit stop the hand-over first.
+    QObject::connect(&sessionEnd, &SessionEnd::requested, &single, &SingleProgram::close);
     QObject::connect(&sessionEnd, &SessionEnd::requested, &app, &App::EndSession);
+    app.setQuitHandler([&single](int status) {
+        single.close();
+        QCoreApplication::exit(status);
+    });
     app.start(documents);
     return QApplication::exec();
 }

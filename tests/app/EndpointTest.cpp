@@ -1,4 +1,5 @@
-// Where the running program listens: only in a folder that no other user can enter, or nowhere.
+// Where the running program listens: only in a folder that no other user can enter, or nowhere;
+// the same place for every start of the user on this machine, whatever its environment says.
 #include "support/TempHome.h"
 
 #include "RuntimeFolder.h"
@@ -15,117 +16,106 @@
 
 namespace {
 
-// What a folder named in the environment is, at the test's start.
+// What a folder is, at the test's start.
 enum class Folder {
     Good,        // a real folder of this user's with mode 0700
-    Unset,       // the variable is not set (su, sudo, cron)
-    Missing,     // it names nothing; the cache folder is then made
+    Missing,     // nothing there: the runtime folder is then not used, the program's own is made
     OtherOwner,  // made first by another user
     OpenMode,    // this user's, but others may enter
     Link,        // a link to a good folder
-    Relative,    // not an absolute path
-    TooLong,     // a good folder, too deep for a socket path
     File,        // a file, not a folder
+    TooLong,     // a good folder, too deep for a socket path
 };
 
 constexpr mode_t Private = 0700;
+const QString Deep(100, QLatin1Char('d'));
+
+// Makes `kind` at `folder`; for TooLong, the caller puts `folder` deep enough.
+void prepare(Folder kind, const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    switch (kind) {
+    case Folder::Missing:
+        return;
+    case Folder::File:
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QFile(folder).open(QIODevice::WriteOnly);
+        return;
+    case Folder::Link:
+        QDir().mkpath(folder + "-target");
+        chmod(QFile::encodeName(folder + "-target").constData(), Private);
+        QFile::link(folder + "-target", folder);
+        return;
+    case Folder::Good:
+    case Folder::TooLong:
+    case Folder::OtherOwner:
+    case Folder::OpenMode:
+        QDir().mkpath(folder);
+        chmod(name.constData(), kind == Folder::OpenMode ? 0777 : Private);
+        if (kind == Folder::OtherOwner) {
+            EXPECT_EQ(chown(name.constData(), 65534, 65534), 0);
+        }
+        return;
+    }
+}
 
 } // namespace
 
 class EndpointTest : public TempHome {
 protected:
-    // Makes `kind` at `folder` (or near it) and returns what the variable is to hold; null for unset.
-    static QString prepare(Folder kind, const QString &folder)
-    {
-        const QByteArray name = QFile::encodeName(folder);
-        switch (kind) {
-        case Folder::Unset:
-            return {};
-        case Folder::Missing:
-            return folder;
-        case Folder::Relative:
-            QDir().mkpath(folder);
-            chmod(name.constData(), Private);
-            return QDir::current().relativeFilePath(folder);
-        case Folder::File:
-            QDir().mkpath(QFileInfo(folder).absolutePath());
-            QFile(folder).open(QIODevice::WriteOnly);
-            return folder;
-        case Folder::Link:
-            QDir().mkpath(folder + "-target");
-            chmod(QFile::encodeName(folder + "-target").constData(), Private);
-            QFile::link(folder + "-target", folder);
-            return folder;
-        case Folder::TooLong: {
-            const QString deep = folder + "/" + QString(100, QLatin1Char('d'));
-            QDir().mkpath(deep);
-            chmod(QFile::encodeName(deep).constData(), Private);
-            return deep;
-        }
-        case Folder::Good:
-        case Folder::OtherOwner:
-        case Folder::OpenMode:
-            QDir().mkpath(folder);
-            chmod(name.constData(), kind == Folder::OpenMode ? 0777 : Private);
-            if (kind == Folder::OtherOwner) {
-                EXPECT_EQ(chown(name.constData(), 65534, 65534), 0);
-            }
-            return folder;
-        }
-        return {};
-    }
-
     RuntimeFolder runtime_;
 };
 
 TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
 {
-    enum class Chosen { Runtime, Cache, None };
+    enum class Chosen { Runtime, Own, None };
     const struct {
         const char *name;
-        Folder runtime;
-        Folder cache; // the program's own folder in the cache folder
+        Folder runtime; // /run/user/<uid>
+        Folder own;     // the preferences folder's "lumencrafter2-run"
         Chosen chosen;
-        const char *problem; // for None
+        const char *problem; // for None: what the own folder is found to be
     } cases[] = {
         {"a good runtime folder", Folder::Good, Folder::Missing, Chosen::Runtime, ""},
-        {"no runtime folder", Folder::Unset, Folder::Missing, Chosen::Cache, ""},
-        {"another user's runtime folder", Folder::OtherOwner, Folder::Missing, Chosen::Cache, ""},
-        {"a runtime folder open to others", Folder::OpenMode, Folder::Good, Chosen::Cache, ""},
-        {"a missing runtime folder", Folder::Missing, Folder::Good, Chosen::Cache, ""},
-        {"a runtime folder through a link", Folder::Link, Folder::Missing, Chosen::Cache, ""},
-        {"a relative runtime folder", Folder::Relative, Folder::Missing, Chosen::Cache, ""},
-        {"a runtime folder too deep for a socket", Folder::TooLong, Folder::Missing, Chosen::Cache, ""},
-        {"a runtime file", Folder::File, Folder::Missing, Chosen::Cache, ""},
-        {"a cache folder made first by another user", Folder::Unset, Folder::OtherOwner, Chosen::None, "belongs to user 65534"},
-        {"a cache folder open to others", Folder::OpenMode, Folder::OpenMode, Chosen::None, "has mode 0777, not 0700"},
-        {"a cache folder through a link", Folder::Unset, Folder::Link, Chosen::None, "is not a folder"},
-        {"a cache file", Folder::Unset, Folder::File, Chosen::None, "is not a folder"},
+        {"no runtime folder: no session of the user's yet", Folder::Missing, Folder::Missing, Chosen::Own, ""},
+        {"another user's runtime folder", Folder::OtherOwner, Folder::Missing, Chosen::Own, ""},
+        {"a runtime folder open to others", Folder::OpenMode, Folder::Good, Chosen::Own, ""},
+        {"a runtime folder through a link", Folder::Link, Folder::Missing, Chosen::Own, ""},
+        {"a runtime file", Folder::File, Folder::Missing, Chosen::Own, ""},
+        {"a runtime folder too deep for a socket", Folder::TooLong, Folder::Missing, Chosen::Own, ""},
+        {"an own folder made first by another user", Folder::Missing, Folder::OtherOwner, Chosen::None, "belongs to user 65534"},
+        {"an own folder open to others", Folder::OpenMode, Folder::OpenMode, Chosen::None, "has mode 0777, not 0700"},
+        {"an own folder through a link", Folder::Missing, Folder::Link, Chosen::None, "is not a folder"},
+        {"an own file", Folder::Missing, Folder::File, Chosen::None, "is not a folder"},
+        {"an own folder too deep for a socket", Folder::Missing, Folder::TooLong, Chosen::None, "is too long a path for a socket"},
     };
     int index = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.runtime == Folder::OtherOwner || c.cache == Folder::OtherOwner) && geteuid() != 0) {
+        if ((c.runtime == Folder::OtherOwner || c.own == Folder::OtherOwner) && geteuid() != 0) {
             std::cout << "skipped (not root): " << c.name << std::endl;
             continue;
         }
         const QString root = path(QStringLiteral("case%1").arg(index++));
-        const QString runtime = prepare(c.runtime, root + "/run");
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
-        const QString own = root + "/cache/lumencrafter2";
-        prepare(c.cache, own);
+        // The session's variable names another private folder, as a second desktop's would: unread.
+        QDir().mkpath(root + "/xdg");
+        chmod(QFile::encodeName(root + "/xdg").constData(), Private);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/xdg"));
+        const QString runtimeRoot = c.runtime == Folder::TooLong ? root + "/" + Deep : root + "/run";
+        RuntimeFolder::useNone(runtimeRoot);
+        const QString runtime = runtimeRoot + "/" + QString::number(geteuid());
+        prepare(c.runtime, runtime);
+        const QString preferences = c.own == Folder::TooLong ? root + "/" + Deep + "/config" : root + "/config";
+        const QString own = preferences + "/lumencrafter2-run";
+        prepare(c.own, own);
 
-        const Endpoint endpoint = Endpoint::locate(configDir());
+        const Endpoint endpoint = Endpoint::locate(preferences);
         switch (c.chosen) {
         case Chosen::Runtime:
             EXPECT_EQ(QFileInfo(endpoint.path).absolutePath(), runtime);
             EXPECT_FALSE(QFileInfo::exists(own)); // made only when needed
             break;
-        case Chosen::Cache:
+        case Chosen::Own:
             EXPECT_EQ(QFileInfo(endpoint.path).absolutePath(), own);
             EXPECT_EQ(QFile::permissions(own), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
                                                    | QFile::WriteUser | QFile::ExeUser);
@@ -133,6 +123,7 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
         case Chosen::None:
             EXPECT_TRUE(endpoint.path.isEmpty());
             EXPECT_TRUE(endpoint.problem.contains(own + " " + c.problem)) << endpoint.problem.toStdString();
+            EXPECT_TRUE(endpoint.problem.contains(runtime + " ")) << endpoint.problem.toStdString();
             break;
         }
         if (!endpoint.path.isEmpty()) {
@@ -141,12 +132,55 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
     }
 }
 
-TEST_F(EndpointTest, StartsThatShareAPreferencesFolderShareTheSocket)
+// However the preferences folder is named, the folder it really is decides; in the program's own
+// folder, which the home may share with other machines, so do this machine and its boot.
+TEST_F(EndpointTest, StartsThatShareAPreferencesFolderOnOneMachineShareTheSocket)
+{
+    QFile::link(configDir(), home() + "/config-link");
+    QFile::link(home(), home() + "/home-link");
+    QDir().mkpath(home() + "/other");
+    const Endpoint::Machine here{"here", "boot-1"};
+    const struct {
+        const char *name;
+        QString preferences;
+        Endpoint::Machine machine;
+        bool same;
+    } spellings[] = {
+        {"with a trailing slash", configDir() + "/", here, true},
+        {"through another folder and back", home() + "/other/../.config", here, true},
+        {"through a link to it", home() + "/config-link", here, true},
+        {"through a link to the home", home() + "/home-link/.config", here, true},
+        {"another folder", home() + "/other", here, false},
+        {"on another machine", configDir(), {"there", "boot-1"}, false},
+        {"after a new boot", configDir(), {"here", "boot-2"}, false},
+    };
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "in the runtime folder" : "in the program's own folder");
+        if (runtimeFolder)
+            RuntimeFolder::use(path("run"));
+        else
+            RuntimeFolder::useNone(path("none"));
+        const QString socket = Endpoint::locate(configDir(), here).path;
+        ASSERT_FALSE(socket.isEmpty());
+        EXPECT_EQ(QFileInfo(socket).absolutePath(),
+                  runtimeFolder ? path("run") + "/" + QString::number(geteuid()) : configDir() + "/lumencrafter2-run");
+        for (const auto &c : spellings) {
+            SCOPED_TRACE(c.name);
+            // The runtime folder is this boot's own, on this machine alone.
+            const bool same = c.same || (runtimeFolder && c.preferences == configDir());
+            EXPECT_EQ(Endpoint::locate(c.preferences, c.machine).path == socket, same);
+        }
+    }
+}
+
+TEST_F(EndpointTest, APreferencesFolderNotMadeYetIsFoundThroughItsLinksToo)
 {
     RuntimeFolder::use(path("run"));
-    const QString config = Endpoint::locate(configDir()).path;
-    EXPECT_FALSE(config.isEmpty());
-    EXPECT_EQ(Endpoint::locate(configDir() + "/").path, config);
-    EXPECT_EQ(Endpoint::locate(home() + "/other/../.config").path, config);
-    EXPECT_NE(Endpoint::locate(home() + "/other").path, config);
+    QDir().mkpath(home() + "/real");
+    QFile::link(home() + "/real", home() + "/link");
+    const QString socket = Endpoint::locate(home() + "/real/config").path;
+    ASSERT_FALSE(socket.isEmpty());
+    EXPECT_EQ(Endpoint::locate(home() + "/link/config").path, socket);
+    EXPECT_EQ(Endpoint::locate(home() + "/link/new/../config/").path, socket);
+    EXPECT_FALSE(QFileInfo::exists(home() + "/real/config"));
 }

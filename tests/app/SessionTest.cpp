@@ -237,25 +237,25 @@ TEST_F(SessionTest, AStartWithoutAPrivateFolderForItsSocketEndsAndChangesNothing
 {
     const struct {
         const char *name;
-        bool runtimeSet; // XDG_RUNTIME_DIR as in su, sudo or cron shells: unset
-        uid_t cacheOwner;
-        QFile::Permissions cacheMode;
+        bool runtimeSet; // no runtime folder: no session of the user's has begun on this machine
+        uid_t folderOwner;
+        QFile::Permissions folderMode;
     } cases[] = {
         {"made first by another user", false, 65534, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
         {"open to others", false, geteuid(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ExeOther},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.cacheOwner != geteuid() && geteuid() != 0) {
+        if (c.folderOwner != geteuid() && geteuid() != 0) {
             std::cout << "skipped (not root): " << c.name << std::endl;
             continue;
         }
-        qunsetenv("XDG_RUNTIME_DIR");
-        const QString folder = home() + "/.cache/lumencrafter2";
+        RuntimeFolder::useNone(home() + "/none");
+        const QString folder = configDir() + "/lumencrafter2-run";
         QDir(folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(folder, c.cacheMode);
-        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), c.cacheOwner, -1), 0);
+        QFile::setPermissions(folder, c.folderMode);
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), c.folderOwner, -1), 0);
         const QString output = App::DefaultOutputFolder();
         writePicture(QDir(home()).relativeFilePath(output) + "/done.png");
 

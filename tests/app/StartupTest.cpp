@@ -1,6 +1,10 @@
-// Program start: the preferences file, the default output folder, the repairs and the version.
+// Program start: the preferences file, the default output folder, the repairs and the version;
+// a start that can open no display.
 #include "support/AppFixture.h"
 
+#include "RuntimeFolder.h"
+
+#include "app/DisplayFailure.h"
 #include "app/FileTypes.h"
 #include "app/Version.h"
 #include "prefs/plist.h"
@@ -9,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
 
 namespace {
 // Prepares the preferences file before a start.
@@ -20,6 +26,19 @@ void storePreferences(const std::function<void(plistDict &)> &fill)
 }
 
 plist readPreferences() { return plist(App::PreferencesFile()); }
+
+Q_LOGGING_CATEGORY(heldCategory, "lumencrafter2.held")
+
+QStringList &messagesSeen()
+{
+    static QStringList seen;
+    return seen;
+}
+
+void seeMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    messagesSeen().append(QString::fromLatin1(context.category) + ": " + text);
+}
 } // namespace
 
 class StartupTest : public AppFixture {};
@@ -121,6 +140,58 @@ TEST_F(StartupTest, CloseWithResetDeletesThePreferencesFileInsteadOfSavingIt)
     app->mainWindow().close();
     EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
     EXPECT_EQ(quitStatus, 0);
+}
+
+// With no display and no running program, a start says so in one line, ends with status 1 and
+// leaves nothing: no start lock, no socket, no core dump, no store.
+TEST_F(StartupTest, AStartWithNoDisplaySaysSoInOneLineAndLeavesNothing)
+{
+    RuntimeFolder runtime;
+    const QString folder = RuntimeFolder::use(home() + "/run");
+    const struct {
+        const char *name;
+        QString display;
+        const char *said;
+    } cases[] = {
+        {"no display named", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a display that is not there", ":77", "DISPLAY=:77"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (!c.display.isEmpty())
+            environment.insert("DISPLAY", c.display);
+        QProcess start;
+        start.setProcessEnvironment(environment);
+        start.setWorkingDirectory(home());
+        start.start(QStringLiteral(LC_PROGRAM), {writePicture("in/one.png")});
+        ASSERT_TRUE(runUntil([&] { return start.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit); // no abort
+        EXPECT_EQ(start.exitCode(), 1);
+        const QByteArray said = start.readAllStandardError();
+        EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+        EXPECT_TRUE(said.startsWith("LumenCrafter 2: no display could be opened")) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+        EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        EXPECT_FALSE(QFile::exists(App::PreferencesFile()));
+    }
+}
+
+// Where a display opens, what Qt said while the application object was made is not lost.
+TEST(DisplayFailureTest, MessagesHeldWhileTheApplicationIsMadeGoOnOnceItIs)
+{
+    const QtMessageHandler before = qInstallMessageHandler(seeMessage);
+    {
+        const DisplayFailure opening(QStringLiteral("/nonexistent/start.lock"));
+        qCWarning(heldCategory, "made without a window manager");
+        EXPECT_TRUE(messagesSeen().isEmpty());
+    }
+    qCWarning(heldCategory, "after");
+    qInstallMessageHandler(before);
+    EXPECT_EQ(messagesSeen(), QStringList({"lumencrafter2.held: made without a window manager", "lumencrafter2.held: after"}));
 }
 
 TEST(FileTypes, AnyFileAcceptsEveryFile)

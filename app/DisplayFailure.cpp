@@ -1,0 +1,88 @@
+#include "app/DisplayFailure.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// What the message handler works with: Qt takes a plain function, so it lives here.
+struct Holding {
+    QMutex mutex;
+    QByteArray startLock;
+    QtMessageHandler previous = nullptr;
+    QList<HeldMessage> messages;
+};
+
+Holding &holding()
+{
+    static Holding state;
+    return state;
+}
+
+// The display the start was given, as the one line names it.
+QByteArray displayNamed()
+{
+    QByteArrayList named;
+    for (const char *variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            named.append(variable + QByteArray("=") + value);
+    }
+    return named.isEmpty() ? QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set") : named.join(", ");
+}
+
+[[noreturn]] void noDisplay(const QByteArray &startLock)
+{
+    const QByteArray line = "LumenCrafter 2: no display could be opened (" + displayNamed() + "); not started\n";
+    (void)!write(STDERR_FILENO, line.constData(), size_t(line.size()));
+    if (!startLock.isEmpty())
+        unlink(startLock.constData());
+    _exit(1);
+}
+
+void hold(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    Holding &state = holding();
+    QMutexLocker locker(&state.mutex);
+    if (type == QtFatalMsg)
+        noDisplay(state.startLock);
+    state.messages.append({type, QByteArray(context.category), text});
+}
+
+} // namespace
+
+DisplayFailure::DisplayFailure(const QString &startLock)
+{
+    Holding &state = holding();
+    QMutexLocker locker(&state.mutex);
+    state.startLock = QFile::encodeName(startLock);
+    state.previous = qInstallMessageHandler(hold);
+}
+
+DisplayFailure::~DisplayFailure()
+{
+    Holding &state = holding();
+    QList<HeldMessage> messages;
+    {
+        QMutexLocker locker(&state.mutex);
+        qInstallMessageHandler(state.previous);
+        messages = std::exchange(state.messages, {});
+        state.startLock.clear();
+    }
+    for (const HeldMessage &message : messages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        state.previous(message.type, context, message.text);
+    }
+}
