@@ -21,6 +21,8 @@ Application::Application(int &argc, char **argv)
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
+        if (keys_.drops(receiver, event))
+            return true;
         return QApplication::notify(receiver, event);
     } catch (...) {
         Jobs::unhandled(std::current_exception());

@@ -1,6 +1,8 @@
 #pragma once
 // The program's QApplication: errors that escape an event handler go to the application
-// object's unhandled-error handling.
+// object's unhandled-error handling, and a held key runs a command that does not repeat once.
+#include "app/KeyRepeatGuard.h"
+
 #include <QApplication>
 
 class Application : public QApplication {
@@ -10,4 +12,8 @@ public:
     Application(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    // Sees every event first, before any event filter and before the shortcut map.
+    KeyRepeatGuard keys_;
 };
