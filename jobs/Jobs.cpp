@@ -36,6 +36,7 @@ public:
     {
     }
     JobTurn &operator=(const JobTurn &) = delete;
+    ~JobTurn() { QObject::disconnect(gone_); }
 
     bool await_ready() const noexcept { return context_.isNull(); }
     void await_suspend(std::coroutine_handle<> waiting)
@@ -88,12 +89,8 @@ Tracker::Tracker()
 {
 }
 
-Tracker::~Tracker() { end(); }
-
-void Tracker::end()
+Tracker::~Tracker()
 {
-    if (!context_)
-        return;
     context_.reset(); // the jobs waiting for their turn go on now, and stop
     for (int round = 0; running() > 0 && round < kEndRounds; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);

@@ -38,7 +38,11 @@ public:
     };
 
     Tracker();
-    // Ends every job (end()).
+    // Ends every job without the event loop: the context goes, so each job stops at its next
+    // step, and one waiting for its turn takes it at once. What a job may still wait on is the
+    // end of its workers' work, which the owner has waited for first: their notices are delivered
+    // until no job runs. A job that ends lets go of itself and is destroyed unless someone else
+    // holds it.
     ~Tracker();
     Tracker(const Tracker &) = delete;
     Tracker &operator=(const Tracker &) = delete;
@@ -47,13 +51,6 @@ public:
     Ticket enter() { return Ticket(running_); }
     // Jobs started and not yet ended.
     int running() const { return *running_; }
-
-    // Ends every job without the event loop: the context goes, so each job stops at its next
-    // step, and one waiting for its turn takes it at once. What a job may still wait on is the
-    // end of its workers' work, which the owner has waited for first: their notices are delivered
-    // until no job runs. A job that ends lets go of itself and is destroyed unless someone else
-    // holds it.
-    void end();
 
 private:
     std::unique_ptr<QObject> context_;
