@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "jobs/Budget.h"
+#include "jobs/Jobs.h"
 #include "jobs/RunState.h"
 #include "ui/hub/Hub.h"
 #include "update/UpdatePlaces.h"
@@ -44,6 +45,7 @@ public:
     const RunState &state() const { return state_; }
     Lookahead::Budget &budget() override { return budget_; }
     QObject &context() override { return *this; }
+    Jobs::Tracker &jobs() override { return jobs_; }
 
     // ---- Windows (each created on first use; the options window again after a close) ------
     WindowMain &mainWindow();
@@ -171,6 +173,9 @@ public:
 private:
     void deleteOptionsWindow();
 
+    // Ends after the budget and the run state: once the workers have ended and the windows have
+    // gone, every job ends with it.
+    Jobs::Tracker jobs_;
     // With it go the work of every batch and the temporary files that work made, whatever a
     // job still waits on.
     Lookahead::Budget budget_;

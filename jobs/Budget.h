@@ -7,8 +7,9 @@
 // nothing made beside it.
 //
 // The budget also owns what the work made until a job takes it: the encoded files, which wait in
-// temporary files in their folders. A job waiting on a piece when the program ends never resumes,
-// so the budget's end removes every temporary file that work made, whatever holds the piece.
+// temporary files in their folders. A job waiting on a piece when the program ends resumes only
+// after the budget has gone, so the budget's end removes every temporary file that work made,
+// whatever holds the piece.
 #include "jobs/Lookahead.h"
 
 #include <QFuture>
@@ -111,6 +112,9 @@ public:
     bool busy() const;
     // Pieces made ahead that still wait for their turn (running or finished), not called off.
     int ahead() const;
+    // How many of the budget's own threads run work now, called off or not (the work at its
+    // turn runs on the application's pool).
+    int workers() const { return aheadPool_.activeThreadCount(); }
 
     // Starts work made ahead on one of the budget's threads; the caller checked fits().
     Handle startAhead(Work work, qint64 cost);

@@ -13,6 +13,7 @@
 #include "engine/PdfDocument.h"
 #include "engine/RowCells.h"
 #include "engine/Words.h"
+#include "platform/TemporaryFile.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 
@@ -35,7 +36,7 @@ ExportFile::ExportFile(QString whatAction, JobHost &host)
     : WhatAction(std::move(whatAction))
     , action(Engine::actionOf(WhatAction))
     , host_(host)
-    , context_(&host.context())
+    , context_(&host.jobs().context())
     , ahead_(host.budget(), lookaheadDepth())
 {
     done_.start();
@@ -58,8 +59,9 @@ void ExportFile::Run()
 
 QCoro::Task<> ExportFile::start(std::shared_ptr<ExportFile> self)
 {
+    const Jobs::Tracker::Ticket running = self->host_.jobs().enter();
     try {
-        co_await Jobs::turn();
+        co_await Jobs::turn(self->context_);
         if (self->alive())
             co_await self->Event_Run();
     } catch (...) {
@@ -95,12 +97,12 @@ QCoro::Task<> ExportFile::GetSettings()
         const QString cell = host_.cell(WhatLine, column);
         settingsCells_.append(cell);
         WhatSettings += cell + QLatin1Char('*');
-        co_await Jobs::turn();
+        co_await Jobs::turn(context_);
         if (!alive())
             co_return;
     }
     WhatSettings += QLatin1Char('*');
-    co_await Jobs::turn();
+    co_await Jobs::turn(context_);
 }
 
 // The pipeline takes the row's cells as GetSettings copied them, not the fields of the joined
@@ -154,7 +156,7 @@ QCoro::Task<> ExportFile::ConvertPicture()
         } else {
             host_.removeRow(WhatLine); // the next row moves up into this place
         }
-        co_await Jobs::turn();
+        co_await Jobs::turn(context_);
         if (!alive())
             co_return;
         if (picture)
@@ -234,7 +236,7 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
         co_await makeAtTurn(std::move(work), made);
         if (!alive())
             co_return;
-        co_await Jobs::turn();
+        co_await Jobs::turn(context_);
         if (!alive())
             co_return;
     }
@@ -261,6 +263,12 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
     const QString folder = Engine::destinationFolder(request.destination, request.row.path);
     if (!folder.isEmpty())
         lastSaveFolder = folder;
+    // What a crash left in a folder goes before the batch's first file there; the sweep reads
+    // the whole folder, so once per folder and batch, never once per file.
+    if (!folder.isEmpty() && !swept_.contains(folder)) {
+        swept_.insert(folder);
+        writes_.add([folder] { ReplaceFile::removeDeadTemporaries(folder); });
+    }
     writes_.add([encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
     co_return;
 }

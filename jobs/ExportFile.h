@@ -15,6 +15,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +103,7 @@ private:
     Lookahead::Handle turn_;     // the work of the picture or page at its turn
     bool refilling_ = false;     // while the batch walks the list: finished work lets more start
     WriteQueue writes_;          // the files, written one after another in row order
+    QSet<QString> swept_;        // the folders written into, each swept once for files a crash left
     bool finished_ = false;
     QPromise<void> done_;
 };

@@ -11,6 +11,9 @@ class QImage;
 class QObject;
 class RunState;
 class plistDict;
+namespace Jobs {
+class Tracker;
+}
 namespace Lookahead {
 class Budget;
 }
@@ -27,9 +30,12 @@ class JobHost {
 public:
     virtual ~JobHost() = default;
 
-    // Lives as long as the host: jobs watch it to stop when the program ends, and receive
-    // their workers' notices in its thread.
+    // Lives as long as the host: what a window leaves running watches it to stop when the
+    // program ends, and receives its notices in its thread.
     virtual QObject &context() = 0;
+    // The program's jobs: each holds a ticket from it while it runs and watches its context,
+    // which goes once the host has ended everything else.
+    virtual Jobs::Tracker &jobs() = 0;
     virtual plistDict &root() = 0;
     virtual RunState &state() = 0;
     // The one memory budget of every batch's pixel work; lives as long as the host.

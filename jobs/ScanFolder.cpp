@@ -10,7 +10,7 @@
 ScanFolder::ScanFolder(QString folder, JobHost &host)
     : folder_(std::move(folder))
     , host_(host)
-    , context_(&host.context())
+    , context_(&host.jobs().context())
 {
 }
 
@@ -21,9 +21,11 @@ void ScanFolder::Run()
 
 QCoro::Task<> ScanFolder::Event_Run(std::shared_ptr<ScanFolder> self)
 {
+    const Jobs::Tracker::Ticket running = self->host_.jobs().enter();
     try {
-        co_await Jobs::turn();
-        co_await self->doscan();
+        co_await Jobs::turn(self->context_);
+        if (self->context_)
+            co_await self->doscan();
     } catch (...) {
         Jobs::unhandled(std::current_exception());
     }
@@ -44,7 +46,7 @@ QCoro::Task<> ScanFolder::doscan()
         host_.showItemCounter(QStringLiteral("scanning %1 : %2 of %3").arg(name, QString::number(i + 1), count));
         if (Engine::isPictureFile(items[i].absoluteFilePath()))
             host_.addFile(items[i].absoluteFilePath());
-        co_await Jobs::turn();
+        co_await Jobs::turn(context_);
     }
     if (!context_)
         co_return;

@@ -32,6 +32,17 @@ void keepModeOf(int fd, const QByteArray &target)
         ::fchmod(fd, status.st_mode & 0777);
 }
 
+// write() into a folder already swept.
+Result writeSwept(const QString &path, const QByteArray &bytes)
+{
+    Staged file(QFileInfo(path).absolutePath());
+    if (!file.good())
+        return Result::NotOpened;
+    file.append(bytes.constData(), bytes.size());
+    file.finish();
+    return file.commit(path);
+}
+
 } // namespace
 
 Staged::Staged(const QString &folder, TemporaryFile::Kind kind)
@@ -93,7 +104,7 @@ Result Staged::commit(const QString &path)
     if (folder != file_.folder()) {
         const QByteArray bytes = contents();
         file_.remove();
-        return bytes.size() == size_ ? write(path, bytes) : Result::NotWritten;
+        return bytes.size() == size_ ? writeSwept(path, bytes) : Result::NotWritten;
     }
     keepModeOf(file_.fd(), target);
     if (!file_.moveTo(target))
@@ -104,12 +115,8 @@ Result Staged::commit(const QString &path)
 
 Result write(const QString &path, const QByteArray &bytes)
 {
-    Staged file(QFileInfo(path).absolutePath());
-    if (!file.good())
-        return Result::NotOpened;
-    file.append(bytes.constData(), bytes.size());
-    file.finish();
-    return file.commit(path);
+    removeDeadTemporaries(QFileInfo(path).absolutePath());
+    return writeSwept(path, bytes);
 }
 
 } // namespace ReplaceFile

@@ -17,14 +17,16 @@ enum class Result {
     NotWritten,  // writing, flushing or renaming failed; nothing was changed
 };
 
-// Writes `bytes` as the file at `path`. A file replaced keeps its permission bits (0777; not
-// setuid, setgid or sticky); a new file gets the usual mode (0666 less the umask).
+// Writes `bytes` as the file at `path`, after sweeping its folder (removeDeadTemporaries): one
+// write, one sweep. A file replaced keeps its permission bits (0777; not setuid, setgid or
+// sticky); a new file gets the usual mode (0666 less the umask).
 Result write(const QString &path, const QByteArray &bytes);
 
 // A file written before its name is known: the bytes go to a temporary file in a folder as they
 // come, and commit() later puts the file at its name as write() does. The temporary file is
 // deleted when the object goes without having been committed. `kind` chooses the temporary
-// file (Named: as where the file system refuses unnamed files).
+// file (Named: as where the file system refuses unnamed files). Nothing is swept: a writer of
+// many files sweeps each of its folders once itself.
 class Staged {
 public:
     explicit Staged(const QString &folder, TemporaryFile::Kind kind = TemporaryFile::Kind::Unnamed);
@@ -39,7 +41,8 @@ public:
     // Flushes what was written to the disk and checks its size; called once, when all is written.
     bool finish();
     // Puts the finished file at `path`: renamed there when `path` lies in the folder it was
-    // made in, else copied through write(). The temporary file is gone afterwards either way.
+    // made in, else copied as write() copies (the folder not swept). The temporary file is gone
+    // afterwards either way.
     Result commit(const QString &path);
     // What was written so far, read back from the temporary file; empty once it is gone.
     QByteArray contents() const;

@@ -48,31 +48,45 @@ bool lockAlive(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
-// Removes `name` when it is a plain file that no live program holds: the shared lock asked here is
-// refused while its maker holds its exclusive one. A file whose lock cannot be asked (one this
-// user may not open, a file system without locks) is left alone.
+// Whether a file opened for the sweep is held by no live program: its maker's exclusive flock is
+// refused while the maker lives, and so is any other flock. A POSIX record lock, which flock does
+// not see, shows through an open file description lock asked for writing (asked, not taken), before
+// the flock: on NFS the flock is itself a record lock, which the question would find.
+bool isDead(int fd)
+{
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &record) == 0 && record.l_type == F_UNLCK && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes `name` when it is a plain file of this user that no live program holds. It is opened for
+// writing because an exclusive lock on NFS needs that, and never follows a link or waits (a lease,
+// a device). A file whose lock cannot be asked (one this user may not open, a file system without
+// locks) is left alone, and so is another user's file in a shared folder.
 void removeIfDead(int folderFd, const char *name)
 {
     struct stat named {};
-    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+    const auto ours = [&named] { return S_ISREG(named.st_mode) && named.st_uid == ::geteuid(); };
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !ours())
         return;
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat opened {};
     // The name must still be the file that was locked.
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
-        && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino)
+    if (isDead(fd) && ::fstat(fd, &opened) == 0 && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && ours() && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
         ::unlinkat(folderFd, name, 0);
     ::close(fd);
 }
 
-// Removes the temporary files of our naming that a crash, a power cut or an earlier build left in
-// `folder`. Only the folder's names are read; files of other names are never opened.
-void removeDeadTemporaries(const QByteArray &folder)
+} // namespace
+
+void removeDeadTemporaries(const QString &folder)
 {
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
+    const QByteArray path = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.constData()), ::closedir);
     if (!dir)
         return;
     while (const dirent *entry = ::readdir(dir.get())) {
@@ -81,12 +95,9 @@ void removeDeadTemporaries(const QByteArray &folder)
     }
 }
 
-} // namespace
-
 TemporaryFile::TemporaryFile(const QString &folder, Kind kind)
     : folder_(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())))
 {
-    removeDeadTemporaries(folder_);
     if (kind == Kind::Unnamed)
         makeUnnamed();
     if (fd_ < 0)

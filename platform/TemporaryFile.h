@@ -7,12 +7,18 @@
 // its target. Where the file system refuses unnamed files (vfat, exFAT, NFS, FUSE) it is made
 // under a hidden name ".lumencrafter-<random>.tmp". Either way, while a name exists the file holds
 // an exclusive lock (flock), so a file of that naming without a lock belongs to no running
-// program: making a temporary file first removes those from its folder, whatever the file system
-// (what a crash left between link and rename, and the files of builds that held no lock).
+// program: removeDeadTemporaries removes those of this user from a folder, whatever the file
+// system (what a crash left between link and rename, and the files of builds that held no lock).
 #include <QByteArray>
 #include <QString>
 
 namespace ReplaceFile {
+
+// Removes the temporary files of our naming that no live program holds and that belong to this
+// user from `folder`. Only the folder's names are read; files of other names are never opened. It
+// reads the whole folder, so a writer of many files sweeps each folder once (a batch: once per
+// destination folder; a single write: once), never once per file.
+void removeDeadTemporaries(const QString &folder);
 
 class TemporaryFile {
 public:
@@ -21,8 +27,7 @@ public:
         Named,
     };
 
-    // Removes the dead temporary files from `folder`, then makes a new one there; not open when
-    // none could be made.
+    // Makes a new one in `folder`; not open when none could be made. The folder is not swept.
     explicit TemporaryFile(const QString &folder, Kind kind = Kind::Unnamed);
     ~TemporaryFile() { remove(); }
     TemporaryFile(const TemporaryFile &) = delete;

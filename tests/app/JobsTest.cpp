@@ -1,20 +1,26 @@
-// Jobs: each request makes its own job with its own action word; unhandled errors.
-#include "support/AppFixture.h"
+// Jobs: each request makes its own job with its own action word; unhandled errors; every job
+// ends with the program; the program at rest.
+#include "JobTestSupport.h"
 
 #include "jobs/Jobs.h"
 #include "app/NilObjectException.h"
+#include "jobs/Budget.h"
 #include "jobs/ExportFile.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QFile>
 #include <QScrollBar>
 #include <QSlider>
 #include <QPushButton>
 #include "ui/controls/PopupMenu.h"
 #include "ui/controls/StaticText.h"
+
+#include <future>
+#include <sys/file.h>
 
 class JobsTest : public AppFixture {};
 
@@ -124,4 +130,83 @@ TEST_F(JobsTest, OtherErrorsAreLeftToTheDefaultHandling)
     EXPECT_FALSE(app->Event_UnhandledException(std::make_exception_ptr(std::out_of_range("bounds"))));
     EXPECT_TRUE(QFile::exists(App::PreferencesFile()));
     EXPECT_TRUE(desktop->messages.isEmpty());
+}
+
+// main() returns once App has gone: no event loop runs after it. Every job ends with App and is
+// destroyed, whatever it waits on: a preview that the main window's resize timer asked for and
+// one it superseded, each waiting for its first turn, a folder scan between its items, and a
+// batch waiting on its picture's work.
+TEST_F(JobsTest, EveryJobEndsAndIsDestroyedWithTheProgram)
+{
+    startApp();
+    const QString photo = writePicture("in/photo.jpg", {1600, 1200}, "JPEG");
+    writePicture("scanned/a.png");
+    writePicture("scanned/b.png");
+    app->addFile(photo);
+    std::vector<std::weak_ptr<void>> started;
+    app->state().setAction("ConvertFiles");
+    app->ExportFile();
+    started.push_back(app->state().latestJob());
+    ASSERT_TRUE(runUntil([&] { return app->budget().started() > 0; }));
+    app->addFile(path("scanned"));
+    started.push_back(app->state().latestScan());
+    app->ShowPreview();
+    started.push_back(app->state().latestPreview());
+    const QList<QTimer *> timers = app->mainWindow().findChildren<QTimer *>();
+    const auto resized = std::find_if(timers.begin(), timers.end(), [](QTimer *timer) { return timer->isSingleShot(); });
+    ASSERT_NE(resized, timers.end());
+    ASSERT_TRUE(QMetaObject::invokeMethod(*resized, "timeout")); // the window's size has settled
+    ASSERT_NE(app->state().latestPreview().get(), started.back().lock().get());
+    started.push_back(app->state().latestPreview());
+    EXPECT_EQ(app->jobs().running(), 4);
+
+    app.reset();
+    const auto live = std::count_if(started.begin(), started.end(), [](const std::weak_ptr<void> &job) { return !job.expired(); });
+    EXPECT_EQ(live, 0);
+}
+
+// At rest, no worker of the program runs: the budget's own threads count too, where work made
+// ahead that a Cancel called off may still end its step after its batch has ended.
+TEST_F(JobsTest, AtRestNoWorkerOfTheBudgetRuns)
+{
+    startApp();
+    std::promise<void> gate;
+    const Lookahead::Handle ahead = app->budget().startAhead(
+        [opened = gate.get_future().share()](const std::atomic_bool &) {
+            opened.wait();
+            return Lookahead::Prepared();
+        },
+        0);
+    ahead->callOff(); // the step it is in still runs
+    ASSERT_TRUE(runUntil([&] { return app->budget().workers() > 0; }));
+    EXPECT_FALSE(Waiting::idle(app.get()));
+    gate.set_value();
+    EXPECT_TRUE(runUntilIdle());
+    EXPECT_EQ(app->budget().workers(), 0);
+    EXPECT_TRUE(ahead->isFinished());
+}
+
+class JobsBatchTest : public JobTest {};
+
+// A batch sweeps each folder it writes into for the temporary files a crash left there, before
+// its first file there: with "Same as Original" every folder of the originals. A live file of
+// another program stays.
+TEST_F(JobsBatchTest, ABatchSweepsEveryFolderItWritesInto)
+{
+    startJobs();
+    prefs().SetString("SWhere", "Same as Original");
+    const QStringList folders = {"in/a/LumenCrafter Pictures", "in/b/LumenCrafter Pictures"};
+    for (const QString &folder : folders)
+        writeFile(folder + "/.lumencrafter-dead.tmp", "left by a crash");
+    const QString live = writeFile(folders[0] + "/.lumencrafter-live.tmp", "held");
+    QFile held(live);
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    addRows({writePhoto("in/a/one.jpg", {64, 48}), writePhoto("in/b/two.jpg", {64, 48}),
+             writePhoto("in/a/three.jpg", {64, 48})});
+    ASSERT_TRUE(finish(startBatch()));
+    drain();
+    EXPECT_EQ(QDir(path(folders[0])).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".lumencrafter-live.tmp", "one.jpg", "three.jpg"}));
+    EXPECT_EQ(QDir(path(folders[1])).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{"two.jpg"});
 }

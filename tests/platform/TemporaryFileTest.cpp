@@ -9,6 +9,7 @@
 #include <functional>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -145,8 +146,9 @@ TEST_F(TemporaryFileTest, ASweepTakesOnlyDeadFilesOfItsOwnNaming)
     const QStringList dead = {".lumencrafter-0.tmp", ".lumencrafter-3w5e11264sgsf.tmp"};
     for (const QString &name : dead)
         writeFile("out/" + name, "left by a crash");
-    const QStringList otherNames = {".lumencrafter-.tmp", ".lumencrafter-Photo.tmp", ".lumencrafter-1.tmp.jpg",
-                                    "lumencrafter-1.tmp", ".lumencrafter-3w5e11264sgsf0.tmp", "photo.jpg"};
+    const QStringList otherNames = {".lumencrafter-.tmp",   ".lumencrafter-Photo.tmp", ".lumencrafter-1.tmp.jpg",
+                                    ".lumencrafter-abc.jpg", "lumencrafter-1.tmp",      ".lumencrafter-3w5e11264sgsf0.tmp",
+                                    "photo.jpg"};
     for (const QString &name : otherNames)
         writeFile("out/" + name, "the user's");
     const QString precious = writeFile("private/notes.txt", "keep me");
@@ -179,6 +181,60 @@ TEST_F(TemporaryFileTest, ASweepTakesOnlyDeadFilesOfItsOwnNaming)
               (QStringList{".lumencrafter-dir.tmp", ".lumencrafter-fifo.tmp", ".lumencrafter-link.tmp"}));
 }
 
+// A file of the program's naming that a live process holds by a lock of another kind than the
+// maker's (a shared flock, a POSIX record lock, which flock does not see) is not dead; nor is a
+// file of another user, which a sweep in a shared folder must leave alone. Each is taken once it
+// is dead and this user's: what kept it was the lock or the owner, not the name.
+TEST_F(TemporaryFileTest, ASweepLeavesFilesLockedByALiveProcessAndOtherUsersFiles)
+{
+    struct Case {
+        const char *what;
+        std::function<bool(int fd)> hold; // in the holding process; empty: nothing held
+        uid_t owner;
+    };
+    const uid_t self = ::geteuid();
+    const auto posixLock = [](short type) {
+        return [type](int fd) {
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            return ::fcntl(fd, F_SETLK, &lock) == 0;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a shared flock", [](int fd) { return ::flock(fd, LOCK_SH | LOCK_NB) == 0; }, self},
+        {"a POSIX read lock", posixLock(F_RDLCK), self},
+        {"a POSIX write lock", posixLock(F_WRLCK), self},
+        {"another user's file", {}, 65534},
+    };
+    const QString folder = path("out/");
+    for (const Case &held : cases) {
+        SCOPED_TRACE(held.what);
+        if (held.owner != self && self != 0)
+            continue; // only root makes a file another user owns
+        const QString name = ".lumencrafter-" + QString::number(&held - cases.data() + 1) + "lock.tmp";
+        const QByteArray file = QFile::encodeName(writeFile("out/" + name, "held"));
+        if (held.owner != self) {
+            ASSERT_EQ(::chown(file.constData(), held.owner, gid_t(-1)), 0);
+        }
+        Child holder([&](Child &self) {
+            const int fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || (held.hold && !held.hold(fd)))
+                return 1;
+            self.readyThenWait();
+            return 0;
+        });
+        ASSERT_TRUE(holder.ready());
+        ASSERT_EQ(ReplaceFile::write(folder + "new.jpg", "new"), Result::Written);
+        EXPECT_TRUE(entries(folder).contains(name));
+        holder.go();
+        ASSERT_EQ(holder.end(), 0);
+        ASSERT_EQ(ReplaceFile::write(folder + "new.jpg", "new"), Result::Written);
+        EXPECT_EQ(entries(folder).contains(name), held.owner != self);
+        QFile::remove(folder + name);
+    }
+}
+
 // Sweeps running all the time beside the making of files, as writers side by side in one folder
 // do: no file is taken between its creation and its lock, or between its link and its rename.
 TEST_F(TemporaryFileTest, FilesSurviveSweepsRacingThem)
@@ -188,8 +244,10 @@ TEST_F(TemporaryFileTest, FilesSurviveSweepsRacingThem)
     std::vector<std::thread> sweepers;
     for (int i = 0; i < 3; ++i)
         sweepers.emplace_back([&] {
-            while (!stop)
-                ReplaceFile::TemporaryFile(folder, Kind::Named); // a sweep, then a file made and dropped
+            while (!stop) {
+                ReplaceFile::removeDeadTemporaries(folder);
+                ReplaceFile::TemporaryFile(folder, Kind::Named); // a file made and dropped
+            }
         });
     const QByteArray target = QFile::encodeName(folder + "picture.jpg");
     int moved = 0;

@@ -72,14 +72,17 @@ inline bool reactionPending(const QWidget *window)
 }
 
 // Whether the program is at rest: the latest job (batch or preview), latest preview and latest
-// folder scan of the application, when there is one, have ended, no work runs on the
-// application's worker threads, and no window is to react later. Posted events are not seen
-// here: untilIdle delivers them.
-inline bool idle(const App *app)
+// folder scan of the application, when there is one, have ended, no work runs on any worker
+// thread of the program (the application's pool and the budget's own, where work called off
+// ends its step), and no window is to react later. Posted events are not seen here: untilIdle
+// delivers them.
+inline bool idle(App *app)
 {
     if (app) {
         const RunState &state = app->state();
         if (!ended(state.latestJob()) || !ended(state.latestPreview()) || !ended(state.latestScan()))
+            return false;
+        if (app->budget().workers() > 0)
             return false;
     }
     if (QThreadPool::globalInstance()->activeThreadCount() > 0)
@@ -93,7 +96,7 @@ inline bool idle(const App *app)
 // window closed meanwhile). False when it did not come to rest within the deadline. A test that
 // shows that something does not happen waits for this first: what could make it happen has
 // then had its turn.
-inline bool untilIdle(const App *app)
+inline bool untilIdle(App *app)
 {
     const TurnMark mark;
     return until([&] {
@@ -103,10 +106,9 @@ inline bool untilIdle(const App *app)
     });
 }
 
-// Ends the application, then runs the event loop until the jobs it leaves have ended (each
-// stops at its next step once the application has gone), no work runs on a worker and its
-// windows are deleted; also when the test has ended the application itself. False when they
-// did not end within the deadline.
+// Ends the application (its jobs end with it), then runs the event loop until no job it made
+// runs, no work runs on a worker and its windows are deleted; also when the test has ended the
+// application itself. False when they did not end within the deadline.
 inline bool end(std::unique_ptr<App> &app)
 {
     std::weak_ptr<ExportFile> job, preview;
