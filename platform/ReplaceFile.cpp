@@ -39,6 +39,13 @@ Staged::Staged(const QString &folder, TemporaryFile::Kind kind)
 {
 }
 
+void Staged::setMode(mode_t mode)
+{
+    mode_ = mode & 0777;
+    if (file_.isOpen())
+        ::fchmod(file_.fd(), *mode_);
+}
+
 bool Staged::append(const char *data, qint64 length)
 {
     while (good() && length > 0) {
@@ -93,20 +100,23 @@ Result Staged::commit(const QString &path)
     if (folder != file_.folder()) {
         const QByteArray bytes = contents();
         file_.remove();
-        return bytes.size() == size_ ? write(path, bytes) : Result::NotWritten;
+        return bytes.size() == size_ ? write(path, bytes, mode_) : Result::NotWritten;
     }
-    keepModeOf(file_.fd(), target);
+    if (!mode_)
+        keepModeOf(file_.fd(), target);
     if (!file_.moveTo(target))
         return Result::NotWritten;
     syncFolder(folder);
     return Result::Written;
 }
 
-Result write(const QString &path, const QByteArray &bytes)
+Result write(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
 {
     Staged file(QFileInfo(path).absolutePath());
     if (!file.good())
         return Result::NotOpened;
+    if (mode)
+        file.setMode(*mode);
     file.append(bytes.constData(), bytes.size());
     file.finish();
     return file.commit(path);

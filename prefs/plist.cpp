@@ -2,6 +2,7 @@
 #include "prefs/plist.h"
 
 #include "platform/OwnFileWrite.h"
+#include "platform/RegularFileRead.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
@@ -23,6 +24,12 @@ bool sameFile(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// The bytes of a text document made of these lines.
+QByteArray textOf(const QStringList &lines) { return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(); }
+
+// What a file must start with to be read as a binary property list, in any letter case.
+bool startsAsBinary(const QByteArray &bytes) { return bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0; }
+
 } // namespace
 
 plist::plist(const QString &savePath, const QString &fallback) { Load(savePath, fallback); }
@@ -36,6 +43,10 @@ QString plist::PreferencesFile() { return QDir(SpecialFolders::Preferences()).fi
 QString plist::FallbackFile() { return QDir(SpecialFolders::Application()).filePath(kFileName); }
 
 std::unique_ptr<plist> plist::OpenPreferences() { return std::make_unique<plist>(PreferencesFile(), FallbackFile()); }
+
+QByteArray plist::EmptyDocument() { return textOf(DefaultHeaders() + QStringList{QStringLiteral("</dict>"), QStringLiteral("</plist>")}); }
+
+bool plist::DeleteFile(const QString &file) { return OwnFileWrite::remove(file, EmptyDocument()); }
 
 QStringList plist::DefaultHeaders()
 {
@@ -105,9 +116,10 @@ bool plist::readAnyLayout(const QString &text)
     return xml && readText(QString::fromUtf8(*xml));
 }
 
-bool plist::keepBadFile(const QString &source, const QByteArray &content)
+// The copy keeps the damaged file's permission bits: it may hold what only its owner may read.
+bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
 {
-    return ReplaceFile::write(source + QStringLiteral(".bad"), content) == ReplaceFile::Result::Written;
+    return ReplaceFile::write(source + QStringLiteral(".bad"), content, mode) == ReplaceFile::Result::Written;
 }
 
 void plist::Load(const QString &first, const QString &fallback)
@@ -118,28 +130,28 @@ void plist::Load(const QString &first, const QString &fallback)
     keepUnread_ = false;
     org_.clear();
 
-    const QString source = QFileInfo::exists(first) ? first : fallback;
-    if (!QFileInfo::exists(source)) {
+    RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
+    const QString source = read.status != RegularFileRead::Status::Missing ? first : fallback;
+    if (source != first)
+        read = RegularFileRead::read(fallback, MaxFileSize);
+    if (read.status == RegularFileRead::Status::Missing) {
         SetError(true, QFileInfo(source).absoluteFilePath() + QStringLiteral(" does not exist"));
         startEmpty(true);
         return;
     }
-
-    QFile file(source);
-    const bool readable = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
-    file.close();
-    if (!readable) {
-        // A file that is there but cannot be read is never replaced: the store starts empty
-        // and is not saved over it.
+    if (read.status != RegularFileRead::Status::Read) {
+        // A file that is there but cannot be read (a larger one than the store reads included), or
+        // a name that leads to something else than a file (a link to /dev/null, a pipe): the store
+        // starts empty and is not saved over it.
         SetError(true, QStringLiteral("Could not open file for reading: ") + QFileInfo(source).absoluteFilePath());
         startEmpty(true);
         keepUnread_ = sameFile(source, savePath_);
         return;
     }
+    const QByteArray &bytes = read.bytes;
 
     bool ok = false;
-    if (bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0) {
+    if (startsAsBinary(bytes)) {
         if (const auto xml = BinaryPlist::toXml(bytes)) {
             ok = readText(QString::fromUtf8(*xml));
             isBinary_ = ok;
@@ -156,11 +168,12 @@ void plist::Load(const QString &first, const QString &fallback)
 
     // No property list: start empty with the default header lines, so the next save writes a
     // well-formed file. When that save would replace the file read, its content is kept first;
-    // where no copy can be kept (a read-only folder), the file is left as it is.
+    // where no copy can be kept (a read-only folder), or where a save may not write (the file of
+    // another user that a link leads to), the file is left as it is.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepUnread_ = !keepBadFile(source, bytes);
+        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, bytes, read.mode);
 }
 
 QStringList plist::documentLines() const
@@ -180,7 +193,7 @@ void plist::Save(bool cleanup)
         SetError(true, QStringLiteral("The preferences file could not be read and is left as it is"));
         return;
     }
-    QByteArray bytes = (documentLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    QByteArray bytes = textOf(documentLines());
     if (isBinary_) {
         const auto binary = BinaryPlist::toBinary(bytes);
         if (!binary) {

@@ -284,8 +284,9 @@ TEST_F(PlistForeignFiles, NestingBeyondTheBoundIsADamagedFileKeptAsBad)
         {"text 40,000 levels deep", nestedXml(40000), false},
         {"text on one line at the bound", QByteArray(nestedXml(bound)).replace('\n', ""), true},
         {"text on one line one level deeper", QByteArray(nestedXml(bound + 1)).replace('\n', ""), false},
-        // libplist reads and writes each level by recursion: this depth overflows its stack.
-        {"text on one line 200,000 levels deep", QByteArray(nestedXml(200000)).replace('\n', ""), false},
+        // libplist reads and writes each level by recursion: this depth overflows its stack (and
+        // the file stays within the size the store reads).
+        {"text on one line 160,000 levels deep", QByteArray(nestedXml(160000)).replace('\n', ""), false},
         {"binary at the bound, by libplist", libplistBinary(nestedXml(bound)), true},
         {"binary at the bound, by hand", nestedBinary(bound), true},
         {"binary one level deeper", nestedBinary(bound + 1), false},
@@ -295,6 +296,7 @@ TEST_F(PlistForeignFiles, NestingBeyondTheBoundIsADamagedFileKeptAsBad)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
+        ASSERT_LE(c.bytes.size(), plist::MaxFileSize);
         writeFile(".config/lumencrafter2.plist.bad", "an earlier damaged file");
         writeFile(".config/lumencrafter2.plist", c.bytes);
         plist prefs(prefsFile(), fallbackFile());
