@@ -111,7 +111,8 @@ bool plist::readAnyLayout(const QString &text)
 {
     if (PlistLayout::suitsLineReader(text))
         return readText(text);
-    const QString body = text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text;
+    // CRLF line ends read as one line break, as the line reader reads them; libplist keeps both.
+    const QString body = PlistLines::withLineFeeds(text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text);
     const std::optional<QByteArray> xml = BinaryPlist::relaidXml(PlistLines::xmlText(body).toUtf8());
     return xml && readText(QString::fromUtf8(*xml));
 }
