@@ -91,17 +91,26 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
-            headers_ += header;
+            takeHeaders(header);
             return true;
         }
         if (line.compare(QLatin1String("<dict/>"), Qt::CaseInsensitive) == 0) {
             // An empty top dictionary: the store is empty, and is written back with "<dict>".
             header.last() = QStringLiteral("<dict>");
-            headers_ += header;
+            takeHeaders(header);
             return true;
         }
     }
     return false;
+}
+
+// The header lines read are written back as they stand, except where the file would then start as
+// a binary one does and be taken for one at the next start: a line that lost a character XML
+// cannot hold before "bplist", or a file in UTF-16 written back in UTF-8. The default header
+// lines stand in for those.
+void plist::takeHeaders(const QStringList &header)
+{
+    headers_ += startsAsBinary(textOf(headers_ + header)) ? DefaultHeaders() : header;
 }
 
 // Text that the line reader would read wrong (another layout than one element a line) is read by
