@@ -11,7 +11,6 @@
 #include "prefs/PlistLines.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -126,6 +125,23 @@ bool plist::readAnyLayout(const QString &text)
     return xml && readText(QString::fromUtf8(*xml));
 }
 
+// Reads the document from the bytes of the file `source`, binary or text; false when they hold no
+// property list the store reads.
+bool plist::readDocument(const QByteArray &bytes, const QString &source)
+{
+    if (!startsAsBinary(bytes)) {
+        const std::optional<QString> text = PlistEncoding::decode(bytes);
+        return text && readAnyLayout(*text);
+    }
+    const std::optional<QByteArray> xml = BinaryPlist::toXml(bytes);
+    if (!xml || !readText(QString::fromUtf8(*xml)))
+        return false;
+    isBinary_ = true;
+    org_ = source;
+    savePath_ = source;  // written back in binary form where it was read
+    return true;
+}
+
 // The copy keeps the damaged file's permission bits: it may hold what only its owner may read.
 bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
 {
@@ -158,22 +174,7 @@ void plist::Load(const QString &first, const QString &fallback)
         keepUnread_ = sameFile(source, savePath_);
         return;
     }
-    const QByteArray &bytes = read.bytes;
-
-    bool ok = false;
-    if (startsAsBinary(bytes)) {
-        if (const auto xml = BinaryPlist::toXml(bytes)) {
-            ok = readText(QString::fromUtf8(*xml));
-            isBinary_ = ok;
-            if (ok) {
-                org_ = source;
-                savePath_ = source;  // written back in binary form where it was read
-            }
-        }
-    } else if (const std::optional<QString> text = PlistEncoding::decode(bytes)) {
-        ok = readAnyLayout(*text);
-    }
-    if (ok)
+    if (readDocument(read.bytes, source))
         return;
 
     // No property list: start empty with the default header lines, so the next save writes a
@@ -183,7 +184,7 @@ void plist::Load(const QString &first, const QString &fallback)
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, bytes, read.mode);
+        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read.bytes, read.mode);
 }
 
 QStringList plist::documentLines() const

@@ -89,6 +89,7 @@ private:
     void startEmpty(bool defaultHeaders);
     bool readText(const QString &text);
     bool readAnyLayout(const QString &text);
+    bool readDocument(const QByteArray &bytes, const QString &source);
     void takeHeaders(const QStringList &header);
     bool keepBadFile(const QString &source, const QByteArray &content, mode_t mode);
     QStringList documentLines() const;
