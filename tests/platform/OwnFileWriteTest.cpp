@@ -87,6 +87,12 @@ protected:
         }
     }
     static void setMode(const QString &path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+    // An empty folder at `folder`, whatever was there.
+    static void remake(const QString &folder)
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
 };
 
 } // namespace
@@ -168,6 +174,8 @@ TEST_F(OwnFileWriteTest, SaveGoesThroughTheLinkAndTheLinkStays)
 
 // A read-only folder: the file, writable itself, is written in place (the same file, shorter
 // content than before leaving nothing of the old); a file that is read-only too is left as it was.
+// A removal cannot delete the file there: it writes the emptied document in place instead, so that
+// a reset still resets (it used to do nothing at all).
 TEST_F(OwnFileWriteTest, ReadOnlyFolderWritesAWritableFileInPlace)
 {
     const QString file = writeFile("config/lumencrafter2.plist", QByteArray(5000, 'o'));
@@ -181,6 +189,10 @@ TEST_F(OwnFileWriteTest, ReadOnlyFolderWritesAWritableFileInPlace)
         const QByteArray saved = "saved in place by " + QFile::encodeName(at);
         EXPECT_EQ(writeAsUser(at, saved), ReplaceFile::Result::Written);
         EXPECT_EQ(contents(file), saved);
+        EXPECT_EQ(inode(file), before);
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        EXPECT_EQ(asUser([&] { return int(OwnFileWrite::remove(at, "emptied")); }), 1);
+        EXPECT_EQ(contents(file), "emptied");
         EXPECT_EQ(inode(file), before);
         EXPECT_TRUE(QFileInfo(linked).isSymLink());
     }
@@ -205,8 +217,6 @@ using SpecialFiles::makePipe;
 TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
 {
     const QString config = path("config");
-    QDir().mkpath(config);
-    QDir().mkpath(path("others/folder"));
     const struct {
         const char *name;
         std::function<bool(const QString &at)> make;  // false: this case cannot be made here
@@ -227,9 +237,8 @@ TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(config).removeRecursively();
-        QDir(path("others")).removeRecursively();
-        QDir().mkpath(config);
+        remake(config);
+        remake(path("others"));
         QDir().mkpath(path("others/folder"));
         const QString at = config + "/lumencrafter2.plist";
         if (!c.make(at)) {
@@ -273,10 +282,8 @@ TEST_F(OwnFileWriteTest, RemovalDeletesTheUsersFileAndKeepsEveryLink)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(config).removeRecursively();
-        QDir(path("dotfiles")).removeRecursively();
-        QDir().mkpath(config);
-        QDir().mkpath(path("dotfiles"));
+        remake(config);
+        remake(path("dotfiles"));
         if (!c.make()) {
             std::cout << "[ SKIPPED  ] " << c.name << ": only root can make it\n";
             continue;
@@ -286,26 +293,6 @@ TEST_F(OwnFileWriteTest, RemovalDeletesTheUsersFileAndKeepsEveryLink)
         EXPECT_EQ(entries(path("dotfiles")), QStringList());
         EXPECT_EQ(contents(at), c.content);
     }
-}
-
-// In a folder the user made read-only the file cannot be deleted: it is written in place with the
-// emptied document instead, so that a reset still resets (it used to do nothing at all).
-TEST_F(OwnFileWriteTest, RemovalInAReadOnlyFolderLeavesTheEmptiedDocument)
-{
-    const QString file = writeFile("config/lumencrafter2.plist", QByteArray(5000, 'o'));
-    const QString linked = path("linked.plist");
-    ASSERT_TRUE(link("config/lumencrafter2.plist", linked));
-    own(file);
-    const ino_t before = inode(file);
-    setMode(path("config"), 0555);
-    for (const QString &at : {file, linked}) {
-        SCOPED_TRACE(at.toStdString());
-        EXPECT_EQ(asUser([&] { return int(OwnFileWrite::remove(at, "emptied")); }), 1);
-        EXPECT_EQ(contents(file), "emptied");
-        EXPECT_EQ(inode(file), before);
-        EXPECT_TRUE(QFileInfo(linked).isSymLink());
-    }
-    setMode(path("config"), 0755);
 }
 
 // Saving in place never shows the file emptier than a whole save: it used to be cut to nothing
