@@ -254,6 +254,15 @@ TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
     // The real /dev/null is only asked about: nothing here may ever write to it.
     ASSERT_TRUE(link("/dev/null", path("null.plist")));
     EXPECT_EQ(OwnFileWrite::target(path("null.plist")), QString());
+
+    // A plain file another user left at the name (a run with sudo) is replaced by one of the user's.
+    remake(config);
+    const QString theirs = writeFile("config/lumencrafter2.plist", "theirs");
+    if (giveAway(theirs)) {
+        EXPECT_EQ(OwnFileWrite::write(theirs, "saved"), ReplaceFile::Result::Written);
+        EXPECT_EQ(contents(theirs), "saved");
+        EXPECT_EQ(QFileInfo(theirs).ownerId(), geteuid());
+    }
 }
 
 // Reset and a nil-object error delete the user's file a name leads to and never a link, not even
