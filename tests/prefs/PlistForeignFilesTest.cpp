@@ -194,8 +194,8 @@ TEST_F(PlistForeignFiles, KeysWithLineBreaksBlankFirstLinesAndCrlfSurviveALoadAn
         const char *key;
         const char *value;
     } cases[] = {
+        // A key that goes on over lines always takes libplist's route, which lays it out so again.
         {"a key holding a line break", file(brokenKey), "Two\nlines", "v"},
-        {"the same on libplist's route", file(brokenKey, relaid), "Two\nlines", "v"},
         {"a key whose end tag stands on a line of its own", file("\t<key>End\n</key>\n\t<string>v</string>\n"), "End\n", "v"},
         {"a value whose first line holds only blanks", file(blankFirstLine), "S", " \t \nnext"},
         {"the same on libplist's route", file(blankFirstLine, relaid), "S", " \t \nnext"},
