@@ -100,7 +100,7 @@ Result Staged::commit(const QString &path)
     if (folder != file_.folder()) {
         const QByteArray bytes = contents();
         file_.remove();
-        return bytes.size() == size_ ? write(path, bytes, mode_) : Result::NotWritten;
+        return bytes.size() == size_ ? write(path, bytes) : Result::NotWritten;
     }
     if (!mode_)
         keepModeOf(file_.fd(), target);
@@ -110,13 +110,11 @@ Result Staged::commit(const QString &path)
     return Result::Written;
 }
 
-Result write(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
+Result write(const QString &path, const QByteArray &bytes)
 {
     Staged file(QFileInfo(path).absolutePath());
     if (!file.good())
         return Result::NotOpened;
-    if (mode)
-        file.setMode(*mode);
     file.append(bytes.constData(), bytes.size());
     file.finish();
     return file.commit(path);

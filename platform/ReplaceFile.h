@@ -21,9 +21,8 @@ enum class Result {
 };
 
 // Writes `bytes` as the file at `path`. A file replaced keeps its permission bits (0777; not
-// setuid, setgid or sticky); a new file gets the usual mode (0666 less the umask). A `mode` given
-// is the file's permission bits instead, whatever was there (a copy that keeps its original's).
-Result write(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode = std::nullopt);
+// setuid, setgid or sticky); a new file gets the usual mode (0666 less the umask).
+Result write(const QString &path, const QByteArray &bytes);
 
 // A file written before its name is known: the bytes go to a temporary file in a folder as they
 // come, and commit() later puts the file at its name as write() does. The temporary file is
@@ -39,7 +38,7 @@ public:
     bool good() const { return file_.isOpen() && good_; }
     qint64 size() const { return size_; }
     // Gives the file these permission bits (0777) from now on, in place of those of the file it
-    // replaces.
+    // replaces in this folder (a copy that keeps its original's bits).
     void setMode(mode_t mode);
     // Appends bytes; false (and the file no longer good) when they could not all be written.
     bool append(const char *data, qint64 length);

@@ -142,10 +142,15 @@ bool plist::readDocument(const QByteArray &bytes, const QString &source)
     return true;
 }
 
-// The copy keeps the damaged file's permission bits: it may hold what only its owner may read.
+// The copy keeps the damaged file's permission bits from its start: it may hold what only its
+// owner may read.
 bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
 {
-    return ReplaceFile::write(source + QStringLiteral(".bad"), content, mode) == ReplaceFile::Result::Written;
+    const QString copy = source + QStringLiteral(".bad");
+    ReplaceFile::Staged file(QFileInfo(copy).absolutePath());
+    file.setMode(mode);
+    file.append(content.constData(), content.size());
+    return file.finish() && file.commit(copy) == ReplaceFile::Result::Written;
 }
 
 void plist::Load(const QString &first, const QString &fallback)
