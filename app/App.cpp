@@ -178,7 +178,7 @@ bool App::Event_UnhandledException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const NilObjectException &) {
-        OwnFileWrite::remove(PreferencesFile());
+        plist::DeleteFile(PreferencesFile());
         preferencesDeleted_ = true; // the close on the way out must not write it again
         desktop().message(main_, UnhandledErrorMessage());
         if (main_)

@@ -40,12 +40,9 @@ QByteArray join(const QByteArray &folder, const QByteArray &name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-// What the link at `path` holds, or nothing when `path` is no link.
+// What the link at `path` holds.
 std::optional<QByteArray> linkText(const QByteArray &path)
 {
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return std::nullopt;
     QByteArray text(PATH_MAX, Qt::Uninitialized);
     const ssize_t length = ::readlink(path.constData(), text.data(), size_t(text.size()));
     if (length < 0)
@@ -54,36 +51,96 @@ std::optional<QByteArray> linkText(const QByteArray &path)
     return text;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool isUsers(uid_t owner) { return owner == ::geteuid(); }
+
+bool folderIsUsers(const QByteArray &folder)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+    struct stat status {};
+    return ::stat(folder.constData(), &status) == 0 && isUsers(status.st_uid);
+}
+
+// Where a save goes: the file in its folder's path without links, and whether links led there.
+struct Destination {
+    QByteArray file;
+    bool throughLink = false;
+};
+
+// The file a save of `path` may write, following its links; nothing when it may not write there.
+std::optional<Destination> destination(const QString &path)
+{
+    QByteArray current = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const std::optional<QByteArray> folder = realFolder(folderOf(current));
+        if (!folder)
+            return std::nullopt;
+        const Destination here{join(*folder, nameOf(current)), links > 0};
+        struct stat status {};
+        if (::lstat(here.file.constData(), &status) != 0) {
+            // Nothing there yet: the save makes it, through links only in a folder of the user's.
+            if (errno != ENOENT || (here.throughLink && !folderIsUsers(*folder)))
+                return std::nullopt;
+            return here;
+        }
+        if (S_ISREG(status.st_mode)) {
+            if (here.throughLink && !isUsers(status.st_uid))
+                return std::nullopt;
+            return here;
+        }
+        // A link another user made is not followed: it may lead root into any file.
+        if (!S_ISLNK(status.st_mode) || !(isUsers(status.st_uid) || status.st_uid == 0))
+            return std::nullopt;
+        const std::optional<QByteArray> link = linkText(here.file);
+        if (!link)
+            return std::nullopt;
+        current = link->startsWith('/') ? *link : join(*folder, *link);
+    }
+    return std::nullopt;
+}
+
+// Writes all of `bytes` into the file from its start.
+bool writeAllFromStart(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        data += written;
-        left -= written;
+        done += written;
     }
     return true;
 }
 
-// Truncates the existing plain file at `path` and writes `bytes` into it, then flushes it to the
-// disk. The file keeps its owner, mode and links; nothing is created.
-ReplaceFile::Result writeInPlace(const QByteArray &path, const QByteArray &bytes)
+// Reserves room for `length` bytes from the file's start without changing its size. True where
+// the file system cannot reserve (the bytes are then written without a reservation).
+bool reserve(int fd, qsizetype length)
 {
-    // Not blocking, so that a pipe at the name is refused instead of waited on.
-    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (length == 0)
+        return true;
+    int result = 0;
+    do
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EOPNOTSUPP;
+}
+
+// Writes `bytes` into the existing regular file in place, as the header says: reserved, written
+// from the start, flushed, then cut to its length and flushed. The file keeps its owner, mode and
+// links; nothing is created.
+ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
+{
+    // Not blocking, so that a pipe put at the name is refused instead of waited on.
+    const int fd = ::open(to.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return ReplaceFile::Result::NotOpened;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (to.throughLink && !isUsers(status.st_uid))) {
         ::close(fd);
         return ReplaceFile::Result::NotOpened;
     }
-    const bool written = ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = reserve(fd, bytes.size()) && writeAllFromStart(fd, bytes) && ::fsync(fd) == 0
+        && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return written && closed ? ReplaceFile::Result::Written : ReplaceFile::Result::NotWritten;
 }
@@ -92,34 +149,34 @@ ReplaceFile::Result writeInPlace(const QByteArray &path, const QByteArray &bytes
 
 QString target(const QString &path)
 {
-    QByteArray current = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        const std::optional<QByteArray> folder = realFolder(folderOf(current));
-        if (!folder)
-            return QString();
-        const std::optional<QByteArray> link = linkText(current);
-        if (!link)
-            return QFile::decodeName(join(*folder, nameOf(current)));
-        current = link->startsWith('/') ? *link : join(*folder, *link);
-    }
-    return QString();
+    const std::optional<Destination> to = destination(path);
+    return to ? QFile::decodeName(to->file) : QString();
 }
 
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes)
 {
-    const QString file = target(path);
-    if (file.isEmpty())
+    const std::optional<Destination> to = destination(path);
+    if (!to)
         return ReplaceFile::Result::NotOpened;
-    const ReplaceFile::Result replaced = ReplaceFile::write(file, bytes);
+    const ReplaceFile::Result replaced = ReplaceFile::write(QFile::decodeName(to->file), bytes);
     if (replaced != ReplaceFile::Result::NotOpened)
         return replaced;
-    return writeInPlace(QFile::encodeName(file), bytes);
+    return writeInPlace(*to, bytes);
 }
 
-bool remove(const QString &path)
+bool remove(const QString &path, const QByteArray &emptied)
 {
-    const QString file = target(path);
-    return QFile::remove(file.isEmpty() ? path : file);
+    const std::optional<Destination> to = destination(path);
+    if (!to)
+        return false;
+    struct stat status {};
+    if (::lstat(to->file.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(status.st_mode))
+        return false;
+    if (isUsers(status.st_uid) && ::unlink(to->file.constData()) == 0)
+        return true;
+    return write(path, emptied) == ReplaceFile::Result::Written;
 }
 
 } // namespace OwnFileWrite

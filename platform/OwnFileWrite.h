@@ -2,9 +2,26 @@
 // Saving a file of the user's own in the user's own folder (the preferences file), which the user
 // may keep elsewhere and link into place (dotfiles kept in a repository). Unlike ReplaceFile::write,
 // which replaces a link at the name, the save goes through the link: the file it leads to is
-// replaced in its own folder, and the link stays. When no temporary file can be made beside that
-// file (a folder the user made read-only) but the file itself can be written, the bytes are
-// written into it in place: the one exception to replacing a file whole.
+// replaced in its own folder, and the link stays.
+//
+// What a save may write: the name itself when it is a regular file (whoever owns it: a file left
+// there by a run as root is replaced by one of the user's) or when nothing is there yet; through
+// links, only a regular file the user owns or a missing name in a folder the user owns, and only
+// along links that the user or root made. Anything else a name can lead to (a device such as
+// /dev/null, a pipe, a folder, another user's file, a loop of links) is left exactly as it is:
+// nothing is written, renamed, copied or deleted there.
+//
+// Saving in place. When no temporary file can be made beside the file (a folder the user made
+// read-only) but the file itself can be written, the bytes are written into it: the one exception
+// to replacing a file whole. Room for the new length is reserved first (fallocate, the size kept),
+// so that a full disk shows before a byte changes; then the bytes are written from the start and
+// flushed, and only then is the file cut to its new length and flushed again. It is never empty
+// or shorter than its new content on the way. The window that remains: while the bytes are being
+// written the file mixes new and old bytes (a kill or a power cut there leaves that mix, which the
+// next start reads as a damaged file), and on copy-on-write file systems (btrfs, ZFS) a reservation
+// does not promise room for rewritten blocks, so a full disk can still cut the file there. Where
+// the file system has no reservation (EOPNOTSUPP: some FUSE and network file systems) the bytes
+// are written without one.
 #include "platform/ReplaceFile.h"
 
 #include <QByteArray>
@@ -15,16 +32,20 @@ namespace OwnFileWrite {
 // The file that a save of `path` writes: `path` itself when it is no link, else the file at the end
 // of its links (a relative link leads on from the folder the link lies in; at most 40 links, as the
 // system follows), in its folder's path without links. A dangling link leads to the file it names,
-// which the save creates. Empty when the file's folder does not exist or the links lead round in
-// a loop.
+// which the save creates. Empty when a save may not write there (above), when the file's folder
+// does not exist, or when the links lead round in a loop.
 QString target(const QString &path);
 
 // Writes `bytes` as the file that `path` is or leads to, as above. NotOpened when no file could be
-// made or opened there (a loop of links, a missing folder, a read-only folder and file).
+// made or opened there (a save may not write there, a missing folder, a read-only folder and file).
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes);
 
-// Deletes the file that `path` is or leads to, so that a link stays and the next save through it
-// makes the file anew where the user keeps it; the name itself when its links lead nowhere.
-bool remove(const QString &path);
+// Deletes the file that `path` is or leads to when it is a regular file of the user's, so that a
+// link stays and the next save through it makes the file anew where the user keeps it. A link is
+// never deleted, nor anything a save may not write. Where the file cannot be deleted (a folder the
+// user made read-only) or is not the user's to delete (left at the name by another user), it is
+// saved as `emptied` instead: the document that stands for no file. True when either was done or
+// there is no file to delete.
+bool remove(const QString &path, const QByteArray &emptied);
 
 } // namespace OwnFileWrite

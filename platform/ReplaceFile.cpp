@@ -50,6 +50,13 @@ Staged::Staged(const QString &folder, TemporaryFile::Kind kind)
 {
 }
 
+void Staged::setMode(mode_t mode)
+{
+    mode_ = mode & 0777;
+    if (file_.isOpen())
+        ::fchmod(file_.fd(), *mode_);
+}
+
 bool Staged::append(const char *data, qint64 length)
 {
     while (good() && length > 0) {
@@ -106,7 +113,8 @@ Result Staged::commit(const QString &path)
         file_.remove();
         return bytes.size() == size_ ? writeSwept(path, bytes) : Result::NotWritten;
     }
-    keepModeOf(file_.fd(), target);
+    if (!mode_)
+        keepModeOf(file_.fd(), target);
     if (!file_.moveTo(target))
         return Result::NotWritten;
     syncFolder(folder);

@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <sys/types.h>
+
 namespace ReplaceFile {
 
 enum class Result {
@@ -36,6 +39,9 @@ public:
     // Whether the temporary file was made and every write so far arrived.
     bool good() const { return file_.isOpen() && good_; }
     qint64 size() const { return size_; }
+    // Gives the file these permission bits (0777) from now on, in place of those of the file it
+    // replaces in this folder (a copy that keeps its original's bits).
+    void setMode(mode_t mode);
     // Appends bytes; false (and the file no longer good) when they could not all be written.
     bool append(const char *data, qint64 length);
     // Flushes what was written to the disk and checks its size; called once, when all is written.
@@ -52,6 +58,7 @@ private:
     qint64 size_ = 0;
     bool good_ = true;
     bool finished_ = false;
+    std::optional<mode_t> mode_;
 };
 
 } // namespace ReplaceFile

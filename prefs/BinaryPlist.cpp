@@ -35,6 +35,16 @@ std::optional<QByteArray> render(const Node &node, Write write, Free release)
     return result;
 }
 
+// The document read as the store holds documents: a dictionary at the top. A UID at the top is
+// written as a dictionary of one key in XML, which would make it one.
+Node dictionaryOnly(plist_t parsed)
+{
+    Node node(parsed);
+    if (!node || plist_get_node_type(parsed) != PLIST_DICT)
+        return Node();
+    return node;
+}
+
 } // namespace
 
 std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting)
@@ -43,7 +53,7 @@ std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting)
         return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_bin(binary.constData(), uint32_t(binary.size()), &parsed);
-    return render(Node(parsed), plist_to_xml, plist_to_xml_free);
+    return render(dictionaryOnly(parsed), plist_to_xml, plist_to_xml_free);
 }
 
 std::optional<QByteArray> toBinary(const QByteArray &xml)
@@ -61,10 +71,7 @@ std::optional<QByteArray> relaidXml(const QByteArray &xml, int maxNesting)
         return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &parsed);
-    const Node node(parsed);
-    if (!node || plist_get_node_type(parsed) != PLIST_DICT)
-        return std::nullopt;
-    return render(node, plist_to_xml, plist_to_xml_free);
+    return render(dictionaryOnly(parsed), plist_to_xml, plist_to_xml_free);
 }
 
 } // namespace BinaryPlist

@@ -9,8 +9,9 @@
 
 namespace BinaryPlist {
 
-// The XML form of a binary property list; nothing when the bytes are no binary property list or
-// nest dictionaries and arrays deeper than `maxNesting` levels (the top object is level 1).
+// The XML form of a binary property list; nothing when the bytes are no binary property list, its
+// top object is no dictionary, or it nests dictionaries and arrays deeper than `maxNesting` levels
+// (the top object is level 1).
 std::optional<QByteArray> toXml(const QByteArray &binary, int maxNesting = PlistLines::MaxNesting);
 // True when the binary property list's objects are well linked (every reference inside the
 // file, no object inside itself) and nest no deeper than `maxNesting` levels. Reads the object

@@ -155,7 +155,8 @@ private:
     }
 
     // A value whose text goes on over the next lines: its first line is dropped when it holds a
-    // ">", and a key is read on one line only.
+    // ">". A key that goes on is left to libplist, which tells a key holding a line break from a
+    // damaged one.
     Verdict openValue(const Tag &tag, QStringView s)
     {
         if (tag.name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0 || s.mid(tag.end).contains(QLatin1Char('>')))

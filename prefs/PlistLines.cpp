@@ -16,16 +16,25 @@ QString PlistLines::xmlText(const QString &text)
     return out;
 }
 
+bool PlistLines::usesCrlf(QStringView text)
+{
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QStringView first = end < 0 ? text : text.left(end);
+    return first.endsWith(QLatin1Char('\r'));
+}
+
+QString PlistLines::withLineFeeds(const QString &text)
+{
+    return usesCrlf(text) ? QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) : text;
+}
+
 PlistLines PlistLines::fromText(const QString &whole)
 {
     const QString text = xmlText(whole);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();  // the line end of the last line starts no further line
-    // A file whose first line ends in CRLF uses CRLF throughout. Only then is a carriage return at
-    // a line's end part of the line end; elsewhere it is a character of a value, kept as it is.
-    const bool crlf = !lines.isEmpty() && lines.first().endsWith(QLatin1Char('\r'));
-    if (crlf)
+    if (usesCrlf(text))
         for (QString &line : lines)
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);

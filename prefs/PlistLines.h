@@ -22,8 +22,15 @@ public:
     // The text less the characters XML 1.0 cannot hold (and less halves of broken surrogate pairs).
     static QString xmlText(const QString &text);
 
-    // Splits text at line feeds, after dropping the characters XML 1.0 cannot hold; a carriage return before a line feed belongs to the line end,
-    // so files with LF and with CRLF line ends give the same lines.
+    // Whether the text's line ends are CRLF: its first line ends in a carriage return. Only then
+    // is a carriage return before a line feed part of the line end; elsewhere it is a character.
+    static bool usesCrlf(QStringView text);
+    // The text with its line ends as line feeds: CRLF made LF where the text uses CRLF.
+    static QString withLineFeeds(const QString &text);
+
+    // Splits text at line feeds, after dropping the characters XML 1.0 cannot hold; a carriage
+    // return before a line feed belongs to the line end in a text that uses CRLF, so files with LF
+    // and with CRLF line ends give the same lines.
     static PlistLines fromText(const QString &text);
 
     bool atEnd() const { return failed_ || next_ >= lines_.size(); }

@@ -2,6 +2,7 @@
 #include "prefs/plist.h"
 
 #include "platform/OwnFileWrite.h"
+#include "platform/RegularFileRead.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/BinaryPlist.h"
@@ -10,7 +11,6 @@
 #include "prefs/PlistLines.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -22,6 +22,12 @@ bool sameFile(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
+
+// The bytes of a text document made of these lines.
+QByteArray textOf(const QStringList &lines) { return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(); }
+
+// What a file must start with to be read as a binary property list, in any letter case.
+bool startsAsBinary(const QByteArray &bytes) { return bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -36,6 +42,10 @@ QString plist::PreferencesFile() { return QDir(SpecialFolders::Preferences()).fi
 QString plist::FallbackFile() { return QDir(SpecialFolders::Application()).filePath(kFileName); }
 
 std::unique_ptr<plist> plist::OpenPreferences() { return std::make_unique<plist>(PreferencesFile(), FallbackFile()); }
+
+QByteArray plist::EmptyDocument() { return textOf(DefaultHeaders() + QStringList{QStringLiteral("</dict>"), QStringLiteral("</plist>")}); }
+
+bool plist::DeleteFile(const QString &file) { return OwnFileWrite::remove(file, EmptyDocument()); }
 
 QStringList plist::DefaultHeaders()
 {
@@ -80,17 +90,26 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
-            headers_ += header;
+            takeHeaders(header);
             return true;
         }
         if (line.compare(QLatin1String("<dict/>"), Qt::CaseInsensitive) == 0) {
             // An empty top dictionary: the store is empty, and is written back with "<dict>".
             header.last() = QStringLiteral("<dict>");
-            headers_ += header;
+            takeHeaders(header);
             return true;
         }
     }
     return false;
+}
+
+// The header lines read are written back as they stand, except where the file would then start as
+// a binary one does and be taken for one at the next start: a line that lost a character XML
+// cannot hold before "bplist", or a file in UTF-16 written back in UTF-8. The default header
+// lines stand in for those.
+void plist::takeHeaders(const QStringList &header)
+{
+    headers_ += startsAsBinary(textOf(headers_ + header)) ? DefaultHeaders() : header;
 }
 
 // Text that the line reader would read wrong (another layout than one element a line) is read by
@@ -100,14 +119,38 @@ bool plist::readAnyLayout(const QString &text)
 {
     if (PlistLayout::suitsLineReader(text))
         return readText(text);
-    const QString body = text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text;
+    // CRLF line ends read as one line break, as the line reader reads them; libplist keeps both.
+    const QString body = PlistLines::withLineFeeds(text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text);
     const std::optional<QByteArray> xml = BinaryPlist::relaidXml(PlistLines::xmlText(body).toUtf8());
     return xml && readText(QString::fromUtf8(*xml));
 }
 
-bool plist::keepBadFile(const QString &source, const QByteArray &content)
+// Reads the document from the bytes of the file `source`, binary or text; false when they hold no
+// property list the store reads.
+bool plist::readDocument(const QByteArray &bytes, const QString &source)
 {
-    return ReplaceFile::write(source + QStringLiteral(".bad"), content) == ReplaceFile::Result::Written;
+    if (!startsAsBinary(bytes)) {
+        const std::optional<QString> text = PlistEncoding::decode(bytes);
+        return text && readAnyLayout(*text);
+    }
+    const std::optional<QByteArray> xml = BinaryPlist::toXml(bytes);
+    if (!xml || !readText(QString::fromUtf8(*xml)))
+        return false;
+    isBinary_ = true;
+    org_ = source;
+    savePath_ = source;  // written back in binary form where it was read
+    return true;
+}
+
+// The copy keeps the damaged file's permission bits from its start: it may hold what only its
+// owner may read.
+bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
+{
+    const QString copy = source + QStringLiteral(".bad");
+    ReplaceFile::Staged file(QFileInfo(copy).absolutePath());
+    file.setMode(mode);
+    file.append(content.constData(), content.size());
+    return file.finish() && file.commit(copy) == ReplaceFile::Result::Written;
 }
 
 void plist::Load(const QString &first, const QString &fallback)
@@ -118,49 +161,35 @@ void plist::Load(const QString &first, const QString &fallback)
     keepUnread_ = false;
     org_.clear();
 
-    const QString source = QFileInfo::exists(first) ? first : fallback;
-    if (!QFileInfo::exists(source)) {
+    RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
+    const QString source = read.status != RegularFileRead::Status::Missing ? first : fallback;
+    if (source != first)
+        read = RegularFileRead::read(fallback, MaxFileSize);
+    if (read.status == RegularFileRead::Status::Missing) {
         SetError(true, QFileInfo(source).absoluteFilePath() + QStringLiteral(" does not exist"));
         startEmpty(true);
         return;
     }
-
-    QFile file(source);
-    const bool readable = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readable ? file.readAll() : QByteArray();
-    file.close();
-    if (!readable) {
-        // A file that is there but cannot be read is never replaced: the store starts empty
-        // and is not saved over it.
+    if (read.status != RegularFileRead::Status::Read) {
+        // A file that is there but cannot be read (a larger one than the store reads included), or
+        // a name that leads to something else than a file (a link to /dev/null, a pipe): the store
+        // starts empty and is not saved over it.
         SetError(true, QStringLiteral("Could not open file for reading: ") + QFileInfo(source).absoluteFilePath());
         startEmpty(true);
         keepUnread_ = sameFile(source, savePath_);
         return;
     }
-
-    bool ok = false;
-    if (bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0) {
-        if (const auto xml = BinaryPlist::toXml(bytes)) {
-            ok = readText(QString::fromUtf8(*xml));
-            isBinary_ = ok;
-            if (ok) {
-                org_ = source;
-                savePath_ = source;  // written back in binary form where it was read
-            }
-        }
-    } else if (const std::optional<QString> text = PlistEncoding::decode(bytes)) {
-        ok = readAnyLayout(*text);
-    }
-    if (ok)
+    if (readDocument(read.bytes, source))
         return;
 
     // No property list: start empty with the default header lines, so the next save writes a
     // well-formed file. When that save would replace the file read, its content is kept first;
-    // where no copy can be kept (a read-only folder), the file is left as it is.
+    // where no copy can be kept (a read-only folder), or where a save may not write (the file of
+    // another user that a link leads to), the file is left as it is.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepUnread_ = !keepBadFile(source, bytes);
+        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read.bytes, read.mode);
 }
 
 QStringList plist::documentLines() const
@@ -180,7 +209,7 @@ void plist::Save(bool cleanup)
         SetError(true, QStringLiteral("The preferences file could not be read and is left as it is"));
         return;
     }
-    QByteArray bytes = (documentLines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    QByteArray bytes = textOf(documentLines());
     if (isBinary_) {
         const auto binary = BinaryPlist::toBinary(bytes);
         if (!binary) {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 class plist {
 public:
     // Loads the document from `savePath`, or from `fallback` when `savePath` does not exist.
@@ -31,6 +33,16 @@ public:
     static QString PreferencesFile();
     static QString FallbackFile();
     static std::unique_ptr<plist> OpenPreferences();
+    // The largest file the store reads: about a thousand times the program's own file with many
+    // presets, and some 250 MB in memory as a tree of small dictionaries. A larger file is left
+    // as it is, as one that cannot be read.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+    // The file a start without any file saves: the default header lines, "</dict>", "</plist>".
+    static QByteArray EmptyDocument();
+    // Deletes the preferences file `file` (Reset, a nil-object error): the file it is or leads to
+    // when that is the user's, never a link; where it cannot be deleted (a read-only folder), it
+    // becomes EmptyDocument(), so that every setting starts from its default all the same.
+    static bool DeleteFile(const QString &file);
 
     plistDict &root() { return *root_; }
     const plistDict &root() const { return *root_; }
@@ -77,7 +89,9 @@ private:
     void startEmpty(bool defaultHeaders);
     bool readText(const QString &text);
     bool readAnyLayout(const QString &text);
-    bool keepBadFile(const QString &source, const QByteArray &content);
+    bool readDocument(const QByteArray &bytes, const QString &source);
+    void takeHeaders(const QStringList &header);
+    bool keepBadFile(const QString &source, const QByteArray &content, mode_t mode);
     QStringList documentLines() const;
 
     std::unique_ptr<plistDict> root_;

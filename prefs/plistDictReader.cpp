@@ -46,17 +46,21 @@ QString withoutLeadingBlanks(const QString &text)
     return text.mid(i);
 }
 
-// A line of elements without its indentation, and without blanks after its last element. Blanks
-// after text that continues on the next line belong to that text and stay.
-QString elementLine(const QString &line)
+// Where the blanks after a line's last element begin (the line's end when it ends in no element).
+// Blanks after text that continues on the next line belong to that text and stay.
+qsizetype elementsEnd(const QString &text)
 {
-    QString text = withoutLeadingBlanks(line);
     qsizetype end = text.size();
     while (end > 0 && isBlank(text.at(end - 1)))
         --end;
-    if (end > 0 && text.at(end - 1) == QLatin1Char('>'))
-        text.truncate(end);
-    return text;
+    return end > 0 && text.at(end - 1) == QLatin1Char('>') ? end : text.size();
+}
+
+// A line of elements without its indentation, and without blanks after its last element.
+QString elementLine(const QString &line)
+{
+    const QString text = withoutLeadingBlanks(line);
+    return text.left(elementsEnd(text));
 }
 
 // The depth of a node below the top: the top dictionary is level 1.
@@ -84,7 +88,12 @@ public:
             QString line = stream_.ReadLine();
             if (open_ && !continueValue(line))
                 continue;
-            parts_ = pieces(elementLine(line));
+            if (openKey_ && !continueKey(line))
+                continue;
+            const QString text = withoutLeadingBlanks(line);
+            const qsizetype end = elementsEnd(text);
+            parts_ = pieces(text.left(end));
+            lineEnd_ = text.mid(end);
             for (p_ = 0; p_ < parts_.size() && !stream_.failed(); ++p_)
                 handle(parts_.at(p_));
             if (PlistTags::same(parts_.last(), endTag_))
@@ -118,8 +127,36 @@ private:
         QString key = piece.mid(5);
         if (key.endsWith(QLatin1String("</key>"), Qt::CaseInsensitive))
             key.chop(6);
+        else if (lastPiece())
+            openKey_ = QStringList{key + lineEnd_};  // a key holding a line break goes on
         currentKey_ = plistDict::CodeToBrackets(key);
     }
+
+    // A later line of a key that spans lines. Returns true when the key ended on the line, leaving
+    // in `line` what follows its end tag, or when the line holds an element before any end tag:
+    // then the key was damaged, stays its first line as the reader always read it, and the line is
+    // read as elements.
+    bool continueKey(QString &line)
+    {
+        const QLatin1String closing("</key>");
+        const qsizetype at = line.indexOf(closing, 0, Qt::CaseInsensitive);
+        const qsizetype element = line.indexOf(QLatin1Char('<'));
+        if (element >= 0 && element != at) {
+            openKey_.reset();
+            return true;
+        }
+        if (at < 0) {
+            openKey_->append(line);
+            return false;
+        }
+        openKey_->append(line.left(at));
+        currentKey_ = plistDict::CodeToBrackets(openKey_->join(QLatin1Char('\n')));
+        openKey_.reset();
+        line = line.mid(at + closing.size());
+        return true;
+    }
+
+    bool lastPiece() const { return p_ + 1 == parts_.size(); }
 
     // A dictionary entry takes the last key read; array elements are numbered in reading order.
     QString entryKey() { return node_.isArray_ ? QString::number(++node_.indexOf_) : currentKey_; }
@@ -170,8 +207,10 @@ private:
             node_.values_.insert(key, valueText(type, {rest.left(at)}));
         else if (rest.isEmpty() && p_ + 1 < parts_.size() && PlistTags::same(parts_.at(p_ + 1), closing + QLatin1Char('>')))
             node_.values_.insert(key, QString());
+        else if (rest.contains(QLatin1Char('>')))
+            open_ = OpenValue{type, key, {}};
         else
-            open_ = OpenValue{type, key, rest.contains(QLatin1Char('>')) ? QStringList() : QStringList{rest}};
+            open_ = OpenValue{type, key, {lastPiece() ? rest + lineEnd_ : rest}};
     }
 
     // A later line of a value that spans lines, taken whole with its leading blanks; data lines
@@ -226,7 +265,9 @@ private:
     const QString endTag_;
     QString currentKey_;
     std::optional<OpenValue> open_;
+    std::optional<QStringList> openKey_;  // the lines so far of a key that spans lines
     QStringList parts_;
+    QString lineEnd_;  // the blanks after the last element of the line being read
     qsizetype p_ = 0;
 };
 

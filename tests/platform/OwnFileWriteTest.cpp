@@ -1,6 +1,9 @@
 // Saving the user's own file: through links at its name (dotfiles kept in a repository and linked
-// into place), and in place when its folder is read-only but the file is not.
+// into place), and in place when its folder is read-only but the file is not; never into what
+// else a name can lead to.
 #include "platform/OwnFileWrite.h"
+#include "support/ChildProcess.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -8,7 +11,11 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <functional>
+#include <iostream>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +25,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = SpecialFiles::OtherUser;
 
 QByteArray contents(const QString &file)
 {
@@ -42,20 +49,26 @@ ino_t inode(const QString &file)
     return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
-// OwnFileWrite::write in a child process as another user than root (root writes into any folder),
-// so that a folder of mode 0555 stops it as it stops the user.
-ReplaceFile::Result writeAsUser(const QString &path, const QByteArray &bytes)
+// In a child process: becomes another user than root (root writes into any folder), so that a
+// folder of mode 0555 stops it as it stops the user. False when it could not.
+bool dropRoot()
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(99);
-        _exit(int(OwnFileWrite::write(path, bytes)));
-    }
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
+// `work` in a child process as another user than root; its exit status.
+int asUser(const std::function<int()> &work)
+{
+    const pid_t child = ChildProcess::start([&] { return dropRoot() ? work() : 99; });
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 99) << "the child could not drop to another user";
-    return ReplaceFile::Result(WEXITSTATUS(status));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ReplaceFile::Result writeAsUser(const QString &path, const QByteArray &bytes)
+{
+    return ReplaceFile::Result(asUser([&] { return int(OwnFileWrite::write(path, bytes)); }));
 }
 
 class OwnFileWriteTest : public TempHome {
@@ -74,6 +87,12 @@ protected:
         }
     }
     static void setMode(const QString &path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+    // An empty folder at `folder`, whatever was there.
+    static void remake(const QString &folder)
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
 };
 
 } // namespace
@@ -155,6 +174,8 @@ TEST_F(OwnFileWriteTest, SaveGoesThroughTheLinkAndTheLinkStays)
 
 // A read-only folder: the file, writable itself, is written in place (the same file, shorter
 // content than before leaving nothing of the old); a file that is read-only too is left as it was.
+// A removal cannot delete the file there: it writes the emptied document in place instead, so that
+// a reset still resets (it used to do nothing at all).
 TEST_F(OwnFileWriteTest, ReadOnlyFolderWritesAWritableFileInPlace)
 {
     const QString file = writeFile("config/lumencrafter2.plist", QByteArray(5000, 'o'));
@@ -170,6 +191,10 @@ TEST_F(OwnFileWriteTest, ReadOnlyFolderWritesAWritableFileInPlace)
         EXPECT_EQ(contents(file), saved);
         EXPECT_EQ(inode(file), before);
         EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        EXPECT_EQ(asUser([&] { return int(OwnFileWrite::remove(at, "emptied")); }), 1);
+        EXPECT_EQ(contents(file), "emptied");
+        EXPECT_EQ(inode(file), before);
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
     }
     EXPECT_EQ(entries(path("config")), QStringList{"lumencrafter2.plist"});
 
@@ -179,4 +204,185 @@ TEST_F(OwnFileWriteTest, ReadOnlyFolderWritesAWritableFileInPlace)
     EXPECT_EQ(writeAsUser(path("config/absent.plist"), "not written"), ReplaceFile::Result::NotOpened);
     EXPECT_EQ(contents(file), kept);
     setMode(path("config"), 0755);
+}
+
+using SpecialFiles::giveAway;
+using SpecialFiles::listing;
+using SpecialFiles::makeDevice;
+using SpecialFiles::makePipe;
+
+// What a name may lead to besides the user's file: a save writes nothing there and a removal
+// deletes nothing, neither the thing nor the link to it (a link to /dev/null is a common way to
+// keep a program from keeping settings; as root, a save replaced the device and Reset deleted it).
+TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
+{
+    const QString config = path("config");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &at)> make;  // false: this case cannot be made here
+    } cases[] = {
+        {"a link to a device", [&](const QString &at) { return makeDevice(path("others/null")) && link("../others/null", at); }},
+        {"a device at the name", [&](const QString &at) { return makeDevice(at); }},
+        {"a link to a pipe", [&](const QString &at) { return makePipe(path("others/pipe")) && link("../others/pipe", at); }},
+        {"a pipe at the name", [&](const QString &at) { return makePipe(at); }},
+        {"a link to a folder", [&](const QString &at) { return link("../others/folder", at); }},
+        {"a folder at the name", [&](const QString &at) { return QDir().mkpath(at); }},
+        {"a loop of links", [&](const QString &at) { return link("loop.plist", at) && link(at, config + "/loop.plist"); }},
+        {"a link to another user's file",
+         [&](const QString &at) { return giveAway(writeFile("others/theirs.plist", "theirs")) && link("../others/theirs.plist", at); }},
+        {"a link another user made, to a file of the user's",
+         [&](const QString &at) { return link(writeFile("others/mine.plist", "mine"), at) && giveAway(at); }},
+        {"a link into a folder of another user's, where no file is yet",
+         [&](const QString &at) { return giveAway(path("others/folder")) && link("../others/folder/new.plist", at); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        remake(config);
+        remake(path("others"));
+        QDir().mkpath(path("others/folder"));
+        const QString at = config + "/lumencrafter2.plist";
+        if (!c.make(at)) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can make it\n";
+            continue;
+        }
+        const QString before = listing(home());
+        EXPECT_EQ(OwnFileWrite::target(at), QString());
+        EXPECT_EQ(OwnFileWrite::write(at, "saved"), ReplaceFile::Result::NotOpened);
+        EXPECT_FALSE(OwnFileWrite::remove(at, "emptied"));
+        EXPECT_EQ(listing(home()), before);
+    }
+    // The real /dev/null is only asked about: nothing here may ever write to it.
+    ASSERT_TRUE(link("/dev/null", path("null.plist")));
+    EXPECT_EQ(OwnFileWrite::target(path("null.plist")), QString());
+
+    // A plain file another user left at the name (a run with sudo) is replaced by one of the user's.
+    remake(config);
+    const QString theirs = writeFile("config/lumencrafter2.plist", "theirs");
+    if (giveAway(theirs)) {
+        EXPECT_EQ(OwnFileWrite::write(theirs, "saved"), ReplaceFile::Result::Written);
+        EXPECT_EQ(contents(theirs), "saved");
+        EXPECT_EQ(QFileInfo(theirs).ownerId(), geteuid());
+    }
+}
+
+// Reset and a nil-object error delete the user's file a name leads to and never a link, not even
+// one that leads nowhere (a dotfiles folder not mounted yet); a file another user left at the name
+// (a run with sudo) is replaced by the emptied document, as a save would replace it.
+TEST_F(OwnFileWriteTest, RemovalDeletesTheUsersFileAndKeepsEveryLink)
+{
+    const QString config = path("config");
+    const QString at = config + "/lumencrafter2.plist";
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+        bool removed;
+        QStringList left;     // what is in the config folder afterwards
+        QByteArray content;   // what the file a save writes holds afterwards; empty when none
+    } cases[] = {
+        {"a plain file", [&] { return !writeFile("config/lumencrafter2.plist", "kept").isEmpty(); }, true, {}, {}},
+        {"a chain of links to the file",
+         [&] { return link("../dotfiles/a.plist", config + "/b.plist") && link("b.plist", at) && !writeFile("dotfiles/a.plist", "kept").isEmpty(); },
+         true, {"b.plist", "lumencrafter2.plist"}, {}},
+        {"a link that leads to nothing yet", [&] { return link("../dotfiles/gone.plist", at); }, true, {"lumencrafter2.plist"}, {}},
+        {"a loop of links", [&] { return link("b.plist", at) && link("lumencrafter2.plist", config + "/b.plist"); }, false,
+         {"b.plist", "lumencrafter2.plist"}, {}},
+        {"a plain file another user left",
+         [&] { return giveAway(writeFile("config/lumencrafter2.plist", "theirs")); }, true, {"lumencrafter2.plist"}, "emptied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        remake(config);
+        remake(path("dotfiles"));
+        if (!c.make()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can make it\n";
+            continue;
+        }
+        EXPECT_EQ(OwnFileWrite::remove(at, "emptied"), c.removed);
+        EXPECT_EQ(entries(config), c.left);
+        EXPECT_EQ(entries(path("dotfiles")), QStringList());
+        EXPECT_EQ(contents(at), c.content);
+    }
+}
+
+// Saving in place never shows the file emptier than a whole save: it used to be cut to nothing
+// before each write, and a kill there left an empty file that the next start could neither read
+// nor keep as .bad in the read-only folder. One process saves over and over while this one looks.
+TEST_F(OwnFileWriteTest, InPlaceSaveNeverLeavesTheFileShorterThanAWholeSave)
+{
+    constexpr qsizetype kShorter = 3000;
+    const QString file = writeFile("config/lumencrafter2.plist", QByteArray(kShorter, 'o'));
+    own(file);
+    setMode(path("config"), 0555);
+    const pid_t child = ChildProcess::start([&] {
+        if (!dropRoot())
+            return 99;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray bytes(kShorter + (i % 2) * 100, char('a' + i % 26));
+            if (OwnFileWrite::write(file, bytes) != ReplaceFile::Result::Written)
+                return 1;
+        }
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    qint64 shortest = LLONG_MAX;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        struct stat seen {};
+        if (::stat(QFile::encodeName(file).constData(), &seen) == 0)
+            shortest = qMin(shortest, qint64(seen.st_size));
+    }
+    setMode(path("config"), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "every save must have been written in place";
+    EXPECT_GE(shortest, kShorter);
+    EXPECT_EQ(contents(file), QByteArray(kShorter + 100, char('a' + 299 % 26)));
+}
+
+// A full disk under a read-only folder: the in-place save used to cut the file first and then run
+// out of room half-way, leaving a damaged file that no .bad copy could keep. Now the room is
+// reserved first: a longer save fails and changes nothing, a shorter one is written whole. The disk
+// is a small file system of the child process's own (root only, in a mount namespace).
+TEST_F(OwnFileWriteTest, InPlaceSaveOnAFullDiskChangesNothingOrWritesItAll)
+{
+    constexpr int kCannotMount = 98;
+    const QString disk = path("disk");
+    QDir().mkpath(disk);
+    const QString config = disk + "/config";
+    const QString file = config + "/lumencrafter2.plist";
+    const QByteArray before(40628, 'o');
+    const pid_t child = ChildProcess::start([&] {
+        const QByteArray mountPoint = QFile::encodeName(disk);
+        if (geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=128k") != 0)
+            return kCannotMount;
+        QDir().mkpath(config);
+        QFile old(file);
+        if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
+            return 2;
+        old.close();
+        QFile filler(disk + "/filler");
+        filler.open(QIODevice::WriteOnly);
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+        }
+        filler.close();
+        if (::chown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0
+            || ::chmod(QFile::encodeName(config).constData(), 0555) != 0 || !dropRoot())
+            return 3;
+        if (OwnFileWrite::write(file, QByteArray(50000, 'n')) != ReplaceFile::Result::NotWritten)
+            return 4;
+        if (contents(file) != before)
+            return 5;
+        const QByteArray shorter(30000, 's');
+        if (OwnFileWrite::write(file, shorter) != ReplaceFile::Result::Written || contents(file) != shorter)
+            return 6;
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount)
+        GTEST_SKIP() << "a file system of the test's own needs root and mount namespaces";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2, 3: setting up; 4: the longer save did not fail; 5: the file changed; "
+                                         "6: the shorter save was not written whole";
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 namespace {
 
@@ -203,6 +204,43 @@ TEST_F(PlistDocument, HeaderLinesAreKeptAndTheClosingLinesRewritten)
     EXPECT_EQ(prefs.headers().at(3), "<DICT>");
     prefs.Save();
     EXPECT_EQ(readBytes(prefsFile()), file.left(file.indexOf("<!--")));
+}
+
+// A text store is never saved so that it starts with "bplist", which the next start would take for
+// a binary file and move to .bad, losing the session's settings. Header lines that would make it so
+// (a character XML cannot hold dropped before "bplist", a file in UTF-16 written back in UTF-8)
+// give way to the default header lines.
+TEST_F(PlistDocument, ATextStoreIsNeverSavedToStartAsABinaryOne)
+{
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *kept;  // the file's entry Kept
+    } cases[] = {
+        {"a control character before bplist (found by the fuzzer)", "\x0c" "bplist\n<dict>", "missing"},
+        {"the same in capitals, with an entry",
+         "\x0c" "BPList00\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n", "yes"},
+        {"UTF-16 whose first line is bplist",
+         utf16.encode(u"bplist\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n"), "yes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prefsFile() + ".bad");
+        writeFile(".config/lumencrafter2.plist", c.bytes);
+        {
+            plist prefs(prefsFile(), fallbackFile());
+            EXPECT_FALSE(prefs.error()) << prefs.errorMessage().toStdString();
+            prefs.root().SetString("SendTo", "this session's");
+            prefs.Save();
+        }
+        EXPECT_NE(readBytes(prefsFile()).left(6).toLower(), "bplist");
+        plist again(prefsFile(), fallbackFile());
+        EXPECT_FALSE(again.error()) << again.errorMessage().toStdString();
+        EXPECT_EQ(again.root().GetString("SendTo", "lost"), "this session's");
+        EXPECT_EQ(again.root().GetString("Kept", "missing"), c.kept);
+        EXPECT_FALSE(QFileInfo::exists(prefsFile() + ".bad"));
+    }
 }
 
 TEST_F(PlistDocument, IndentedDictLineEndsTheHeader)

@@ -171,6 +171,96 @@ TEST_F(PlistForeignFiles, PythonsPlistlibReadsTheSavedFileWithTheSameValues)
     }
 }
 
+// ---- Content that a load and a save used to lose ----------------------------------------------------
+
+// A key holding a line break was cut at the break (on libplist's route too, which lays such a key
+// out over two lines), the blanks of a value's first line were lost when the value went on over
+// more lines (as python's plistlib writes some strings), and libplist's route kept a CR LF inside
+// a value as two characters where the line reader reads one line break. Each file is read as
+// python's plistlib reads it, and saved so that it reads back the same.
+TEST_F(PlistForeignFiles, KeysWithLineBreaksBlankFirstLinesAndCrlfSurviveALoadAndASave)
+{
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    // An entry that only libplist's route reads as it stands: the whole file goes that way.
+    const QByteArray relaid = "\t<key>W</key>\n\t<dict><key>x</key><true/></dict>\n";
+    auto file = [&](const QByteArray &entries, const QByteArray &more = {}) { return header + entries + more + "</dict>\n</plist>\n"; };
+    auto crlf = [](QByteArray text) { return text.replace("\n", "\r\n"); };
+    const QByteArray brokenKey = "\t<key>Two\nlines</key>\n\t<string>v</string>\n";
+    const QByteArray blankFirstLine = "\t<key>S</key>\n\t<string> \t \nnext</string>\n";
+    const QByteArray twoLines = "\t<key>S</key>\n\t<string>a\nb</string>\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        // A key that goes on over lines always takes libplist's route, which lays it out so again.
+        {"a key holding a line break", file(brokenKey), "Two\nlines", "v"},
+        {"a key whose end tag stands on a line of its own", file("\t<key>End\n</key>\n\t<string>v</string>\n"), "End\n", "v"},
+        {"a value whose first line holds only blanks", file(blankFirstLine), "S", " \t \nnext"},
+        {"the same on libplist's route", file(blankFirstLine, relaid), "S", " \t \nnext"},
+        {"CR LF line ends, a value over two lines", crlf(file(twoLines)), "S", "a\nb"},
+        {"the same on libplist's route", crlf(file(twoLines, relaid)), "S", "a\nb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString original = writeFile("original.plist", c.bytes);
+        writeFile(".config/lumencrafter2.plist", c.bytes);
+        for (int round = 0; round < 2; ++round) {  // as read, then as saved and read again
+            SCOPED_TRACE(round);
+            plist prefs(prefsFile(), fallbackFile());
+            EXPECT_FALSE(prefs.error()) << prefs.errorMessage().toStdString();
+            EXPECT_EQ(prefs.root().GetType(QString::fromUtf8(c.key)), "string");
+            EXPECT_EQ(prefs.root().valueText(QString::fromUtf8(c.key)), QString::fromUtf8(c.value));
+            prefs.Save();
+        }
+        const Tree saved(libplistRead(readBytes(prefsFile())));
+        ASSERT_TRUE(saved) << "libplist refuses the saved file";
+        EXPECT_EQ(libplistString(plist_dict_get_item(saved.get(), c.key)), QString::fromUtf8(c.value));
+        if (!python().isEmpty()) {
+            EXPECT_TRUE(plistlibReadsTheSame(original, prefsFile())) << readBytes(prefsFile()).toStdString();
+        }
+    }
+}
+
+// A binary file whose top object is no dictionary is a damaged file, kept as .bad. A UID at the
+// top used to be read as a dictionary of one key (the way libplist writes a UID in XML) and saved
+// over the file as one, without a copy.
+TEST_F(PlistForeignFiles, ABinaryFileWhoseTopIsNoDictionaryIsKeptAsBad)
+{
+    auto binary = [](plist_t top) {
+        const Tree node(top);
+        char *out = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(top, &out, &length);
+        const QByteArray bytes(out, qsizetype(length));
+        plist_to_bin_free(out);
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a UID", binary(plist_new_uid(7))},
+        {"an array", binary(plist_new_array())},
+        {"a string", binary(plist_new_string("text"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.bytes.startsWith("bplist"));
+        QFile::remove(prefsFile() + ".bad");
+        writeFile(".config/lumencrafter2.plist", c.bytes);
+        {
+            plist prefs(prefsFile(), fallbackFile());
+            EXPECT_EQ(prefs.errorMessage(), "Not a plist file");
+            EXPECT_EQ(prefs.root().count(), 0);
+            prefs.Save();
+        }
+        EXPECT_EQ(readBytes(prefsFile() + ".bad"), c.bytes);
+        EXPECT_FALSE(plist(prefsFile(), fallbackFile()).error());
+    }
+}
+
 // ---- Keys that differ only in letter case ---------------------------------------------------------
 
 TEST_F(PlistForeignFiles, CaseVariantKeysAreOneEntryAndTheLastReadCounts)
@@ -284,8 +374,9 @@ TEST_F(PlistForeignFiles, NestingBeyondTheBoundIsADamagedFileKeptAsBad)
         {"text 40,000 levels deep", nestedXml(40000), false},
         {"text on one line at the bound", QByteArray(nestedXml(bound)).replace('\n', ""), true},
         {"text on one line one level deeper", QByteArray(nestedXml(bound + 1)).replace('\n', ""), false},
-        // libplist reads and writes each level by recursion: this depth overflows its stack.
-        {"text on one line 200,000 levels deep", QByteArray(nestedXml(200000)).replace('\n', ""), false},
+        // libplist reads and writes each level by recursion: this depth overflows its stack (and
+        // the file stays within the size the store reads).
+        {"text on one line 160,000 levels deep", QByteArray(nestedXml(160000)).replace('\n', ""), false},
         {"binary at the bound, by libplist", libplistBinary(nestedXml(bound)), true},
         {"binary at the bound, by hand", nestedBinary(bound), true},
         {"binary one level deeper", nestedBinary(bound + 1), false},
@@ -295,6 +386,7 @@ TEST_F(PlistForeignFiles, NestingBeyondTheBoundIsADamagedFileKeptAsBad)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
+        ASSERT_LE(c.bytes.size(), plist::MaxFileSize);
         writeFile(".config/lumencrafter2.plist.bad", "an earlier damaged file");
         writeFile(".config/lumencrafter2.plist", c.bytes);
         plist prefs(prefsFile(), fallbackFile());

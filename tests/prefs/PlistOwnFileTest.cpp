@@ -1,6 +1,9 @@
 // The preferences file where Linux users keep it: linked into a dotfiles repository (GNU stow and
-// the like), or in a folder the user made read-only.
+// the like), or in a folder the user made read-only; and names that lead to something else than
+// the user's file (a link to /dev/null, a pipe, another user's file), which are read as no
+// preferences or read only, and never written.
 #include "PrefsTestSupport.h"
+#include "support/SpecialFiles.h"
 #include "support/TempHome.h"
 #include "prefs/plist.h"
 
@@ -8,6 +11,8 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <dlfcn.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,6 +26,27 @@ const QByteArray kStore =
     "</dict>\n"
     "</plist>\n";
 
+bool link(const QString &text, const QString &at)
+{
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+mode_t modeOf(const QString &file)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// In a child process: bounds its memory, so that a read without end fails there instead of taking
+// the machine's memory. Not under AddressSanitizer, whose shadow memory needs the address space.
+void boundMemory()
+{
+    if (::dlsym(RTLD_DEFAULT, "__asan_init"))
+        return;
+    const rlimit bound{rlim_t(1) << 30, rlim_t(1) << 30};
+    ::setrlimit(RLIMIT_AS, &bound);
+}
+
 QString linkText(const QString &at)
 {
     char held[PATH_MAX] = {};
@@ -32,14 +58,15 @@ protected:
     QString prefsFile() const { return configDir() + "/lumencrafter2.plist"; }
     QString fallbackFile() const { return home() + "/app/lumencrafter2.plist"; }
 
-    // Starts as the program does (load, save at once), changes a setting, and saves at quit.
-    void session(const QString &sendTo)
+    // Starts as the program does (load, save at once), changes a setting, and saves at quit; the
+    // message of a failure recorded, empty when none was.
+    QString session(const QString &sendTo)
     {
         plist prefs(prefsFile(), fallbackFile());
         prefs.Save();
         prefs.root().SetString("SendTo", sendTo);
         prefs.Save();
-        EXPECT_FALSE(prefs.error()) << prefs.errorMessage().toStdString();
+        return prefs.error() ? prefs.errorMessage() : QString();
     }
     QString sendTo(const QString &file) const { return plist(file).root().GetString("SendTo", "missing"); }
 };
@@ -74,7 +101,7 @@ TEST_F(PlistOwnFile, LinkedFileIsSavedThroughItsLink)
         QFile::remove(prefsFile());
         ASSERT_EQ(::symlink(QFile::encodeName(c.text).constData(), QFile::encodeName(prefsFile()).constData()), 0);
         EXPECT_EQ(plist(prefsFile(), fallbackFile()).root().GetString("SendTo", "missing"), c.before);
-        session(c.name);
+        EXPECT_EQ(session(c.name), QString());
         EXPECT_EQ(linkText(prefsFile()), c.text);
         EXPECT_EQ(sendTo(c.file), c.name);
         EXPECT_EQ(readBytes(c.file).startsWith("bplist"), c.file == binary);
@@ -98,7 +125,7 @@ TEST_F(PlistOwnFile, ReadOnlyFolderIsSavedInPlace)
         UnwritableFolder guard(configDir());
         if (!guard.effective())
             GTEST_SKIP() << "this process can write to any folder";
-        session("xdg-email");
+        EXPECT_EQ(session("xdg-email"), QString());
     }
     EXPECT_EQ(sendTo(file), "xdg-email");
     EXPECT_EQ(QDir(configDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -113,4 +140,172 @@ TEST_F(PlistOwnFile, ReadOnlyFolderIsSavedInPlace)
     }
     EXPECT_EQ(readBytes(file), "not a property list");
     EXPECT_FALSE(QFileInfo::exists(file + ".bad"));
+}
+
+// A name that leads to something else than a file is read as no preferences, at once: a pipe used
+// to hold the start for good (the store is read before the event loop runs), a link to /dev/zero to
+// fill the memory until the program aborted, and a start and quit replaced a link's device by a
+// file. Nothing is saved, copied or deleted there, Reset included, and the fallback file is not
+// read in its place. Each case runs in a child process with a deadline of its own.
+TEST_F(PlistOwnFile, WhatIsNoFileIsReadAsNoPreferencesAndLeftAsItIs)
+{
+    using SpecialFiles::Device;
+    writeFile("app/lumencrafter2.plist", kStore);  // a fallback, not to be read
+    const QString others = home() + "/others";
+    const struct {
+        const char *name;
+        std::function<bool(const QString &at)> make;
+        bool session;  // started and quit (saved, then reset); else only read
+    } cases[] = {
+        {"a pipe at the name", [&](const QString &at) { return SpecialFiles::makePipe(at); }, true},
+        {"a link to a pipe", [&](const QString &at) { return SpecialFiles::makePipe(others + "/pipe") && link("../others/pipe", at); }, true},
+        {"a link to a device like /dev/null",
+         [&](const QString &at) { return SpecialFiles::makeDevice(others + "/null") && link("../others/null", at); }, true},
+        {"a link to a device like /dev/zero",
+         [&](const QString &at) { return SpecialFiles::makeDevice(others + "/zero", Device::Zero) && link("../others/zero", at); }, true},
+        // The real device is only read: nothing here may ever write to it.
+        {"a link to /dev/null itself", [&](const QString &at) { return link("/dev/null", at); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(configDir()).removeRecursively();
+        QDir(others).removeRecursively();
+        QDir().mkpath(configDir());
+        QDir().mkpath(others);
+        if (!c.make(prefsFile())) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can make it\n";
+            continue;
+        }
+        const QString before = SpecialFiles::listing(home());
+        const std::optional<int> status = waitStatusWithin([&] {
+            boundMemory();
+            plist prefs(prefsFile(), fallbackFile());
+            if (!prefs.error() || prefs.root().count() != 0)
+                return 1;
+            if (c.session) {
+                prefs.Save();
+                prefs.root().SetString("SendTo", "saved");
+                prefs.Save();
+                plist::DeleteFile(prefsFile());
+            }
+            return 0;
+        });
+        ASSERT_TRUE(status) << "the store was still reading after 30 s";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        EXPECT_EQ(SpecialFiles::listing(home()), before);
+    }
+
+    // A pipe as the fallback file: no preferences either, and the store is saved where it belongs.
+    QDir(configDir()).removeRecursively();
+    QFile::remove(fallbackFile());
+    ASSERT_TRUE(SpecialFiles::makePipe(fallbackFile()));
+    const std::optional<int> status = waitStatusWithin([&] {
+        plist prefs(prefsFile(), fallbackFile());
+        prefs.Save();
+        return prefs.root().count() == 0 ? 0 : 1;
+    });
+    ASSERT_TRUE(status) << "the store was still reading after 30 s";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    EXPECT_EQ(readBytes(prefsFile()), plist::EmptyDocument());
+}
+
+// The store reads a file of up to plist::MaxFileSize bytes; a larger one is left as a file that
+// cannot be read is: the store starts from the built-in values and never saves over it.
+TEST_F(PlistOwnFile, AFileLargerThanTheStoreReadsIsLeftAsItIs)
+{
+    const QByteArray largest = kStore + QByteArray(qsizetype(plist::MaxFileSize) - kStore.size(), ' ');
+    writeFile(".config/lumencrafter2.plist", largest);
+    EXPECT_EQ(sendTo(prefsFile()), "Mail.app");
+
+    writeFile(".config/lumencrafter2.plist", largest + ' ');
+    {
+        plist prefs(prefsFile(), fallbackFile());
+        EXPECT_TRUE(prefs.errorMessage().startsWith("Could not open file for reading")) << prefs.errorMessage().toStdString();
+        EXPECT_EQ(prefs.root().count(), 0);
+        prefs.root().SetString("SendTo", "xdg-email");
+        prefs.Save();
+        EXPECT_TRUE(prefs.error());
+    }
+    EXPECT_EQ(QFileInfo(prefsFile()).size(), plist::MaxFileSize + 1);
+    EXPECT_EQ(readBytes(prefsFile()).left(kStore.size()), kStore);
+    EXPECT_FALSE(QFileInfo::exists(prefsFile() + ".bad"));
+}
+
+// The copy of a damaged file keeps its permission bits: it may hold what only its owner may read
+// (it used to be made 0644 whatever the file was).
+TEST_F(PlistOwnFile, ADamagedFileIsKeptAsBadWithItsPermissionBits)
+{
+    for (const mode_t mode : {0600u, 0640u, 0444u}) {
+        SCOPED_TRACE(mode);
+        QFile::remove(prefsFile());
+        QFile::remove(prefsFile() + ".bad");
+        writeFile(".config/lumencrafter2.plist", "not a property list");
+        ASSERT_EQ(::chmod(QFile::encodeName(prefsFile()).constData(), mode), 0);
+        EXPECT_EQ(plist(prefsFile(), fallbackFile()).errorMessage(), "Not a plist file");
+        EXPECT_EQ(readBytes(prefsFile() + ".bad"), "not a property list");
+        EXPECT_EQ(modeOf(prefsFile() + ".bad"), mode);
+    }
+}
+
+// A link to a file of another user's is read but never written: a read-only store kept by a home
+// manager, a damaged file of theirs (no .bad copy of it either), and, when root runs on a user's
+// folders (sudo -E), the user's link to a root-only file, which used to be copied world-readable
+// into the user's folder and then replaced by the store.
+TEST_F(PlistOwnFile, ALinkToAnotherUsersFileIsReadButNeverWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to another user";
+    const QString others = home() + "/others";
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool theirFile;  // else root's file behind a link of theirs
+        mode_t mode;
+        const char *sendTo;
+    } cases[] = {
+        {"a read-only store of a home manager", kStore, true, 0444, "Mail.app"},
+        {"a damaged file of another user's", "not a property list", true, 0644, "missing"},
+        {"a root-only file behind the user's link", "root's secret", false, 0640, "missing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(configDir()).removeRecursively();
+        QDir(others).removeRecursively();
+        QDir().mkpath(configDir());
+        const QString file = writeFile("others/lumencrafter2.plist", c.content);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        ASSERT_TRUE(link(file, prefsFile()));
+        ASSERT_TRUE(SpecialFiles::giveAway(c.theirFile ? file : prefsFile()));
+        const QString before = SpecialFiles::listing(home());
+        EXPECT_EQ(plist(prefsFile(), fallbackFile()).root().GetString("SendTo", "missing"), c.sendTo);
+        EXPECT_NE(session("saved"), QString());
+        EXPECT_FALSE(plist::DeleteFile(prefsFile()));
+        EXPECT_EQ(SpecialFiles::listing(home()), before);
+    }
+}
+
+// Reset in a folder the user made read-only used to do nothing, and every setting came back at the
+// next start. The file cannot be deleted there: it becomes the document a start without any file
+// saves (not an empty file, which would read as no property list and could never be saved over).
+TEST_F(PlistOwnFile, ResetInAReadOnlyFolderLeavesTheDocumentOfAStartWithoutAFile)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+    const QString file = writeFile(".config/lumencrafter2.plist", kStore);
+    if (geteuid() == 0) {
+        ASSERT_TRUE(SpecialFiles::giveAway(file));
+    }
+    {
+        UnwritableFolder guard(configDir());
+        if (!guard.effective())
+            GTEST_SKIP() << "this process can write to any folder";
+        EXPECT_TRUE(plist::DeleteFile(prefsFile()));
+    }
+    {
+        plist fresh(home() + "/fresh/lumencrafter2.plist");
+        fresh.Save();
+    }
+    EXPECT_EQ(readBytes(file), readBytes(home() + "/fresh/lumencrafter2.plist"));
+    plist again(prefsFile(), fallbackFile());
+    EXPECT_FALSE(again.error()) << again.errorMessage().toStdString();
+    EXPECT_EQ(again.root().count(), 0);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers for the preferences store tests: file contents, libplist conversions, python's
-// plistlib, and a guard that makes a folder unwritable even when the tests run as root.
+// plistlib, a guard that makes a folder unwritable even when the tests run as root, and work done
+// in a child process within a deadline.
+#include "support/ChildProcess.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,9 +13,16 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <ostream>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Readable QString values in test failure messages.
@@ -105,3 +116,35 @@ private:
     QByteArray folder_;
     bool dropped_ = false;
 };
+
+// Runs `work` in a child process and gives its wait status, or nothing when the child had not
+// ended within `milliseconds` (it is then killed): work that would wait for good (a read of a
+// pipe) fails its test instead of holding up the suite. The child holds the write end of a pipe
+// until it ends, so its end is waited on, not slept for.
+inline std::optional<int> waitStatusWithin(const std::function<int()> &work, int milliseconds = 30'000)
+{
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t child = ChildProcess::start([&] {
+        ::close(ends[0]);
+        return work();
+    });
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    const QDeadlineTimer deadline(milliseconds);
+    pollfd end{ends[0], POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&end, 1, int(deadline.remainingTime()));
+    while (ready < 0 && errno == EINTR);
+    ::close(ends[0]);
+    if (ready <= 0)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return ready > 0 ? std::optional<int>(status) : std::nullopt;
+}

@@ -19,7 +19,6 @@
 #include "update/UpdatePlaces.h"
 #include "ui/windows/WindowUpdate.h"
 #include "BuildSettings.h"
-#include "platform/OwnFileWrite.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -399,7 +398,7 @@ void WindowMain::Event_Close()
     if (hub_.preferencesDeleted()) {
         // After a nil-object error the file stays deleted.
     } else if (Keys::readBoolean(root, Keys::Reset)) {
-        OwnFileWrite::remove(plist::PreferencesFile());
+        plist::DeleteFile(plist::PreferencesFile());
     } else {
         hub_.savePreferences();
     }
