@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
+#include "renderer/PageRenders.h"
 #include "ui/controls/Canvas.h"
 #include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
@@ -55,7 +56,10 @@ App::App()
 
 App::~App()
 {
-    // Pixel work of a job still running on a worker thread finishes before anything goes.
+    // A PDF page still rendering stops at once (its renderer ends), so the program ends now and
+    // not once Poppler is done with the page; then the pixel work of a job still running on a
+    // worker thread finishes before anything goes.
+    budget_.renderers()->stop();
     QThreadPool::globalInstance()->waitForDone();
     Jobs::setUnhandledHandler({});
     deleteOptionsWindow();

@@ -25,6 +25,10 @@
 #include <optional>
 #include <vector>
 
+namespace Renderer {
+class PageRenders;
+}
+
 namespace Lookahead {
 
 // The pixel work of one picture or page, run on a worker thread. Once `stop` is set it ends after
@@ -111,6 +115,9 @@ public:
     bool busy() const;
     // Pieces made ahead that still wait for their turn (running or finished), not called off.
     int ahead() const;
+    // The renderer processes that render the PDF pages of every job and preview, one kept for
+    // each of the budget's threads.
+    const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
 
     // Starts work made ahead on one of the budget's threads; the caller checked fits().
     Handle startAhead(Work work, qint64 cost);
@@ -150,6 +157,7 @@ private:
     QThreadPool aheadPool_;
     std::vector<QFuture<void>> turns_; // the pictures at their turn, on the application's pool
     QObject context_;             // receives the workers' notices on this thread
+    std::shared_ptr<Renderer::PageRenders> renderers_;
 };
 
 } // namespace Lookahead

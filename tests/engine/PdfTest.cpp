@@ -1,6 +1,7 @@
 #include "engine/FileKind.h"
 #include "engine/PdfDocument.h"
 #include "engine/Pipeline.h"
+#include "renderer/PageRenders.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 
@@ -40,6 +41,8 @@ TEST(PdfPages, RangeTable)
 
 class PdfTest : public TempHome {
 protected:
+    std::shared_ptr<Renderer::PageRenders> renders = std::make_shared<Renderer::PageRenders>();
+
     PictureRequest pageRequest(const std::shared_ptr<PdfDocument> &pdf, const QString &file, int page, const char *mode)
     {
         PictureRequest r;
@@ -59,7 +62,7 @@ TEST_F(PdfTest, PagesRenderAtTheTargetSizeOnWhite)
     const QString file = TestPictures::makePdf(path("docs/report.pdf"), 5);
     ASSERT_TRUE(isPictureFile(file));
     EXPECT_EQ(fileKindText(file), kPdfKind);
-    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file);
+    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file, renders);
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 5);
     EXPECT_NEAR(pdf->pageSize(1).width(), 612, 1);
@@ -81,7 +84,7 @@ TEST_F(PdfTest, PagesRenderAtTheTargetSizeOnWhite)
 TEST_F(PdfTest, MissingPagesAndUnreadableDocumentsGiveNoPicture)
 {
     const QString file = TestPictures::makePdf(path("two.pdf"), 2);
-    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file);
+    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file, renders);
     for (int page : {0, 3, -1}) {
         PictureRequest r = pageRequest(pdf, file, page, "Max. Width");
         r.newSize = 99;
@@ -91,15 +94,15 @@ TEST_F(PdfTest, MissingPagesAndUnreadableDocumentsGiveNoPicture)
     }
     const QString broken = TestPictures::writeFile(path("broken.pdf"), "%PDF-1.4 nothing else");
     EXPECT_TRUE(isPictureFile(broken));
-    EXPECT_FALSE(PdfDocument::open(broken));
-    EXPECT_FALSE(PdfDocument::open(path("absent.pdf")));
+    EXPECT_FALSE(PdfDocument::open(broken, renders));
+    EXPECT_FALSE(PdfDocument::open(path("absent.pdf"), renders));
     EXPECT_TRUE(getPdfPicture(pageRequest(nullptr, broken, 1, "Max. Width")).picture.isNull());
 }
 
 TEST_F(PdfTest, PosterSizedPagesAreRefused)
 {
     const QString file = TestPictures::makePdf(path("poster.pdf"), 1, QSizeF(14400, 14400));
-    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file);
+    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file, renders);
     ASSERT_TRUE(pdf);
     PictureRequest r = pageRequest(pdf, file, 1, "Max. Width");
     r.size.size = {SizeChoice::Percentage};
@@ -111,7 +114,7 @@ TEST_F(PdfTest, PosterSizedPagesAreRefused)
 TEST_F(PdfTest, ConvertsTheChosenPagesUnderTaggedNames)
 {
     const QString file = TestPictures::makePdf(path("docs/report.pdf"), 5);
-    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file);
+    const std::shared_ptr<PdfDocument> pdf = PdfDocument::open(file, renders);
     const PdfRange range = getPdfPages(pdf->pageCount(), QStringLiteral("Custom"), 3, 4);
     QStringList written;
     for (int page = range.start; page <= range.finish; ++page) {

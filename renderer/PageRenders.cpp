@@ -1,0 +1,180 @@
+#include "renderer/PageRenders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace Renderer {
+
+namespace {
+constexpr std::chrono::milliseconds kPoll(50);
+} // namespace
+
+// One render of a page and the requests that wait for it; a request that wants the page holds
+// its stop flag here (null: wants it until the end).
+struct PageRenders::Render {
+    PageRequest request;
+    std::vector<const std::atomic_bool *> wanting;
+    bool done = false;
+    Result result;
+};
+
+QString PageRenders::besideProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kRendererProgram));
+}
+
+PageRenders::PageRenders(const QString &program, int kept)
+    : program_(QFile::encodeName(program))
+    , kept_(std::max(kept, 1))
+{
+}
+
+PageRenders::~PageRenders() { stop(); }
+
+void PageRenders::stop()
+{
+    std::vector<std::unique_ptr<RendererProcess>> idle;
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        idle = std::move(idle_);
+    }
+    finished_.notify_all();
+    spawnWanted_.notify_all();
+    idle.clear(); // ended and reaped
+    if (spawner_.joinable())
+        spawner_.join();
+}
+
+int PageRenders::rendering() const
+{
+    const std::lock_guard lock(mutex_);
+    return int(running_.size());
+}
+
+PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopped_)
+            return {Outcome::Stopped, {}};
+        const auto same = std::find_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &render) {
+            return render->request.samePage(request);
+        });
+        if (same == running_.end())
+            return drive(lock, request, stop);
+        const std::shared_ptr<Render> render = *same;
+        Result result = await(lock, *render, stop);
+        if (result.outcome != Outcome::OverBound || request.allowance <= render->request.allowance)
+            return result;
+        // Over a smaller bound than this request's: the page is made again under this one.
+    }
+}
+
+PageRenders::Result PageRenders::await(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop)
+{
+    render.wanting.push_back(stop);
+    while (!render.done && !stopped_ && !(stop && *stop))
+        finished_.wait_for(lock, kPoll);
+    render.wanting.erase(std::find(render.wanting.begin(), render.wanting.end(), stop));
+    return render.done ? render.result : Result{Outcome::Stopped, {}};
+}
+
+PageRenders::Result PageRenders::drive(std::unique_lock<std::mutex> &lock, const PageRequest &request,
+                                       const std::atomic_bool *stop)
+{
+    const auto render = std::make_shared<Render>();
+    render->request = request;
+    render->wanting.push_back(stop);
+    running_.push_back(render);
+    lock.unlock();
+
+    std::unique_ptr<RendererProcess> process = takeRenderer();
+    Result result = process ? process->render(request, [this, &render] { return wanted(*render); }) : Result{};
+
+    lock.lock();
+    if (process && process->ready() && !stopped_ && int(idle_.size()) < kept_)
+        idle_.push_back(std::move(process)); // kept for the next page
+    render->done = true;
+    render->result = result;
+    std::erase(running_, render);
+    lock.unlock();
+    finished_.notify_all();
+    process.reset(); // a renderer not kept ends here, outside the lock
+    lock.lock();
+    return result;
+}
+
+bool PageRenders::wanted(const Render &render) const
+{
+    const std::lock_guard lock(mutex_);
+    return !stopped_ && std::any_of(render.wanting.begin(), render.wanting.end(), [](const std::atomic_bool *stop) {
+        return !stop || !*stop;
+    });
+}
+
+std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
+{
+    std::vector<std::unique_ptr<RendererProcess>> ended; // reaped outside the lock
+    std::unique_ptr<RendererProcess> taken;
+    {
+        const std::lock_guard lock(mutex_);
+        while (!idle_.empty() && !taken) {
+            std::unique_ptr<RendererProcess> process = std::move(idle_.back());
+            idle_.pop_back();
+            if (process->ready())
+                taken = std::move(process);
+            else
+                ended.push_back(std::move(process)); // ended while it waited
+        }
+    }
+    return taken ? std::move(taken) : spawn();
+}
+
+std::unique_ptr<RendererProcess> PageRenders::spawn()
+{
+    std::packaged_task<std::unique_ptr<RendererProcess>()> task([this] {
+        std::unique_ptr<RendererProcess> started = RendererProcess::start(program_);
+        if (!started) {
+            const int error = errno;
+            const std::lock_guard lock(mutex_);
+            if (!std::exchange(warned_, true))
+                qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
+        }
+        return started;
+    });
+    std::future<std::unique_ptr<RendererProcess>> started = task.get_future();
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopped_)
+            return nullptr;
+        spawns_.push_back(std::move(task));
+        if (!spawner_.joinable())
+            spawner_ = std::thread([this] { spawnLoop(); });
+    }
+    spawnWanted_.notify_one();
+    return started.get();
+}
+
+// Starts renderers as they are asked for, until everything stops and none is asked for.
+void PageRenders::spawnLoop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        spawnWanted_.wait(lock, [this] { return stopped_ || !spawns_.empty(); });
+        if (spawns_.empty())
+            return;
+        std::packaged_task<std::unique_ptr<RendererProcess>()> task = std::move(spawns_.front());
+        spawns_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+} // namespace Renderer

@@ -1,0 +1,84 @@
+#pragma once
+// The renderer processes of the program and the pages they render. What one PDF page costs
+// inside Poppler cannot be told from the file, and Poppler cannot be stopped inside one image
+// decode, so pages are rendered out of process: each renderer is capped by an address-space
+// limit (RLIMIT_AS) of what its page may take beyond the renderer's own memory, and a page past
+// its bound ends that renderer only. Renderers stay for the next page: at most `kept` wait idle,
+// one for each worker that may render. They end with the program (PR_SET_PDEATHSIG).
+//
+// One render of a page at a time: a request for a page that is being rendered (the same file,
+// page and pixel size) waits for that render and takes its result. The render stops as soon as no
+// request still wants it: its renderer is ended within about 50 ms.
+#include "renderer/RendererProcess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Renderer {
+
+// The file name of the renderer program, installed beside the program.
+inline constexpr char kRendererProgram[] = "lumencrafter2-renderer";
+
+// What a renderer holds of its own, between pages and beside the program (measured: its
+// private memory once it has rendered a page; the libraries it maps are shared with the program).
+inline constexpr qint64 kRendererBaseline = qint64(12) << 20;
+
+class PageRenders {
+public:
+    using Outcome = RendererProcess::Outcome;
+    using Result = RendererProcess::Result;
+
+    // The renderer program beside this program's executable (QCoreApplication::applicationDirPath).
+    static QString besideProgram();
+
+    explicit PageRenders(const QString &program = besideProgram(), int kept = QThread::idealThreadCount());
+    // Stops everything (stop()).
+    ~PageRenders();
+    PageRenders(const PageRenders &) = delete;
+    PageRenders &operator=(const PageRenders &) = delete;
+
+    // Renders a page in a renderer under request.allowance, or takes the result of the render of
+    // the same page that is running. The request wants the page until `stop` is set (always,
+    // without one); once set, the request returns Stopped within about 50 ms. A render under a
+    // smaller allowance that found the page over its bound is made again under this one's.
+    Result render(const PageRequest &request, const std::atomic_bool *stop = nullptr);
+    // Every render stops now (its renderer is ended) and no renderer starts from now on; the idle
+    // renderers end. For the program's end.
+    void stop();
+    // The renders running now.
+    int rendering() const;
+
+private:
+    struct Render;
+    Result await(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
+    Result drive(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop);
+    bool wanted(const Render &render) const;
+    std::unique_ptr<RendererProcess> takeRenderer();
+    std::unique_ptr<RendererProcess> spawn();
+    void spawnLoop();
+
+    const QByteArray program_;
+    const int kept_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;      // a render finished, or everything stops
+    std::vector<std::shared_ptr<Render>> running_;
+    std::vector<std::unique_ptr<RendererProcess>> idle_;
+    bool stopped_ = false;
+    bool warned_ = false;                   // that the renderer program could not start
+    // Renderers are started on one thread that lives as long as they may.
+    std::deque<std::packaged_task<std::unique_ptr<RendererProcess>()>> spawns_;
+    std::condition_variable spawnWanted_;
+    std::thread spawner_;
+};
+
+} // namespace Renderer

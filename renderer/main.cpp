@@ -1,0 +1,99 @@
+// The PDF renderer: renders the pages the program asks for, one at a time, under a limit on its
+// address space for each page, and hands each back in a memory file (PageTransfer.h). The
+// program starts it (RendererProcess.h) with its own process id; it is not meant to be run by
+// hand. It ends with the program, and at the end of its socket.
+#include "renderer/PageTransfer.h"
+#include "renderer/PopplerDocument.h"
+#include "renderer/PopplerMessages.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSocket = 3; // the program's end, as RendererProcess hands it over
+
+// The address space the process holds now.
+qint64 addressSpace()
+{
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return qint64(pages) * sysconf(_SC_PAGESIZE);
+}
+
+// Sets the limit on the address space: what the renderer holds now and the page's allowance;
+// no limit for a negative allowance.
+void limitAddressSpace(qint64 allowance)
+{
+    rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = allowance < 0 ? limit.rlim_max : std::min<rlim_t>(rlim_t(addressSpace() + allowance), limit.rlim_max);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Ends with the program, and leaves no core behind.
+bool bindToProgram(const char *parent)
+{
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+    // The program may have ended before the signal was set up.
+    return QByteArray(parent).toLongLong() == qint64(getppid());
+}
+
+class PageLoop {
+public:
+    // Renders each page asked for until the program goes.
+    int run()
+    {
+        while (const std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket)) {
+            limitAddressSpace(std::max<qint64>(request->allowance, 0));
+            const QImage page = render(*request);
+            limitAddressSpace(-1);
+            if (!Renderer::sendPage(kSocket, page))
+                return 0;
+            malloc_trim(0); // the page's memory goes back, so the next page starts from the baseline
+        }
+        return 0;
+    }
+
+private:
+    QImage render(const Renderer::PageRequest &request)
+    {
+        if (!document_ || request.path != opened_.path || request.file != opened_.file) {
+            document_.reset();
+            messages_.nextDocument();
+            document_ = Renderer::PopplerDocument::open(request.path);
+            opened_ = request;
+        }
+        return document_ ? document_->render(request.page, request.pixels) : QImage();
+    }
+
+    Renderer::PopplerMessages messages_;
+    std::unique_ptr<Renderer::PopplerDocument> document_;
+    Renderer::PageRequest opened_;  // the request that opened the document
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2 || !bindToProgram(argv[1]))
+        return 2;
+    close_range(kSocket + 1, ~0U, 0);
+    return PageLoop().run();
+}
