@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <numeric>
 
 namespace Renderer {
 
@@ -19,6 +20,8 @@ constexpr std::chrono::milliseconds kPoll(50);
 struct PageRenders::Render {
     PageRequest request;
     std::vector<const std::atomic_bool *> wanting;
+    std::unique_ptr<RendererProcess> process; // once it has been asked for the page
+    bool watched = false;                     // a request waits for the renderer's answer
     bool done = false;
     Result result;
 };
@@ -51,10 +54,11 @@ void PageRenders::stop()
         spawner_.join();
 }
 
-int PageRenders::rendering() const
+int PageRenders::requests() const
 {
     const std::lock_guard lock(mutex_);
-    return int(running_.size());
+    return std::accumulate(running_.begin(), running_.end(), 0,
+                           [](int sum, const std::shared_ptr<Render> &render) { return sum + int(render->wanting.size()); });
 }
 
 PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop)
@@ -66,53 +70,92 @@ PageRenders::Result PageRenders::render(const PageRequest &request, const std::a
         const auto same = std::find_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &render) {
             return render->request.samePage(request);
         });
-        if (same == running_.end())
-            return drive(lock, request, stop);
+        if (same == running_.end()) {
+            const auto render = std::make_shared<Render>();
+            render->request = request;
+            render->wanting.push_back(stop);
+            running_.push_back(render);
+            lock.unlock();
+            begin(*render);
+            lock.lock();
+            return follow(lock, *render, stop);
+        }
         const std::shared_ptr<Render> render = *same;
-        Result result = await(lock, *render, stop);
+        render->wanting.push_back(stop);
+        Result result = follow(lock, *render, stop);
         if (result.outcome != Outcome::OverBound || request.allowance <= render->request.allowance)
             return result;
         // Over a smaller bound than this request's: the page is made again under this one.
     }
 }
 
-PageRenders::Result PageRenders::await(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop)
+// Asks a renderer for the page, outside the lock; the requests then watch it.
+void PageRenders::begin(Render &render)
 {
-    render.wanting.push_back(stop);
-    while (!render.done && !stopped_ && !(stop && *stop))
-        finished_.wait_for(lock, kPoll);
-    render.wanting.erase(std::find(render.wanting.begin(), render.wanting.end(), stop));
-    return render.done ? render.result : Result{Outcome::Stopped, {}};
-}
-
-PageRenders::Result PageRenders::drive(std::unique_lock<std::mutex> &lock, const PageRequest &request,
-                                       const std::atomic_bool *stop)
-{
-    const auto render = std::make_shared<Render>();
-    render->request = request;
-    render->wanting.push_back(stop);
-    running_.push_back(render);
-    lock.unlock();
-
     std::unique_ptr<RendererProcess> process = takeRenderer();
-    Result result = process ? process->render(request, [this, &render] { return wanted(*render); }) : Result{};
-
-    lock.lock();
-    if (process && process->ready() && !stopped_ && int(idle_.size()) < kept_)
-        idle_.push_back(std::move(process)); // kept for the next page
-    render->done = true;
-    render->result = result;
-    std::erase(running_, render);
-    lock.unlock();
-    finished_.notify_all();
-    process.reset(); // a renderer not kept ends here, outside the lock
-    lock.lock();
-    return result;
+    const bool asked = process && process->ask(render.request);
+    std::unique_lock lock(mutex_);
+    if (asked)
+        render.process = std::move(process);
+    else
+        finish(lock, render, {}); // it could not start, or ended at once
 }
 
+// Waits for the render's result as one of the requests that want it, watching the renderer when
+// no other request does. Leaves once the request is stopped; the last request to leave ends the
+// render.
+PageRenders::Result PageRenders::follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop)
+{
+    for (;;) {
+        if (render.done)
+            break;
+        if (stopped_ || (stop && *stop)) {
+            render.wanting.erase(std::find(render.wanting.begin(), render.wanting.end(), stop));
+            if (!render.watched && render.process && !wanted(render))
+                finish(lock, render, {Outcome::Stopped, {}});
+            return {Outcome::Stopped, {}};
+        }
+        if (render.process && !render.watched) {
+            render.watched = true;
+            RendererProcess &process = *render.process;
+            lock.unlock();
+            std::optional<Result> answer = process.answer(int(kPoll.count()));
+            lock.lock();
+            render.watched = false;
+            if (answer)
+                finish(lock, render, std::move(*answer));
+            else if (!wanted(render))
+                finish(lock, render, {Outcome::Stopped, {}});
+            finished_.notify_all(); // another request may watch now
+            continue;
+        }
+        finished_.wait_for(lock, kPoll);
+    }
+    render.wanting.erase(std::find(render.wanting.begin(), render.wanting.end(), stop));
+    return render.result;
+}
+
+// The render is over: its requests take the result, and its renderer waits for the next page or
+// ends (a stopped render's, outside the lock).
+void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Result result)
+{
+    std::unique_ptr<RendererProcess> process = std::move(render.process);
+    if (process && process->ready() && result.outcome != Outcome::Stopped && !stopped_ && int(idle_.size()) < kept_)
+        idle_.push_back(std::move(process));
+    render.done = true;
+    render.result = std::move(result);
+    std::erase_if(running_, [&render](const std::shared_ptr<Render> &running) { return running.get() == &render; });
+    finished_.notify_all();
+    if (process) {
+        lock.unlock();
+        process.reset();
+        lock.lock();
+    }
+}
+
+// Called with the lock held.
 bool PageRenders::wanted(const Render &render) const
 {
-    const std::lock_guard lock(mutex_);
     return !stopped_ && std::any_of(render.wanting.begin(), render.wanting.end(), [](const std::atomic_bool *stop) {
         return !stop || !*stop;
     });

@@ -7,8 +7,9 @@
 // one for each worker that may render. They end with the program (PR_SET_PDEATHSIG).
 //
 // One render of a page at a time: a request for a page that is being rendered (the same file,
-// page and pixel size) waits for that render and takes its result. The render stops as soon as no
-// request still wants it: its renderer is ended within about 50 ms.
+// page and pixel size) waits for that render and takes its result. Whichever request waits
+// watches the renderer for its answer, so a request that leaves never holds up the others. The
+// render stops as soon as no request still wants it: its renderer is ended within about 50 ms.
 #include "renderer/RendererProcess.h"
 
 #include <QByteArray>
@@ -55,13 +56,14 @@ public:
     // Every render stops now (its renderer is ended) and no renderer starts from now on; the idle
     // renderers end. For the program's end.
     void stop();
-    // The renders running now.
-    int rendering() const;
+    // The requests that wait for a page now.
+    int requests() const;
 
 private:
     struct Render;
-    Result await(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
-    Result drive(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop);
+    Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
+    void begin(Render &render);
+    void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
     std::unique_ptr<RendererProcess> takeRenderer();
     std::unique_ptr<RendererProcess> spawn();

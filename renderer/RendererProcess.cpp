@@ -15,8 +15,6 @@ namespace Renderer {
 
 namespace {
 
-// How often a render asks whether its page is still wanted.
-constexpr int kPollMs = 50;
 // The renderer's end of the socket, as it finds it.
 constexpr int kRendererSocket = 3;
 
@@ -104,33 +102,34 @@ bool RendererProcess::ready() const
     return !ended_ && poll(&idle, 1, 0) == 0;
 }
 
-RendererProcess::Result RendererProcess::render(const PageRequest &request, const std::function<bool()> &wanted)
+bool RendererProcess::ask(const PageRequest &request)
 {
-    if (ended_ || !sendRequest(socket_, request))
-        return {end(true), {}};
-    for (;;) {
-        pollfd answer{socket_, POLLIN, 0};
-        const int ready = poll(&answer, 1, kPollMs);
-        if (ready > 0) {
-            Received received = receivePage(socket_, request.pixels);
-            switch (received.answer) {
-            case Answer::Page:
-                return {Outcome::Made, std::move(received.page)};
-            case Answer::NoPage:
-                return {Outcome::NoPage, {}};
-            case Answer::Broken:
-                break;
-            }
-            // It ended (its socket closed with it), or it said something else: ended either way.
-            return {end(true), {}};
-        }
-        if (ready < 0 && errno != EINTR)
-            return {end(true), {}};
-        if (!wanted()) {
-            end(true);
-            return {Outcome::Stopped, {}};
-        }
+    asked_ = request.pixels;
+    if (!ended_ && sendRequest(socket_, request))
+        return true;
+    end(true);
+    return false;
+}
+
+std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
+{
+    if (ended_)
+        return Result{Outcome::Died, {}};
+    pollfd answer{socket_, POLLIN, 0};
+    const int ready = poll(&answer, 1, milliseconds);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return std::nullopt;
+    Received received = ready > 0 ? receivePage(socket_, asked_) : Received();
+    switch (received.answer) {
+    case Answer::Page:
+        return Result{Outcome::Made, std::move(received.page)};
+    case Answer::NoPage:
+        return Result{Outcome::NoPage, {}};
+    case Answer::Broken:
+        break;
     }
+    // It ended (its socket closed with it), or it said something else: ended either way.
+    return Result{end(true), {}};
 }
 
 } // namespace Renderer

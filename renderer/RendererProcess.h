@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace Renderer {
@@ -28,16 +28,18 @@ public:
         NoPage,     // a page the document does not have, or one Poppler could not render
         OverBound,  // the page needed more memory than its bound allowed: the renderer ended
         Died,       // the renderer ended otherwise (a crash, a kill from outside) or could not start
-        Stopped,    // nobody wanted the page any more: the renderer was ended
+        Stopped,    // nobody wanted the page any more (PageRenders then ends the renderer)
     };
     struct Result {
         Outcome outcome = Outcome::Died;
         QImage page;
     };
 
-    // Renders a page. Returns with the answer, or once the renderer has ended; `wanted` is asked
-    // every 50 ms meanwhile, and once it says no the renderer is ended.
-    Result render(const PageRequest &request, const std::function<bool()> &wanted);
+    // Asks it for a page; false when it has ended.
+    bool ask(const PageRequest &request);
+    // Its answer to the page asked for, when it comes within `milliseconds`; none while the page
+    // is still being rendered. Once it has answered it takes the next page.
+    std::optional<Result> answer(int milliseconds);
     // Whether it can take a page: it is alive and has nothing to say.
     bool ready() const;
     pid_t pid() const { return pid_; }
@@ -48,6 +50,7 @@ private:
 
     pid_t pid_;
     int socket_;
+    QSize asked_;          // the size of the page asked for
     bool ended_ = false;
 };
 
