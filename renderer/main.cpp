@@ -34,15 +34,23 @@ qint64 addressSpace()
     return qint64(pages) * sysconf(_SC_PAGESIZE);
 }
 
-// Sets the limit on the address space: what the renderer holds now and the page's allowance;
-// no limit for a negative allowance.
-void limitAddressSpace(qint64 allowance)
-{
-    rlimit limit;
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = allowance < 0 ? limit.rlim_max : std::min<rlim_t>(rlim_t(addressSpace() + allowance), limit.rlim_max);
-    setrlimit(RLIMIT_AS, &limit);
-}
+// The limit on the address space the renderer was started with (none, unless its user set one),
+// and the limit of each page within it: what the renderer holds before the page, and the page's
+// allowance.
+class AddressSpaceLimit {
+public:
+    AddressSpaceLimit() { getrlimit(RLIMIT_AS, &started_); }
+    void forPage(qint64 allowance) const { set(std::min<rlim_t>(rlim_t(addressSpace() + allowance), started_.rlim_cur)); }
+    void lift() const { set(started_.rlim_cur); }
+
+private:
+    void set(rlim_t soft) const
+    {
+        const rlimit limit{soft, started_.rlim_max};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    rlimit started_;
+};
 
 // Ends with the program, and leaves no core behind.
 bool bindToProgram(const char *parent)
@@ -61,9 +69,9 @@ public:
     int run()
     {
         while (const std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket)) {
-            limitAddressSpace(std::max<qint64>(request->allowance, 0));
+            limit_.forPage(std::max<qint64>(request->allowance, 0));
             const QImage page = render(*request);
-            limitAddressSpace(-1);
+            limit_.lift();
             if (!Renderer::sendPage(kSocket, page))
                 return 0;
             malloc_trim(0); // the page's memory goes back, so the next page starts from the baseline
@@ -83,6 +91,7 @@ private:
         return document_ ? document_->render(request.page, request.pixels) : QImage();
     }
 
+    const AddressSpaceLimit limit_;
     Renderer::PopplerMessages messages_;
     std::unique_ptr<Renderer::PopplerDocument> document_;
     Renderer::PageRequest opened_;  // the request that opened the document
