@@ -69,10 +69,7 @@ public:
     int run()
     {
         while (const std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket)) {
-            limit_.forPage(std::max<qint64>(request->allowance, 0));
-            const QImage page = render(*request);
-            limit_.lift();
-            if (!Renderer::sendPage(kSocket, page))
+            if (!answer(*request))
                 return 0;
             malloc_trim(0); // the page's memory goes back, so the next page starts from the baseline
         }
@@ -80,6 +77,15 @@ public:
     }
 
 private:
+    // Renders the page within its limit and hands it to the program; false once the program has gone.
+    bool answer(const Renderer::PageRequest &request)
+    {
+        limit_.forPage(std::max<qint64>(request.allowance, 0));
+        const QImage page = render(request);
+        limit_.lift();
+        return Renderer::sendPage(kSocket, page);
+    }
+
     QImage render(const Renderer::PageRequest &request)
     {
         if (!document_ || request.path != opened_.path || request.file != opened_.file) {
