@@ -81,10 +81,22 @@ TEST_F(PdfPagesTest, CancelFinishesTheDocumentWhosePageTakesLong)
 TEST_F(PdfPagesTest, APagePastItsBoundIsOneTheSystemCannotOpenAndTheNextRowIsConverted)
 {
     startJobs();
-    addRows({writePdf("in/bomb.pdf", {CraftedPdf::jpegBombPage()}), writePhoto("in/after.jpg", {100, 80})});
+    addRows({writePdf("in/bomb.pdf", {CraftedPdf::jpegPage()}), writePhoto("in/after.jpg", {100, 80})});
     ASSERT_TRUE(finish(startBatch()));
     EXPECT_EQ(outputs(outputFolder()), QStringList{"after.jpg"});
     EXPECT_EQ(list().ListCount(), 2);
+}
+
+// A page that needs more than the budget admitted for it, here 150 MB for its picture's
+// coefficients, is made again alone under its full bound: at its turn, and when it was made ahead.
+TEST_F(PdfPagesTest, APageThatNeedsMoreThanTheBudgetAdmittedIsMadeAgainAlone)
+{
+    startJobs();
+    prefs().SetString("SPDF", "All Pages");
+    const CraftedPdf::Page large = CraftedPdf::jpegPage(7000);
+    addRows({writePdf("in/large.pdf", {large}), writePdf("in/doc.pdf", {CraftedPdf::plainPage(), large})});
+    ASSERT_TRUE(finish(startBatch()));
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|2].jpg", "doc [2|2].jpg", "large [1|1].jpg"}));
 }
 
 TEST_F(PdfPagesTest, ARendererKilledInTheMiddleOfAPageLosesThatPageOnly)

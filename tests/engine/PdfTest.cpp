@@ -150,7 +150,7 @@ TEST_F(PdfTest, ConvertsTheChosenPagesUnderTaggedNames)
 // bound, as a page the system cannot open; the next page renders in a new renderer.
 TEST_F(PdfTest, APagePastItsBoundIsRefusedAndTheNextPageRenders)
 {
-    const auto bomb = PdfDocument::open(writeFile("bomb.pdf", CraftedPdf::document({CraftedPdf::jpegBombPage()})), renders);
+    const auto bomb = PdfDocument::open(writeFile("bomb.pdf", CraftedPdf::document({CraftedPdf::jpegPage()})), renders);
     const auto plain = PdfDocument::open(writeFile("plain.pdf", CraftedPdf::document({CraftedPdf::plainPage()})), renders);
     ASSERT_TRUE(bomb && plain);
     const QSize a4(612, 792);

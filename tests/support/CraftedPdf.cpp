@@ -115,7 +115,7 @@ QByteArray document(const QList<Page> &pages)
 
 Page junkPage(int megabytes) { return {deflated(deflateRepeated("xx ", qint64(megabytes) << 20)), "[/FlateDecode /FlateDecode]", {}}; }
 
-Page jpegBombPage() { return {"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, claimingJpeg(60000)}; }
+Page jpegPage(int side) { return {"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, claimingJpeg(side)}; }
 
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
 

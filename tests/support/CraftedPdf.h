@@ -23,9 +23,10 @@ QByteArray document(const QList<Page> &pages);
 // A page whose content stream is `megabytes` of junk operators ("xx ", each an error to
 // Poppler), deflated twice to a few KB: Poppler works on 100 MB of it for about 20 s.
 Page junkPage(int megabytes);
-// A page that draws a 16 x 16 progressive JPEG whose frame claims 60000 x 60000 pixels: Poppler's
-// JPEG decoder would hold every coefficient of the claimed frame, about 21 GB.
-Page jpegBombPage();
+// A page that draws a 16 x 16 progressive JPEG whose frame claims `side` x `side` pixels: Poppler's
+// JPEG decoder holds every coefficient of the claimed frame, 6 bytes a pixel (about 21 GB for
+// the 60000 of a bomb), and draws what the data gives.
+Page jpegPage(int side = 60000);
 // A plain page with a line of text.
 Page plainPage();
 
