@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <poll.h>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kSocket = 3; // the program's end, as RendererProcess hands it over
+constexpr int kIdleMs = 100;
 
 // The address space the process holds now.
 qint64 addressSpace()
@@ -68,15 +70,25 @@ public:
     // Renders each page asked for until the program goes.
     int run()
     {
-        while (const std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket)) {
+        while (const std::optional<Renderer::PageRequest> request = next()) {
             if (!answer(*request))
                 return 0;
-            malloc_trim(0); // the page's memory goes back, so the next page starts from the baseline
         }
         return 0;
     }
 
 private:
+    // The next page asked for. The memory the last page left goes back once no page follows at
+    // once: a renderer that waits holds no more than its baseline, and pages that follow each
+    // other reuse it rather than fault it in again.
+    static std::optional<Renderer::PageRequest> next()
+    {
+        pollfd socket{kSocket, POLLIN, 0};
+        if (poll(&socket, 1, kIdleMs) == 0)
+            malloc_trim(0);
+        return Renderer::receiveRequest(kSocket);
+    }
+
     // Renders the page within its limit and hands it to the program; false once the program has gone.
     bool answer(const Renderer::PageRequest &request)
     {
