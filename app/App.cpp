@@ -237,7 +237,8 @@ void App::addFile(const QString &path)
         return;
     }
     const QFileInfo info(path);
-    if (Engine::isPictureFile(path)) {
+    const Engine::PictureFile file = Engine::pictureFileOf(path);
+    if (file != Engine::PictureFile::None) {
         list.AddRow(info.fileName());
         const int row = list.LastIndex();
         list.setCell(row, 1, info.absoluteFilePath());
@@ -245,6 +246,9 @@ void App::addFile(const QString &path)
         list.setCell(row, 3, QStringLiteral("0"));
         list.setCell(row, 4, QStringLiteral("0"));
     }
+    // The renderers of its pages start now, so that its preview and its pages do not wait for them.
+    if (file == Engine::PictureFile::Pdf)
+        budget_.renderers()->prepare();
     if (info.isDir()) {
         const QString folder = info.absoluteFilePath();
         state_.setLatestScan(folder, std::make_shared<ScanFolder>(folder, *this));

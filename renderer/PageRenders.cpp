@@ -49,7 +49,9 @@ void PageRenders::stop()
     }
     finished_.notify_all();
     spawnWanted_.notify_all();
-    idle.clear(); // ended and reaped
+    for (const std::unique_ptr<RendererProcess> &process : idle)
+        process->kill();
+    idle.clear(); // reaped
     if (spawner_.joinable())
         spawner_.join();
 }
@@ -179,29 +181,56 @@ std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
     return taken ? std::move(taken) : spawn();
 }
 
+void PageRenders::prepare()
+{
+    const std::lock_guard lock(mutex_);
+    for (int missing = kept_ - int(idle_.size()) - preparing_; missing > 0 && !stopped_; --missing) {
+        ++preparing_;
+        startSpawning([this] {
+            std::unique_ptr<RendererProcess> started = start();
+            std::unique_lock lock(mutex_);
+            --preparing_;
+            if (started && !stopped_ && int(idle_.size()) < kept_)
+                idle_.push_back(std::move(started));
+            lock.unlock();
+        });
+    }
+}
+
+// A renderer started for a page that asks for one now.
 std::unique_ptr<RendererProcess> PageRenders::spawn()
 {
-    std::packaged_task<std::unique_ptr<RendererProcess>()> task([this] {
-        std::unique_ptr<RendererProcess> started = RendererProcess::start(program_);
-        if (!started) {
-            const int error = errno;
-            const std::lock_guard lock(mutex_);
-            if (!std::exchange(warned_, true))
-                qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
-        }
-        return started;
-    });
-    std::future<std::unique_ptr<RendererProcess>> started = task.get_future();
+    std::promise<std::unique_ptr<RendererProcess>> started;
+    std::future<std::unique_ptr<RendererProcess>> made = started.get_future();
     {
         const std::lock_guard lock(mutex_);
         if (stopped_)
             return nullptr;
-        spawns_.push_back(std::move(task));
-        if (!spawner_.joinable())
-            spawner_ = std::thread([this] { spawnLoop(); });
+        startSpawning([this, &started] { started.set_value(start()); });
     }
+    return made.get();
+}
+
+// On the spawning thread.
+std::unique_ptr<RendererProcess> PageRenders::start()
+{
+    std::unique_ptr<RendererProcess> started = RendererProcess::start(program_);
+    if (!started) {
+        const int error = errno;
+        const std::lock_guard lock(mutex_);
+        if (!std::exchange(warned_, true))
+            qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
+    }
+    return started;
+}
+
+// Called with the lock held.
+void PageRenders::startSpawning(std::function<void()> spawning)
+{
+    spawns_.push_back(std::move(spawning));
+    if (!spawner_.joinable())
+        spawner_ = std::thread([this] { spawnLoop(); });
     spawnWanted_.notify_one();
-    return started.get();
 }
 
 // Starts renderers as they are asked for, until everything stops and none is asked for.
@@ -212,10 +241,10 @@ void PageRenders::spawnLoop()
         spawnWanted_.wait(lock, [this] { return stopped_ || !spawns_.empty(); });
         if (spawns_.empty())
             return;
-        std::packaged_task<std::unique_ptr<RendererProcess>()> task = std::move(spawns_.front());
+        const std::function<void()> spawning = std::move(spawns_.front());
         spawns_.pop_front();
         lock.unlock();
-        task();
+        spawning();
         lock.lock();
     }
 }

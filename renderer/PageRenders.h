@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,9 @@ public:
     // without one); once set, the request returns Stopped within about 50 ms. A render under a
     // smaller allowance that found the page over its bound is made again under this one's.
     Result render(const PageRequest &request, const std::atomic_bool *stop = nullptr);
+    // Starts renderers in the background until `kept` wait idle, so that the pages asked for next
+    // do not wait for them to start (a document entered the list).
+    void prepare();
     // Every render stops now (its renderer is ended) and no renderer starts from now on; the idle
     // renderers end. For the program's end.
     void stop();
@@ -68,6 +72,8 @@ private:
     bool wanted(const Render &render) const;
     std::unique_ptr<RendererProcess> takeRenderer();
     std::unique_ptr<RendererProcess> spawn();
+    std::unique_ptr<RendererProcess> start();
+    void startSpawning(std::function<void()> spawning);
     void spawnLoop();
 
     const QByteArray program_;
@@ -78,8 +84,9 @@ private:
     std::vector<std::unique_ptr<RendererProcess>> idle_;
     bool stopped_ = false;
     bool warned_ = false;                   // that the renderer program could not start
+    int preparing_ = 0;                     // renderers started for the idle ones
     // Renderers are started on one thread that lives as long as they may.
-    std::deque<std::packaged_task<std::unique_ptr<RendererProcess>()>> spawns_;
+    std::deque<std::function<void()>> spawns_;
     std::condition_variable spawnWanted_;
     std::thread spawner_;
 };

@@ -95,6 +95,12 @@ RendererProcess::Outcome RendererProcess::end(bool kill)
     return WIFEXITED(status) && WEXITSTATUS(status) == kOverBoundStatus ? Outcome::OverBound : Outcome::Died;
 }
 
+void RendererProcess::kill() const
+{
+    if (!ended_)
+        ::kill(pid_, SIGKILL);
+}
+
 bool RendererProcess::ready() const
 {
     // An idle renderer never speaks: anything to read, or a closed socket, means it has ended.

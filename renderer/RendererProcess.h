@@ -42,6 +42,8 @@ public:
     std::optional<Result> answer(int milliseconds);
     // Whether it can take a page: it is alive and has nothing to say.
     bool ready() const;
+    // Kills it, to be reaped when it goes: renderers killed together end side by side.
+    void kill() const;
     pid_t pid() const { return pid_; }
 
 private:
