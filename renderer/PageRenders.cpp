@@ -49,11 +49,9 @@ void PageRenders::stop()
     }
     finished_.notify_all();
     spawnWanted_.notify_all();
-    for (const std::unique_ptr<RendererProcess> &process : idle)
-        process->kill();
-    idle.clear(); // reaped
+    idle.clear();
     if (spawner_.joinable())
-        spawner_.join();
+        spawner_.join(); // the host, and the renderers still running, have ended with it
 }
 
 int PageRenders::requests() const
@@ -211,17 +209,22 @@ std::unique_ptr<RendererProcess> PageRenders::spawn()
     return made.get();
 }
 
-// On the spawning thread.
+// On the spawning thread, which lives as long as the host may: a renderer from the host, which
+// is started, or started again when it has ended.
 std::unique_ptr<RendererProcess> PageRenders::start()
 {
-    std::unique_ptr<RendererProcess> started = RendererProcess::start(program_);
-    if (!started) {
+    std::unique_ptr<RendererProcess> made = host_ ? host_->make() : nullptr;
+    if (made)
+        return made;
+    host_ = RendererHost::start(program_);
+    if (!host_) {
         const int error = errno;
         const std::lock_guard lock(mutex_);
         if (!std::exchange(warned_, true))
             qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
+        return nullptr;
     }
-    return started;
+    return host_->make();
 }
 
 // Called with the lock held.
@@ -239,8 +242,11 @@ void PageRenders::spawnLoop()
     std::unique_lock lock(mutex_);
     for (;;) {
         spawnWanted_.wait(lock, [this] { return stopped_ || !spawns_.empty(); });
-        if (spawns_.empty())
+        if (spawns_.empty()) {
+            lock.unlock();
+            host_.reset(); // on the thread it was started from, before that thread's end ends it
             return;
+        }
         const std::function<void()> spawning = std::move(spawns_.front());
         spawns_.pop_front();
         lock.unlock();

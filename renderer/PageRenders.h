@@ -3,13 +3,15 @@
 // inside Poppler cannot be told from the file, and Poppler cannot be stopped inside one image
 // decode, so pages are rendered out of process: each renderer is capped by an address-space
 // limit (RLIMIT_AS) of what its page may take beyond the renderer's own memory, and a page past
-// its bound ends that renderer only. Renderers stay for the next page: at most `kept` wait idle,
-// one for each worker that may render. They end with the program (PR_SET_PDEATHSIG).
+// its bound ends that renderer only. Renderers come from one host process (RendererHost.h) and
+// stay for the next page: at most `kept` wait idle, one for each worker that may render. The
+// host ends with the program (PR_SET_PDEATHSIG), and the renderers with the host.
 //
 // One render of a page at a time: a request for a page that is being rendered (the same file,
 // page and pixel size) waits for that render and takes its result. Whichever request waits
 // watches the renderer for its answer, so a request that leaves never holds up the others. The
 // render stops as soon as no request still wants it: its renderer is ended within about 50 ms.
+#include "renderer/RendererHost.h"
 #include "renderer/RendererProcess.h"
 
 #include <QByteArray>
@@ -31,10 +33,10 @@ namespace Renderer {
 // The file name of the renderer program, installed beside the program.
 inline constexpr char kRendererProgram[] = "lumencrafter2-renderer";
 
-// What a renderer holds of its own between pages, beside the program: 8 MB of private memory
-// measured once it has rendered a page (21 MB resident, the rest the libraries it shares with the
-// program and the other renderers), rounded up.
-inline constexpr qint64 kRendererBaseline = qint64(12) << 20;
+// What a renderer holds of its own between pages, beside the program: 1.5 MB of private memory
+// measured once it has rendered a page (11 MB resident, the rest shared with its host, 4 MB of
+// private memory of its own, and with the program's libraries), rounded up with the host's share.
+inline constexpr qint64 kRendererBaseline = qint64(4) << 20;
 
 class PageRenders {
 public:
@@ -77,6 +79,7 @@ private:
     void spawnLoop();
 
     const QByteArray program_;
+    std::unique_ptr<RendererHost> host_;    // started with the first renderer; the spawning thread's
     const int kept_;
     mutable std::mutex mutex_;
     std::condition_variable finished_;      // a render finished, or everything stops

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -16,7 +17,13 @@ namespace {
 
 constexpr quint32 kRequestMagic = 0x4c435251; // "LCRQ"
 constexpr quint32 kAnswerMagic = 0x4c435241;  // "LCRA"
+constexpr quint32 kForkMagic = 0x4c435246;    // "LCRF"
 constexpr int kMaxPathChars = 32768;
+
+// AnswerHeader::made
+constexpr qint32 kNoPage = 0;
+constexpr qint32 kPage = 1;
+constexpr qint32 kOverBound = 2;
 
 struct RequestHeader {
     quint32 magic;
@@ -37,6 +44,11 @@ struct AnswerHeader {
     qint32 width;
     qint32 height;
     qint32 bytesPerLine;
+};
+
+struct ForkHeader {
+    quint32 magic;
+    qint32 pid;
 };
 
 // The page's mapping, unmapped with the last picture that uses it.
@@ -61,6 +73,46 @@ ssize_t retried(Call call)
         done = call();
     while (done < 0 && errno == EINTR);
     return done;
+}
+
+// Sends one message, with a descriptor when `fd` is one.
+bool sendWith(int socket, const void *data, size_t size, int fd)
+{
+    iovec part{const_cast<void *>(data), size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    }
+    return retried([&] { return sendmsg(socket, &message, MSG_NOSIGNAL); }) == ssize_t(size);
+}
+
+// Receives one message of exactly `size` bytes and the descriptor it carries (-1: none; the
+// caller's to close). False at the end of the connection or for a message of another size.
+bool receiveWith(int socket, void *data, size_t size, int &fd)
+{
+    iovec part{data, size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = retried([&] { return recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
+    fd = -1;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    }
+    return length == ssize_t(size) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
 }
 
 // A page in a memory file that can no longer shrink or grow, so that a mapping of it stays whole.
@@ -152,56 +204,72 @@ std::optional<PageRequest> receiveRequest(int socket)
 bool sendPage(int socket, const QImage &page)
 {
     const int fd = page.isNull() ? -1 : pageFile(page);
-    const AnswerHeader header{kAnswerMagic, fd >= 0, page.width(), page.height(), int(page.bytesPerLine())};
-    iovec part{const_cast<AnswerHeader *>(&header), sizeof header};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr *rights = CMSG_FIRSTHDR(&message);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-    }
-    const ssize_t sent = retried([&] { return sendmsg(socket, &message, MSG_NOSIGNAL); });
+    const AnswerHeader header{kAnswerMagic, fd >= 0 ? kPage : kNoPage, page.width(), page.height(), int(page.bytesPerLine())};
+    const bool sent = sendWith(socket, &header, sizeof header, fd);
     if (fd >= 0)
         close(fd);
-    return sent == qint64(sizeof header);
+    return sent;
+}
+
+void sayOverBound(int socket)
+{
+    static constexpr AnswerHeader header{kAnswerMagic, kOverBound, 0, 0, 0};
+    send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 Received receivePage(int socket, QSize pixels)
 {
     AnswerHeader header{};
-    iovec part{&header, sizeof header};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t length = retried([&] { return recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
     int fd = -1;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)) && fd < 0)
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    }
     Received received;
-    const bool whole = length == qint64(sizeof header) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
-        && header.magic == kAnswerMagic;
-    if (whole && !header.made && fd < 0) {
-        received.answer = Answer::NoPage;
-    } else if (whole && header.made && fd >= 0) {
-        received.page = mappedPage(fd, header, pixels);
+    if (receiveWith(socket, &header, sizeof header, fd) && header.magic == kAnswerMagic) {
+        if (header.made == kPage && fd >= 0)
+            received.page = mappedPage(fd, header, pixels);
         if (!received.page.isNull())
             received.answer = Answer::Page;
+        else if (header.made == kNoPage && fd < 0)
+            received.answer = Answer::NoPage;
+        else if (header.made == kOverBound && fd < 0)
+            received.answer = Answer::OverBound;
     }
     if (fd >= 0)
         close(fd);
     return received;
+}
+
+bool askForRenderer(int host, int socket)
+{
+    const ForkHeader header{kForkMagic, 0};
+    return sendWith(host, &header, sizeof header, socket);
+}
+
+Forked receiveRenderer(int host)
+{
+    ForkHeader header{};
+    Forked forked;
+    if (receiveWith(host, &header, sizeof header, forked.pidfd) && header.magic == kForkMagic && header.pid > 0
+        && forked.pidfd >= 0)
+        forked.pid = header.pid;
+    else if (forked.pidfd >= 0)
+        close(std::exchange(forked.pidfd, -1));
+    return forked;
+}
+
+int receiveRendererSocket(int host)
+{
+    ForkHeader header{};
+    int fd = -1;
+    if (receiveWith(host, &header, sizeof header, fd) && header.magic == kForkMagic && fd >= 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+bool sendRenderer(int host, int pid, int pidfd)
+{
+    const ForkHeader header{kForkMagic, pid};
+    return sendWith(host, &header, sizeof header, pidfd);
 }
 
 } // namespace Renderer

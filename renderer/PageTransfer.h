@@ -46,6 +46,7 @@ bool sendRequest(int socket, const PageRequest &request);
 enum class Answer {
     Page,      // the page, exactly the size asked for
     NoPage,    // a page the document does not have, or one Poppler could not render
+    OverBound, // the page needed more memory than its bound allowed: the renderer ends
     Broken,    // the connection ended, or an answer that is not one
 };
 struct Received {
@@ -55,8 +56,23 @@ struct Received {
 Received receivePage(int socket, QSize pixels);
 
 // The renderer's side. receiveRequest gives none at the end of the connection or for a message
-// that is not a request. A null page is answered as NoPage.
+// that is not a request. A null page is answered as NoPage. sayOverBound answers OverBound; it
+// allocates nothing and may be called where an allocation has just failed.
 std::optional<PageRequest> receiveRequest(int socket);
 bool sendPage(int socket, const QImage &page);
+void sayOverBound(int socket);
+
+// The renderers come from a host process (RendererHost.h): the program hands it the socket of
+// a new renderer, and the host answers with the renderer's process id and a pidfd for it.
+bool askForRenderer(int host, int socket);
+struct Forked {
+    int pid = -1;
+    int pidfd = -1;  // the caller's to close
+};
+Forked receiveRenderer(int host);
+// The host's side: the socket of the renderer to make (-1 at the end of the connection), and the
+// answer.
+int receiveRendererSocket(int host);
+bool sendRenderer(int host, int pid, int pidfd);
 
 } // namespace Renderer

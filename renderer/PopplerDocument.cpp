@@ -23,6 +23,12 @@ std::unique_ptr<PopplerDocument> PopplerDocument::open(const QString &path)
     return std::unique_ptr<PopplerDocument>(new PopplerDocument(std::move(document)));
 }
 
+void PopplerDocument::warmUp(const QByteArray &data)
+{
+    if (std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data))
+        PopplerDocument(std::move(document)).render(1, QSize(8, 8));
+}
+
 int PopplerDocument::pageCount() const { return document_->numPages(); }
 
 QSizeF PopplerDocument::pageSize(int page) const

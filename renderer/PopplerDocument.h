@@ -21,6 +21,8 @@ class PopplerDocument {
 public:
     // The opened document; none when the file cannot be opened as a PDF or is locked.
     static std::unique_ptr<PopplerDocument> open(const QString &path);
+    // Sets Poppler up as a first page does, its fonts found, with a small document of `data`.
+    static void warmUp(const QByteArray &data);
     ~PopplerDocument();
     PopplerDocument(const PopplerDocument &) = delete;
     PopplerDocument &operator=(const PopplerDocument &) = delete;

@@ -1,24 +1,20 @@
 #pragma once
-// One renderer process: the program's own renderer executable, started without a shell and
-// spoken to over a socket (PageTransfer.h). It renders one page at a time and stays for the next.
+// One renderer process, spoken to over a socket (PageTransfer.h). It renders one page at a time
+// and stays for the next. RendererHost makes renderers.
 #include "renderer/PageTransfer.h"
 
-#include <QByteArray>
 #include <QImage>
+#include <QSize>
 
-#include <memory>
 #include <optional>
-#include <sys/types.h>
 
 namespace Renderer {
 
 class RendererProcess {
 public:
-    // Starts `program` (posix_spawn: never a fork of this threaded program); none when it cannot
-    // start. The renderer ends when the thread that started it ends (PR_SET_PDEATHSIG), so the
-    // caller's thread lives as long as the renderers it starts.
-    static std::unique_ptr<RendererProcess> start(const QByteArray &program);
-    // Ends the renderer (killed, so that a page it works on stops at once) and reaps it.
+    // The renderer of process `pid`, known by `pidfd`, which it answers on `socket`; takes both.
+    RendererProcess(int pid, int pidfd, int socket);
+    // Ends the renderer: killed, so that a page it works on stops at once. Its host reaps it.
     ~RendererProcess();
     RendererProcess(const RendererProcess &) = delete;
     RendererProcess &operator=(const RendererProcess &) = delete;
@@ -42,16 +38,14 @@ public:
     std::optional<Result> answer(int milliseconds);
     // Whether it can take a page: it is alive and has nothing to say.
     bool ready() const;
-    // Kills it, to be reaped when it goes: renderers killed together end side by side.
-    void kill() const;
-    pid_t pid() const { return pid_; }
+    // Kills it (the pidfd reaches this very process, also once its id is free again).
+    void kill();
+    int pid() const { return pid_; }
 
 private:
-    RendererProcess(pid_t pid, int socket);
-    Outcome end(bool kill);  // reaps it, killed first when asked; how it ended
-
-    pid_t pid_;
-    int socket_;
+    const int pid_;
+    const int pidfd_;
+    const int socket_;
     QSize asked_;          // the size of the page asked for
     bool ended_ = false;
 };

@@ -44,8 +44,9 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
         addRows({writePdf("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
         c.start();
         ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+        const pid_t renderer = CraftedPdf::renderers().front();
         endApp(); // the end of App, as Quit and the end of the session come to it
-        EXPECT_TRUE(CraftedPdf::renderers().empty());
+        EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(PdfTest, OneRenderServesEveryRequestForAPageAndStopsWhenNoneWantsIt)
     second.waitForFinished();
     EXPECT_TRUE(second.result().picture.isNull());
     EXPECT_FALSE(second.result().overBound);
-    EXPECT_TRUE(CraftedPdf::renderers().empty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().empty(); }, 30'000));
 }
 
 // Poppler reports each damaged token of a page; the renderer passes the first five lines of a

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -119,22 +121,58 @@ Page jpegPage(int side) { return {"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, claiming
 
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
 
+namespace {
+// A process's state and parent, from /proc/<pid>/stat: "pid (comm) state ppid ...". The name may
+// hold blanks, so fields count from its end.
+struct Stat {
+    QByteArray name;
+    QByteArray state;
+    pid_t parent = 0;
+};
+std::optional<Stat> statOf(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readAll();
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (open < 0 || fields.size() < 2)
+        return std::nullopt;
+    return Stat{line.mid(open + 1, close - open - 1), fields[0], pid_t(fields[1].toInt())};
+}
+} // namespace
+
+bool alive(pid_t pid)
+{
+    const std::optional<Stat> stat = statOf(QString::number(pid));
+    return stat && stat->state != "Z";
+}
+
 std::vector<pid_t> renderers()
 {
-    std::vector<pid_t> found;
-    const QString self = QString::number(getpid());
+    struct Process {
+        pid_t pid;
+        pid_t parent;
+        bool renderer; // alive, and the renderer program
+    };
+    std::vector<Process> processes;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...: the name may hold blanks, so fields count from its end.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == self.toLatin1() && fields[0] != "Z"
-            && QByteArray("lumencrafter2-renderer").startsWith(name))
-            found.push_back(pid_t(entry.toInt()));
+        if (const std::optional<Stat> stat = statOf(entry)) {
+            processes.push_back({pid_t(entry.toInt()), stat->parent,
+                                 stat->state != "Z" && QByteArray("lumencrafter2-renderer").startsWith(stat->name)});
+        }
+    }
+    // The hosts are this process's children; the renderers, theirs.
+    const auto isHost = [&](pid_t pid) {
+        return std::any_of(processes.begin(), processes.end(), [&](const Process &host) {
+            return host.pid == pid && host.renderer && host.parent == getpid();
+        });
+    };
+    std::vector<pid_t> found;
+    for (const Process &process : processes) {
+        if (process.renderer && isHost(process.parent))
+            found.push_back(process.pid);
     }
     return found;
 }

@@ -30,7 +30,9 @@ Page jpegPage(int side = 60000);
 // A plain page with a line of text.
 Page plainPage();
 
-// The renderer processes this process started and that have not been reaped.
+// The renderer processes alive that the renderer hosts of this process made.
 std::vector<pid_t> renderers();
+// Whether a process is alive (not ended, nor a zombie).
+bool alive(pid_t pid);
 
 } // namespace CraftedPdf
