@@ -6,7 +6,7 @@
 //
 // A conversion job, per list row, on the GUI thread:
 //   1. isPictureFile(path) (FileKind.h); rows that fail are removed.
-//   2. kind = fileKindText(path); for isPdfKind(kind): pdf = PdfDocument::open(path) and
+//   2. kind = fileKindText(path); for isPdfKind(kind): pdf = PdfDocument::open(path, renders) and
 //      range = getPdfPages(pdf ? pdf->pageCount() : 0, SPDF, CPDFfrom, CPDFto, range).
 //   3. Per picture or page: fill a PictureRequest (options read now; for a page also pdf,
 //      pdfPage, pdfPages), then repair the options window's empty or zero crop fields (the
