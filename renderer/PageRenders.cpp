@@ -37,7 +37,12 @@ PageRenders::PageRenders(const QString &program, int kept)
 {
 }
 
-PageRenders::~PageRenders() { stop(); }
+PageRenders::~PageRenders()
+{
+    stop();
+    if (spawner_.joinable())
+        spawner_.join(); // the host, and the renderers it made, have ended
+}
 
 void PageRenders::stop()
 {
@@ -48,10 +53,8 @@ void PageRenders::stop()
         idle = std::move(idle_);
     }
     finished_.notify_all();
-    spawnWanted_.notify_all();
+    spawnWanted_.notify_all(); // the spawning thread ends the host meanwhile
     idle.clear();
-    if (spawner_.joinable())
-        spawner_.join(); // the host, and the renderers still running, have ended with it
 }
 
 int PageRenders::requests() const

@@ -47,7 +47,7 @@ public:
     static QString besideProgram();
 
     explicit PageRenders(const QString &program = besideProgram(), int kept = QThread::idealThreadCount());
-    // Stops everything (stop()).
+    // Stops everything (stop()) and waits for the host's end.
     ~PageRenders();
     PageRenders(const PageRenders &) = delete;
     PageRenders &operator=(const PageRenders &) = delete;
@@ -61,7 +61,7 @@ public:
     // do not wait for them to start (a document entered the list).
     void prepare();
     // Every render stops now (its renderer is ended) and no renderer starts from now on; the idle
-    // renderers end. For the program's end.
+    // renderers end, and the host ends in the background. For the program's end.
     void stop();
     // The requests that wait for a page now.
     int requests() const;
