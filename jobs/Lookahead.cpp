@@ -3,8 +3,8 @@
 #include "jobs/Budget.h"
 
 #include "engine/ExportFormat.h"
-#include "engine/PdfDocument.h"
 #include "engine/OutputSize.h"
+#include "engine/PdfDocument.h"
 #include "engine/PictureLoader.h"
 #include "engine/PixelLimits.h"
 #include "engine/PngWriter.h"

@@ -19,7 +19,7 @@ constexpr int kLongJunk = 1024;
 
 class PdfPagesTest : public JobTest {
 protected:
-    QString writePdf(const QString &relative, const QList<CraftedPdf::Page> &pages)
+    QString writeCrafted(const QString &relative, const QList<CraftedPdf::Page> &pages)
     {
         return writeFile(relative, CraftedPdf::document(pages));
     }
@@ -41,7 +41,7 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         startJobs();
-        addRows({writePdf("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
+        addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
         c.start();
         ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
         const pid_t renderer = CraftedPdf::renderers().front();
@@ -54,7 +54,7 @@ TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
 {
     startJobs();
     prefs().SetString("SSize", "Same as Original");
-    addRows({writePdf("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
     list().setListIndex(0);
     ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
     list().setListIndex(1);
@@ -70,7 +70,7 @@ TEST_F(PdfPagesTest, CancelFinishesTheDocumentWhosePageTakesLong)
 {
     startJobs();
     prefs().SetString("SPDF", "All Pages");
-    addRows({writePdf("in/doc.pdf", {CraftedPdf::junkPage(8), CraftedPdf::plainPage()}), writePhoto("in/after.jpg", {100, 80})});
+    addRows({writeCrafted("in/doc.pdf", {CraftedPdf::junkPage(8), CraftedPdf::plainPage()}), writePhoto("in/after.jpg", {100, 80})});
     const auto batch = startBatch();
     ASSERT_TRUE(runUntil([&] { return batch->PDFpage == 1 && rendering(); }));
     WindowProgress::existing(main())->PushButtonCancel->click();
@@ -82,7 +82,7 @@ TEST_F(PdfPagesTest, CancelFinishesTheDocumentWhosePageTakesLong)
 TEST_F(PdfPagesTest, APagePastItsBoundIsOneTheSystemCannotOpenAndTheNextRowIsConverted)
 {
     startJobs();
-    addRows({writePdf("in/bomb.pdf", {CraftedPdf::jpegPage()}), writePhoto("in/after.jpg", {100, 80})});
+    addRows({writeCrafted("in/bomb.pdf", {CraftedPdf::jpegPage()}), writePhoto("in/after.jpg", {100, 80})});
     ASSERT_TRUE(finish(startBatch()));
     EXPECT_EQ(outputs(outputFolder()), QStringList{"after.jpg"});
     EXPECT_EQ(list().ListCount(), 2);
@@ -95,7 +95,7 @@ TEST_F(PdfPagesTest, APageThatNeedsMoreThanTheBudgetAdmittedIsMadeAgainAlone)
     startJobs();
     prefs().SetString("SPDF", "All Pages");
     const CraftedPdf::Page large = CraftedPdf::jpegPage(7000);
-    addRows({writePdf("in/large.pdf", {large}), writePdf("in/doc.pdf", {CraftedPdf::plainPage(), large})});
+    addRows({writeCrafted("in/large.pdf", {large}), writeCrafted("in/doc.pdf", {CraftedPdf::plainPage(), large})});
     ASSERT_TRUE(finish(startBatch()));
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|2].jpg", "doc [2|2].jpg", "large [1|1].jpg"}));
 }
@@ -103,7 +103,7 @@ TEST_F(PdfPagesTest, APageThatNeedsMoreThanTheBudgetAdmittedIsMadeAgainAlone)
 TEST_F(PdfPagesTest, ARendererKilledInTheMiddleOfAPageLosesThatPageOnly)
 {
     startJobs();
-    addRows({writePdf("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePdf("in/plain.pdf", {CraftedPdf::plainPage()}),
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writeCrafted("in/plain.pdf", {CraftedPdf::plainPage()}),
              writePhoto("in/after.jpg", {100, 80})});
     const auto batch = startBatch();
     ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
