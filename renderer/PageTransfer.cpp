@@ -20,6 +20,9 @@ constexpr quint32 kAnswerMagic = 0x4c435241;  // "LCRA"
 constexpr quint32 kForkMagic = 0x4c435246;    // "LCRF"
 constexpr int kMaxPathChars = 32768;
 
+// A page's memory file can no longer shrink or grow, so that a mapping of it stays whole.
+constexpr int kPageSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+
 // AnswerHeader::made
 constexpr qint32 kNoPage = 0;
 constexpr qint32 kPage = 1;
@@ -129,7 +132,7 @@ int pageFile(const QImage &page)
         written = done > 0;
         at += written ? done : 0;
     }
-    if (!written || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    if (!written || fcntl(fd, F_ADD_SEALS, kPageSeals) != 0) {
         close(fd);
         return -1;
     }
@@ -201,12 +204,13 @@ std::optional<PageRequest> receiveRequest(int socket)
     return request;
 }
 
-bool sendPage(int socket, const QImage &page)
+bool sendPage(int socket, const QImage &page, int file)
 {
-    const int fd = page.isNull() ? -1 : pageFile(page);
+    const bool own = file < 0 || fcntl(file, F_ADD_SEALS, kPageSeals) != 0;
+    const int fd = page.isNull() ? -1 : own ? pageFile(page) : file;
     const AnswerHeader header{kAnswerMagic, fd >= 0 ? kPage : kNoPage, page.width(), page.height(), int(page.bytesPerLine())};
     const bool sent = sendWith(socket, &header, sizeof header, fd);
-    if (fd >= 0)
+    if (fd >= 0 && own)
         close(fd);
     return sent;
 }

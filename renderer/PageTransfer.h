@@ -56,10 +56,11 @@ struct Received {
 Received receivePage(int socket, QSize pixels);
 
 // The renderer's side. receiveRequest gives none at the end of the connection or for a message
-// that is not a request. A null page is answered as NoPage. sayOverBound answers OverBound; it
+// that is not a request. sendPage hands the page over in `file` when that memory file holds it
+// already, else in a copy; a null page is answered as NoPage. sayOverBound answers OverBound; it
 // allocates nothing and may be called where an allocation has just failed.
 std::optional<PageRequest> receiveRequest(int socket);
-bool sendPage(int socket, const QImage &page);
+bool sendPage(int socket, const QImage &page, int file = -1);
 void sayOverBound(int socket);
 
 // The renderers come from a host process (RendererHost.h): the program hands it the socket of

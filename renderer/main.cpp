@@ -4,6 +4,7 @@
 // one at a time, under a limit on its address space for each page, and hands each back in a
 // memory file (PageTransfer.h). The host ends with the program, each renderer with the host. Not
 // meant to be run by hand.
+#include "renderer/Allocations.h"
 #include "renderer/PageTransfer.h"
 #include "renderer/PopplerDocument.h"
 #include "renderer/PopplerMessages.h"
@@ -101,9 +102,11 @@ private:
     bool answer(const Renderer::PageRequest &request)
     {
         limit_.forPage(std::max<qint64>(request.allowance, 0));
+        Allocations::expectPage(std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height()));
         const QImage page = render(request);
+        Allocations::expectPage(0);
         limit_.lift();
-        return Renderer::sendPage(kSocket, page);
+        return Renderer::sendPage(kSocket, page, Allocations::pageFile(page.constBits(), std::size_t(page.sizeInBytes())));
     }
 
     QImage render(const Renderer::PageRequest &request)
