@@ -187,7 +187,7 @@ void PageRenders::prepare()
     const std::lock_guard lock(mutex_);
     for (int missing = kept_ - int(idle_.size()) - preparing_; missing > 0 && !stopped_; --missing) {
         ++preparing_;
-        startSpawning([this] {
+        spawns_.push_back([this] {
             std::unique_ptr<RendererProcess> started = start();
             std::unique_lock lock(mutex_);
             --preparing_;
@@ -195,6 +195,7 @@ void PageRenders::prepare()
                 idle_.push_back(std::move(started));
             lock.unlock();
         });
+        startSpawning();
     }
 }
 
@@ -207,7 +208,8 @@ std::unique_ptr<RendererProcess> PageRenders::spawn()
         const std::lock_guard lock(mutex_);
         if (stopped_)
             return nullptr;
-        startSpawning([this, &started] { started.set_value(start()); });
+        spawns_.push_front([this, &started] { started.set_value(start()); }); // before those made for later
+        startSpawning();
     }
     return made.get();
 }
@@ -230,10 +232,9 @@ std::unique_ptr<RendererProcess> PageRenders::start()
     return host_->make();
 }
 
-// Called with the lock held.
-void PageRenders::startSpawning(std::function<void()> spawning)
+// Called with the lock held, once spawns_ holds more to start.
+void PageRenders::startSpawning()
 {
-    spawns_.push_back(std::move(spawning));
     if (!spawner_.joinable())
         spawner_ = std::thread([this] { spawnLoop(); });
     spawnWanted_.notify_one();

@@ -75,7 +75,7 @@ private:
     std::unique_ptr<RendererProcess> takeRenderer();
     std::unique_ptr<RendererProcess> spawn();
     std::unique_ptr<RendererProcess> start();
-    void startSpawning(std::function<void()> spawning);
+    void startSpawning();
     void spawnLoop();
 
     const QByteArray program_;
