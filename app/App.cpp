@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
+#include "renderer/PageRenders.h"
 #include "ui/controls/Canvas.h"
 #include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
@@ -55,7 +56,10 @@ App::App()
 
 App::~App()
 {
-    // Pixel work of a job still running on a worker thread finishes before anything goes.
+    // A PDF page still rendering stops at once (its renderer ends), so the program ends now and
+    // not once Poppler is done with the page; then the pixel work of a job still running on a
+    // worker thread finishes before anything goes.
+    budget_.renderers()->stop();
     QThreadPool::globalInstance()->waitForDone();
     Jobs::setUnhandledHandler({});
     deleteOptionsWindow();
@@ -233,7 +237,8 @@ void App::addFile(const QString &path)
         return;
     }
     const QFileInfo info(path);
-    if (Engine::isPictureFile(path)) {
+    const Engine::PictureFile file = Engine::pictureFileOf(path);
+    if (file != Engine::PictureFile::None) {
         list.AddRow(info.fileName());
         const int row = list.LastIndex();
         list.setCell(row, 1, info.absoluteFilePath());
@@ -241,6 +246,9 @@ void App::addFile(const QString &path)
         list.setCell(row, 3, QStringLiteral("0"));
         list.setCell(row, 4, QStringLiteral("0"));
     }
+    // The renderers of its pages start now, so that its preview and its pages do not wait for them.
+    if (file == Engine::PictureFile::Pdf)
+        budget_.renderers()->prepare();
     if (info.isDir()) {
         const QString folder = info.absoluteFilePath();
         state_.setLatestScan(folder, std::make_shared<ScanFolder>(folder, *this));

@@ -19,17 +19,19 @@ bool startsAsPdf(const QString &path)
 
 } // namespace
 
-bool isPictureFile(const QString &path)
+bool isPictureFile(const QString &path) { return pictureFileOf(path) != PictureFile::None; }
+
+PictureFile pictureFileOf(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
-        return false;
+        return PictureFile::None;
     if (startsAsPdf(path))
-        return true;
+        return PictureFile::Pdf;
     // Decide by content, so that a photo with a wrong or missing extension still counts.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.canRead();
+    return reader.canRead() ? PictureFile::Picture : PictureFile::None;
 }
 
 QString fileKindText(const QString &path)

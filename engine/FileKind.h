@@ -10,6 +10,10 @@ inline const QString kPdfKind = QStringLiteral("Portable Document Format (PDF)")
 // True for a regular file that a picture reader can open, or that starts with "%PDF-".
 bool isPictureFile(const QString &path);
 
+// isPictureFile, telling a PDF document from the other pictures.
+enum class PictureFile { None, Picture, Pdf };
+PictureFile pictureFileOf(const QString &path);
+
 // The kind text of a file: "Folder" for a folder, kPdfKind for a PDF document, otherwise the
 // description of its content type ("JPEG image", ...). Empty for a path that names nothing.
 QString fileKindText(const QString &path);

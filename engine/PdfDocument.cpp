@@ -3,75 +3,61 @@
 #include "engine/OptionWords.h"
 #include "engine/PixelLimits.h"
 #include "engine/Words.h"
-
-#include <QPainter>
-#include <poppler-qt6.h>
+#include "renderer/PageRenders.h"
+#include "renderer/PopplerDocument.h"
+#include "renderer/PopplerMessages.h"
 
 namespace Engine {
 
-PdfDocument::PdfDocument(std::unique_ptr<Poppler::Document> document)
-    : document_(std::move(document))
+PdfDocument::PdfDocument(QString path, const Renderer::FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+                         std::shared_ptr<Renderer::PageRenders> renders)
+    : path_(std::move(path))
+    , file_(file)
+    , pages_(std::move(pages))
+    , renders_(std::move(renders))
 {
-    document_->setRenderHint(Poppler::Document::Antialiasing);
-    document_->setRenderHint(Poppler::Document::TextAntialiasing);
-    document_->setPaperColor(Qt::white);
 }
 
 PdfDocument::~PdfDocument() = default;
 
-std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path)
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked())
+    Renderer::dropPopplerMessages();
+    const std::optional<Renderer::FileIdentity> file = Renderer::FileIdentity::of(path);
+    if (!file || !renders)
         return nullptr;
-    return std::shared_ptr<PdfDocument>(new PdfDocument(std::move(document)));
+    std::unique_ptr<Renderer::PopplerDocument> pages = Renderer::PopplerDocument::open(path);
+    if (!pages)
+        return nullptr;
+    return std::shared_ptr<PdfDocument>(new PdfDocument(path, *file, std::move(pages), std::move(renders)));
 }
 
 int PdfDocument::pageCount() const
 {
     const std::lock_guard lock(mutex_);
-    return document_->numPages();
+    return pages_->pageCount();
 }
 
 QSizeF PdfDocument::pageSize(int page) const
 {
     const std::lock_guard lock(mutex_);
-    if (page < 1 || page > document_->numPages())
-        return {};
-    const std::unique_ptr<Poppler::Page> p = document_->page(page - 1);
-    return p ? p->pageSizeF() : QSizeF();
+    return pages_->pageSize(page);
 }
 
-QImage PdfDocument::render(int page, QSize pixels) const
+qint64 PdfDocument::pageBound(QSize pixels) { return kMaxDecodeBytes + 2 * 4 * qint64(pixels.width()) * pixels.height(); }
+
+PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
 {
-    if (!withinPixelLimit(pixels))
+    if (!withinPixelLimit(pixels) || page < 1 || page > pageCount())
         return {};
-    QImage rendered;
-    {
-        const std::lock_guard lock(mutex_);
-        if (page < 1 || page > document_->numPages())
-            return {};
-        const std::unique_ptr<Poppler::Page> p = document_->page(page - 1);
-        if (!p)
-            return {};
-        const QSizeF points = p->pageSizeF();
-        if (points.width() <= 0 || points.height() <= 0)
-            return {};
-        rendered = p->renderToImage(72.0 * pixels.width() / points.width(), 72.0 * pixels.height() / points.height(),
-                                    0, 0, pixels.width(), pixels.height());
-    }
-    if (rendered.isNull())
-        return {};
-    if (rendered.size() == pixels && !rendered.hasAlphaChannel())
-        return rendered.format() == QImage::Format_RGB32 ? rendered : rendered.convertToFormat(QImage::Format_RGB32);
-    // Exact size on white, whatever the renderer gave.
-    QImage page32(pixels, QImage::Format_RGB32);
-    if (page32.isNull())
-        return {};
-    page32.fill(Qt::white);
-    QPainter painter(&page32);
-    painter.drawImage(0, 0, rendered);
-    return page32;
+    Renderer::PageRequest request;
+    request.path = path_;
+    request.file = file_;
+    request.page = page;
+    request.pixels = pixels;
+    request.allowance = limits.bytes > 0 ? limits.bytes : pageBound(pixels);
+    Renderer::PageRenders::Result made = renders_->render(request, limits.stop);
+    return {std::move(made.page), made.outcome == Renderer::PageRenders::Outcome::OverBound};
 }
 
 PdfRange getPdfPages(int pageCount, const QString &pages, int from, int to, PdfRange current)

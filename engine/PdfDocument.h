@@ -1,37 +1,66 @@
 #pragma once
-// PDF documents through Poppler: page count, page size, rendering to an exact pixel size on white,
-// and the choice of pages to convert.
+// PDF documents: page count and page size read through Poppler in this process, pages rendered to
+// an exact pixel size on white by the program's renderer processes (renderer/PageRenders.h), and
+// the choice of pages to convert.
+#include "renderer/PageTransfer.h"
+
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+
+#include <atomic>
 #include <memory>
 #include <mutex>
 
-namespace Poppler {
-class Document;
+namespace Renderer {
+class PageRenders;
+class PopplerDocument;
 }
 
 namespace Engine {
 
+// How a page's render may go.
+struct PageLimits {
+    // Once set, the render stops, unless another request still wants the same page.
+    const std::atomic_bool *stop = nullptr;
+    // What the page may take beyond its renderer's own memory; 0: PdfDocument::pageBound.
+    qint64 bytes = 0;
+};
+
+struct PdfPage {
+    QImage picture;          // null: no page
+    bool overBound = false;  // the page needed more memory than the bound it was rendered under
+};
+
 class PdfDocument {
 public:
-    // The opened document; none when the file cannot be opened as a PDF or is locked.
-    static std::shared_ptr<PdfDocument> open(const QString &path);
+    // The opened document, whose pages `renders` renders; none when the file cannot be opened as
+    // a PDF or is locked.
+    static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders);
     ~PdfDocument();
 
     int pageCount() const;
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
-    // The page scaled into exactly `pixels`, on white; null for a page it does not have, a size
-    // beyond the pixel limit or a failed rendering. Several threads may render one document: the
-    // calls take turns.
-    QImage render(int page, QSize pixels) const;
+
+    // The most a page of this size may take in its renderer beyond the renderer's own memory: what
+    // one decode may hold (kMaxDecodeBytes) and twice the page's pixels.
+    static qint64 pageBound(QSize pixels);
+
+    // The page scaled into exactly `pixels`, on white; no picture for a page it does not have, a
+    // size beyond the pixel limit, a page past its bound, a renderer that ended or a failed
+    // rendering. Any thread may render; pages render side by side.
+    PdfPage render(int page, QSize pixels, PageLimits limits = {}) const;
 
 private:
-    explicit PdfDocument(std::unique_ptr<Poppler::Document> document);
-    std::unique_ptr<Poppler::Document> document_;
-    mutable std::mutex mutex_;
+    PdfDocument(QString path, const Renderer::FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+                std::shared_ptr<Renderer::PageRenders> renders);
+    const QString path_;
+    const Renderer::FileIdentity file_;
+    std::unique_ptr<Renderer::PopplerDocument> pages_;   // for page counts and sizes
+    mutable std::mutex mutex_;                    // guards pages_
+    const std::shared_ptr<Renderer::PageRenders> renders_;
 };
 
 // The pages of a batch, inclusive, counted from 1 (GetPDFpages).

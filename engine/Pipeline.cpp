@@ -64,7 +64,7 @@ PdfPageSize pdfPageSize(const PictureRequest &request)
 
 namespace {
 
-Rendered getPdfPicture(const PictureRequest &request, const std::atomic_bool *stop)
+Rendered getPdfPicture(const PictureRequest &request, const PageLimits &limits)
 {
     Rendered out;
     out.newSize = request.newSize;
@@ -74,8 +74,10 @@ Rendered getPdfPicture(const PictureRequest &request, const std::atomic_bool *st
     if (!planned.pixels.isValid())
         return out;
     out.newSize = planned.newSize;
-    QImage picture = request.pdf->render(request.pdfPage, planned.pixels);
-    if (picture.isNull() || stopped(stop))
+    PdfPage page = request.pdf->render(request.pdfPage, planned.pixels, limits);
+    out.overBound = page.overBound;
+    QImage picture = std::move(page.picture);
+    if (picture.isNull() || stopped(limits.stop))
         return out;
     picture = editPicture(std::move(picture), request);
     if (picture.isNull())
@@ -88,16 +90,16 @@ Rendered getPdfPicture(const PictureRequest &request, const std::atomic_bool *st
 } // namespace
 
 Rendered makePicture(const PictureRequest &request) { return makePicture(request, nullptr); }
-Rendered getPdfPicture(const PictureRequest &request) { return getPdfPicture(request, nullptr); }
+Rendered getPdfPicture(const PictureRequest &request) { return getPdfPicture(request, PageLimits()); }
 
 Rendered renderPicture(const PictureRequest &request)
 {
-    return request.pdf ? getPdfPicture(request, nullptr) : makePicture(request, nullptr);
+    return request.pdf ? getPdfPicture(request, PageLimits()) : makePicture(request, nullptr);
 }
 
-Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop)
+Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes)
 {
-    return request.pdf ? getPdfPicture(request, &stop) : makePicture(request, &stop);
+    return request.pdf ? getPdfPicture(request, {&stop, pageBytes}) : makePicture(request, &stop);
 }
 
 Conversion convertPicture(const PictureRequest &request)

@@ -6,7 +6,7 @@
 //
 // A conversion job, per list row, on the GUI thread:
 //   1. isPictureFile(path) (FileKind.h); rows that fail are removed.
-//   2. kind = fileKindText(path); for isPdfKind(kind): pdf = PdfDocument::open(path) and
+//   2. kind = fileKindText(path); for isPdfKind(kind): pdf = PdfDocument::open(path, renders) and
 //      range = getPdfPages(pdf ? pdf->pageCount() : 0, SPDF, CPDFfrom, CPDFto, range).
 //   3. Per picture or page: fill a PictureRequest (options read now; for a page also pdf,
 //      pdfPage, pdfPages), then repair the options window's empty or zero crop fields (the
@@ -31,6 +31,7 @@ struct Rendered {
     QImage picture;       // null: no picture (unreadable, damaged, truncated, beyond the pixel limit)
     QString info;         // the info line for the picture; empty when there is none
     int newSize = 0;      // the job's newSize after this picture
+    bool overBound = false; // a PDF page that needed more memory than the bound it was rendered under
 };
 
 // The row's adjustments (rotation, brightness, contrast), then the crop and the watermark.
@@ -56,8 +57,9 @@ PdfPageSize pdfPageSize(const PictureRequest &request);
 Rendered renderPicture(const PictureRequest &request);
 
 // renderPicture for work that may be called off: once `stop` is set it goes no further than the
-// step it is in (the decode or the render of the page), and gives no picture.
-Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop);
+// step it is in (the decode or the render of the page), and gives no picture. A PDF page renders
+// under `pageBytes` beyond its renderer's own memory (0: PdfDocument::pageBound).
+Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes = 0);
 
 struct Conversion {
     Rendered rendered;

@@ -1,7 +1,9 @@
-// PDF opening and page rendering on any file. Pages are rendered with their longest side at most
-// 256 pixels: what is fuzzed is the parsing and drawing, not the size of the picture.
+// PDF opening and page rendering on any file, in this process as the renderer program renders
+// them. Pages are rendered with their longest side at most 256 pixels: what is fuzzed is the
+// parsing and drawing, not the size of the picture.
 #include "FuzzSupport.h"
-#include "engine/PdfDocument.h"
+#include "renderer/PopplerDocument.h"
+#include "renderer/PopplerMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +16,14 @@ constexpr double kLongestSide = 256;
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::start();
+    Renderer::dropPopplerMessages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = FuzzSupport::writeInput("document.pdf", data, size);
-    const std::shared_ptr<Engine::PdfDocument> document = Engine::PdfDocument::open(path);
+    const std::unique_ptr<Renderer::PopplerDocument> document = Renderer::PopplerDocument::open(path);
     if (!document)
         return 0;
     const int pages = std::min(document->pageCount(), kPagesRendered);

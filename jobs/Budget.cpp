@@ -1,5 +1,7 @@
 #include "jobs/Budget.h"
 
+#include "renderer/PageRenders.h"
+
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -134,6 +136,7 @@ void Piece::abandon()
 
 Budget::Budget(qint64 bytes, int threads)
     : bytes_(bytes)
+    , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads))
 {
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
 }

@@ -26,6 +26,10 @@
 #include <optional>
 #include <vector>
 
+namespace Renderer {
+class PageRenders;
+}
+
 namespace Lookahead {
 
 // The pixel work of one picture or page, run on a worker thread. Once `stop` is set it ends after
@@ -115,6 +119,9 @@ public:
     // How many of the budget's own threads run work now, called off or not (the work at its
     // turn runs on the application's pool).
     int workers() const { return aheadPool_.activeThreadCount(); }
+    // The renderer processes that render the PDF pages of every job and preview, one kept for
+    // each of the budget's threads.
+    const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
 
     // Starts work made ahead on one of the budget's threads; the caller checked fits().
     Handle startAhead(Work work, qint64 cost);
@@ -154,6 +161,7 @@ private:
     QThreadPool aheadPool_;
     std::vector<QFuture<void>> turns_; // the pictures at their turn, on the application's pool
     QObject context_;             // receives the workers' notices on this thread
+    std::shared_ptr<Renderer::PageRenders> renderers_;
 };
 
 } // namespace Lookahead

@@ -52,8 +52,12 @@ int ExportFile::lookaheadDepth()
 
 void ExportFile::Run()
 {
-    if (alive() && action == Engine::Action::ShowPreview)
+    if (alive() && action == Engine::Action::ShowPreview) {
+        // The preview before this one will not be shown: its rendering stops.
+        if (const std::shared_ptr<ExportFile> before = host_.state().latestPreview())
+            *before->superseded_ = true;
         host_.state().setLatestPreview(weak_from_this());
+    }
     start(shared_from_this()); // the task's frame owns `self` until the job ends
 }
 
@@ -182,16 +186,31 @@ QCoro::Task<> ExportFile::convertRaster(const QString &kind)
 QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest request)
 {
     if (!work) {
+        const qint64 cost = Lookahead::workingSet(request);
         work = host_.budget().atTurn(
-            [request](const std::atomic_bool &stop) { return Lookahead::prepareUnlessStopped(request, stop); },
-            Lookahead::workingSet(request));
+            [request, bytes = Lookahead::pageBytes(cost)](const std::atomic_bool &stop) {
+                return Lookahead::prepareUnlessStopped(request, stop, bytes);
+            },
+            cost);
     }
     turn_ = work;
     startLookahead();
     co_await work->finished();
     if (!alive())
         co_return;
-    co_await saveMade(work->take(), std::move(request));
+    Lookahead::Prepared made = work->take();
+    if (made.rendered.overBound) {
+        // A PDF page that needs more than the budget admitted for it: made again under its full
+        // bound, alone.
+        turn_ = work = host_.budget().atTurn(
+            [request](const std::atomic_bool &stop) { return Lookahead::prepareUnlessStopped(request, stop); },
+            Lookahead::pageAlone(request));
+        co_await work->finished();
+        if (!alive())
+            co_return;
+        made = work->take();
+    }
+    co_await saveMade(std::move(made), std::move(request));
     turn_.reset();
 }
 
@@ -202,7 +221,7 @@ qint64 ExportFile::current() const { return turn_ && !turn_->isFinished() ? turn
 QCoro::Task<> ExportFile::convertPdf(const QString &kind)
 {
     startLookahead();
-    pdf = co_await QtConcurrent::run(&Engine::PdfDocument::open, theFile);
+    pdf = co_await openPdf();
     if (!alive())
         co_return;
     PDFPages = pdf ? pdf->pageCount() : 0;
@@ -220,7 +239,7 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     PDFfinish = range.finish;
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
-    Lookahead::PagesAhead ahead(host_.budget(), theFile, pdf, lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1);
+    Lookahead::PagesAhead ahead(host_.budget(), lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1);
     int next = PDFstart;
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
@@ -240,6 +259,16 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
         if (!alive())
             co_return;
     }
+}
+
+// The row's document, opened on a worker; its pages render in the budget's renderers.
+QCoro::Task<std::shared_ptr<Engine::PdfDocument>> ExportFile::openPdf() const
+{
+    // The future is made before it is awaited: a lambda's captures inside a co_await expression
+    // are destroyed twice by this compiler.
+    const QFuture<std::shared_ptr<Engine::PdfDocument>> opening = QtConcurrent::run(
+        [file = theFile, renders = host_.budget().renderers()] { return Engine::PdfDocument::open(file, renders); });
+    co_return co_await opening;
 }
 
 // A page of the row's document, with every option read now.
@@ -395,7 +424,7 @@ QCoro::Task<std::optional<Engine::Rendered>> ExportFile::renderRow(int row)
     PictureRequest made = request(kind);
     if (Engine::isPdfKind(kind)) {
         // The first page, whatever the page option says.
-        pdf = co_await QtConcurrent::run(&Engine::PdfDocument::open, theFile);
+        pdf = co_await openPdf();
         if (!alive())
             co_return std::nullopt;
         PDFpage = 1;
@@ -403,7 +432,10 @@ QCoro::Task<std::optional<Engine::Rendered>> ExportFile::renderRow(int row)
         made.pdfPage = 1;
         made.pdfPages = PDFPages;
     }
-    Engine::Rendered rendered = co_await QtConcurrent::run(&Engine::renderPicture, made);
+    // A preview that a later one supersedes stops: it would not be shown.
+    const QFuture<Engine::Rendered> rendering =
+        QtConcurrent::run([made, stop = superseded_] { return Engine::renderUnlessStopped(made, *stop); });
+    Engine::Rendered rendered = co_await rendering;
     if (!alive())
         co_return std::nullopt;
     newSize = rendered.newSize;

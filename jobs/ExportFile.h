@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <optional>
@@ -82,6 +83,7 @@ private:
     Engine::PictureRequest pageRequest(const QString &kind, int page) const;
     QCoro::Task<> convertRaster(const QString &kind);
     QCoro::Task<> convertPdf(const QString &kind);
+    QCoro::Task<std::shared_ptr<Engine::PdfDocument>> openPdf() const;
     // The work of a picture or page whose turn has come, within the program's budget; the job
     // waits for it and writes what it made.
     QCoro::Task<> makeAtTurn(Lookahead::Handle work, Engine::PictureRequest request);
@@ -106,4 +108,6 @@ private:
     QSet<QString> swept_;        // the folders written into, each swept once for files a crash left
     bool finished_ = false;
     QPromise<void> done_;
+    // Set once a later preview takes this one's place; shared with the rendering on its worker.
+    std::shared_ptr<std::atomic_bool> superseded_ = std::make_shared<std::atomic_bool>(false);
 };

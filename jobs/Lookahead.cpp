@@ -4,10 +4,12 @@
 
 #include "engine/ExportFormat.h"
 #include "engine/OutputSize.h"
+#include "engine/PdfDocument.h"
 #include "engine/PictureLoader.h"
 #include "engine/PixelLimits.h"
 #include "engine/PngWriter.h"
 #include "engine/Watermark.h"
+#include "renderer/PageRenders.h"
 
 #include <QFileInfo>
 
@@ -29,12 +31,12 @@ Prepared prepare(const PictureRequest &request)
     return prepared;
 }
 
-Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop)
+Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes)
 {
     Prepared prepared;
     if (stop)
         return prepared;
-    prepared.rendered = renderUnlessStopped(request, stop);
+    prepared.rendered = renderUnlessStopped(request, stop, pageBytes);
     prepared.made = !prepared.rendered.picture.isNull() && !stop;
     if (prepared.made)
         prepared.encoded = encodeForSave(prepared.rendered.picture, request);
@@ -68,16 +70,23 @@ qint64 encodedBytes(const PictureRequest &request, qint64 pixels)
     return pixels / 2;
 }
 
-// A PDF page: the rendered page, the edited copy and the encoded bytes.
+// A PDF page: the rendered page, the edited copy and the encoded bytes, and its renderer.
 qint64 pageWorkingSet(const PictureRequest &request)
 {
     const QSize pixels = pdfPageSize(request).pixels;
     if (!pixels.isValid())
         return 0;
     const qint64 made = qint64(pixels.width()) * pixels.height();
-    return 8 * made + encodedBytes(request, made);
+    return 8 * made + encodedBytes(request, made) + Renderer::kRendererBaseline;
 }
 } // namespace
+
+qint64 pageBytes(qint64 admitted) { return admitted + kPageMargin; }
+
+qint64 pageAlone(const PictureRequest &request)
+{
+    return PdfDocument::pageBound(pdfPageSize(request).pixels) + Renderer::kRendererBaseline;
+}
 
 qint64 workingSet(const PictureRequest &request)
 {

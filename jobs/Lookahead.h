@@ -35,16 +35,25 @@ struct Prepared {
 Prepared prepare(const Engine::PictureRequest &request);
 
 // prepare for work made ahead: once `stop` is set it ends after the step it is in (decode, edit
-// or encode), with nothing made.
-Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop);
+// or encode), with nothing made. A PDF page renders under `pageBytes` beyond its renderer's own
+// memory (0: its full bound).
+Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes = 0);
 
 // The memory a request's work holds at most, estimated from the file's header: what its decode
 // holds (Engine::decodeBytes: the decoder's buffers, such as a progressive JPEG's coefficients,
 // and the picture it gives, reduced where a JPEG only gets smaller), the finished picture and its
 // encoded bytes. The file itself is streamed to the decoder, not held. For a PDF page: the
-// rendered page, its edited copy and the encoded bytes. Zero when the header or the page cannot
-// be read, or the decode gate refuses the picture.
+// rendered page, its edited copy and the encoded bytes, and the renderer's own memory. Zero when
+// the header or the page cannot be read, or the decode gate refuses the picture.
 qint64 workingSet(const Engine::PictureRequest &request);
+
+// What a PDF page's renderer may take for a page the budget admitted at `admitted` bytes: that,
+// and a margin for what the estimate does not see (fonts, the images a page draws).
+inline constexpr qint64 kPageMargin = qint64(64) << 20;
+qint64 pageBytes(qint64 admitted);
+// The memory of a PDF page that needs more than the budget admitted for it, made again alone:
+// its renderer's full bound (Engine::PdfDocument::pageBound) and the renderer's own memory.
+qint64 pageAlone(const Engine::PictureRequest &request);
 
 // Whether two requests make the same picture and bytes. The name and destination are not
 // compared: they are applied when the file is written, at the picture's turn.

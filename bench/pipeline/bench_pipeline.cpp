@@ -13,6 +13,7 @@
 #include "engine/PictureLoader.h"
 #include "engine/Pipeline.h"
 #include "engine/RowCells.h"
+#include "renderer/PageRenders.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -60,7 +61,8 @@ Carry convert(const Engine::PictureRequest &request, Totals &totals)
 }
 
 // The requests of every file, in row order: one per picture, one per chosen PDF page.
-QList<Engine::PictureRequest> requestsFor(const QStringList &files, const Engine::PictureRequest &base)
+QList<Engine::PictureRequest> requestsFor(const QStringList &files, const Engine::PictureRequest &base,
+                                         const std::shared_ptr<Renderer::PageRenders> &renders)
 {
     QList<Engine::PictureRequest> requests;
     for (const QString &file : files) {
@@ -75,7 +77,7 @@ QList<Engine::PictureRequest> requestsFor(const QStringList &files, const Engine
             requests << request;
             continue;
         }
-        request.pdf = Engine::PdfDocument::open(path);
+        request.pdf = Engine::PdfDocument::open(path, renders);
         request.pdfPages = request.pdf ? request.pdf->pageCount() : 0;
         const Engine::PdfRange range = Engine::getPdfPages(request.pdfPages, QStringLiteral("All Pages"), 1, 1);
         for (int page = range.start; page >= 1 && page <= range.finish; ++page) {
@@ -108,7 +110,9 @@ int main(int argc, char *argv[])
     if (args.size() < 3 || threads < 1 || !scenarioRequest(args[0].toInt(), args[1], base))
         return usage();
 
-    const QList<Engine::PictureRequest> requests = requestsFor(args.mid(2), base);
+    // PDF pages render in renderer processes, as the program renders them.
+    const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads);
+    const QList<Engine::PictureRequest> requests = requestsFor(args.mid(2), base, renders);
     Totals totals;
     QElapsedTimer wall;
     wall.start();

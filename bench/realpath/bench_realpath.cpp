@@ -15,6 +15,7 @@
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/MenuBar1.h"
+#include "app/SessionEnd.h"
 #include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
@@ -85,7 +86,9 @@ int main(int argc, char **argv)
     }
     int status = 0;
     {
+        SessionEnd sessionEnd; // SIGTERM, SIGHUP and SIGINT end the run as they end the program
         App app;
+        QObject::connect(&sessionEnd, &SessionEnd::requested, &app, &App::EndSession);
         app.start(documents);
         pressConvertWhenFilled(app, clock);
         status = QApplication::exec();

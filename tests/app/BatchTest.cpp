@@ -7,6 +7,7 @@
 #include "engine/ExportFormat.h"
 #include "engine/FileKind.h"
 #include "engine/PdfDocument.h"
+#include "renderer/PageRenders.h"
 #include "engine/Pipeline.h"
 #include "prefs/PreferenceKeys.h"
 #include "ui/controls/StaticText.h"
@@ -275,7 +276,7 @@ TEST_F(BatchTest, PdfPagesMadeAheadAreByteForByteThoseMadeOneAtATime)
     prefs().SetString("SSize", "640");
     ASSERT_TRUE(finish(batch));
 
-    const std::shared_ptr<Engine::PdfDocument> document = Engine::PdfDocument::open(source);
+    const std::shared_ptr<Engine::PdfDocument> document = Engine::PdfDocument::open(source, app->budget().renderers());
     ASSERT_TRUE(document);
     const QStringList cells{QFileInfo(source).fileName(), source, "-", "0", "0"};
     bool changed = false;
@@ -343,8 +344,9 @@ TEST_F(BatchTest, EverythingTheBatchesHoldAtOnceStaysWithinTheOneBudget)
     addRows({writePdf("in/doc.pdf", 4)});
     addRows(writePhotos("in", 8, {800, 600}));
     Lookahead::Budget &budget = app->budget();
-    // One A4 page at its own size and one photo do not fit together; two photos do.
-    const qint64 bytes = qint64(8) << 20;
+    // One A4 page at its own size (with its renderer's own memory) and one photo do not fit
+    // together; two photos do.
+    const qint64 bytes = Renderer::kRendererBaseline + (qint64(8) << 20);
     budget.setBytes(bytes);
 
     const auto first = startBatch();

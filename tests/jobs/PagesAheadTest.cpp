@@ -5,6 +5,7 @@
 #include "TemporaryFiles.h"
 #include "jobs/Budget.h"
 #include "engine/PdfDocument.h"
+#include "renderer/PageRenders.h"
 #include "support/TempHome.h"
 
 #include <QPainter>
@@ -35,7 +36,7 @@ protected:
             painter.drawText(100, 100, QString::number(page));
         }
         painter.end();
-        document = Engine::PdfDocument::open(file);
+        document = Engine::PdfDocument::open(file, renders);
         ASSERT_TRUE(document);
     }
 
@@ -70,6 +71,7 @@ protected:
 
     QString file;
     QString output;
+    std::shared_ptr<Renderer::PageRenders> renders = std::make_shared<Renderer::PageRenders>();
     std::shared_ptr<Engine::PdfDocument> document;
 };
 
@@ -98,7 +100,7 @@ TEST_F(PagesAheadTest, PagesStartOnlyWithinTheBudgetBesideEverythingItHolds)
                 return Lookahead::Prepared();
             }, c.heldBeforehand);
         }
-        Lookahead::PagesAhead ahead(budget, file, document, 8);
+        Lookahead::PagesAhead ahead(budget, 8);
         EXPECT_EQ(startPages(ahead, 2), c.pages);
         EXPECT_LE(budget.held(), c.bytes);
         release = true;
@@ -108,7 +110,7 @@ TEST_F(PagesAheadTest, PagesStartOnlyWithinTheBudgetBesideEverythingItHolds)
 TEST_F(PagesAheadTest, APageMadeAheadIsTheOneMadeAtItsTurnAndStalePagesAreNotUsed)
 {
     Budget budget(Budget::standardBytes, 8);
-    Lookahead::PagesAhead ahead(budget, file, document, 8);
+    Lookahead::PagesAhead ahead(budget, 8);
     ASSERT_EQ(startPages(ahead, 2), 7);
     const Lookahead::Handle second = ahead.take(page(2));
     ASSERT_TRUE(second);
@@ -128,7 +130,7 @@ TEST_F(PagesAheadTest, PagesNotTakenAreCalledOffWithTheirFilesWhenTheDocumentsTu
 {
     Budget budget(Budget::standardBytes, 8);
     {
-        Lookahead::PagesAhead ahead(budget, file, document, 8);
+        Lookahead::PagesAhead ahead(budget, 8);
         ASSERT_EQ(startPages(ahead, 2), 7);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !temporaryFiles(output).isEmpty(); }, 30'000));
         EXPECT_EQ(budget.ahead(), 7);

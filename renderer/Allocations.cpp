@@ -1,0 +1,122 @@
+// The renderer program's allocations. The allocator stays glibc's; these watch what it returns
+// and make one allocation a page's memory file.
+//
+// Under the address-space limit of a page, an allocation that fails means the page needs more
+// than its bound. Poppler and the decoders it calls do not always say so: libjpeg's failure
+// inside an image is caught, and the page is drawn without the image. So the first allocation the
+// limit refuses answers the page as over its bound and ends the renderer (kOverBoundStatus), and
+// the program treats the page as one it cannot open.
+#include "renderer/Allocations.h"
+
+#include "renderer/PageTransfer.h"
+
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *pointer, std::size_t size);
+void __libc_free(void *pointer);
+}
+
+namespace {
+
+// The page's memory: a memory file mapped for the page's bitmap. One page renders at a time, on
+// the renderer's one thread; the allocator's hook is process-wide, so this is too.
+struct PageMemory {
+    std::size_t expected = 0;
+    void *address = nullptr;
+    std::size_t length = 0;
+    int fd = -1;
+};
+
+PageMemory &page()
+{
+    static PageMemory memory;
+    return memory;
+}
+
+void *mapPage(std::size_t bytes)
+{
+    PageMemory &memory = page();
+    const int fd = memfd_create("lumencrafter2-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return nullptr;
+    void *address = ftruncate(fd, off_t(bytes)) == 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (address == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    memory = {0, address, bytes, fd};
+    return address;
+}
+
+bool isPage(const void *pointer) { return pointer && pointer == page().address; }
+
+void releasePage()
+{
+    PageMemory &memory = page();
+    munmap(memory.address, memory.length);
+    close(memory.fd);
+    memory = {};
+}
+
+void *refusedUnless(void *pointer, bool asked)
+{
+    if (!pointer && asked) {
+        Renderer::sayOverBound(3); // the renderer's socket
+        _exit(Renderer::kOverBoundStatus);
+    }
+    return pointer;
+}
+
+} // namespace
+
+namespace Allocations {
+
+void expectPage(std::size_t bytes) { page().expected = page().address ? 0 : bytes; }
+
+int pageFile(const void *data, std::size_t bytes)
+{
+    return isPage(data) && page().length == bytes ? page().fd : -1;
+}
+
+} // namespace Allocations
+
+extern "C" {
+
+void *malloc(std::size_t size)
+{
+    PageMemory &memory = page();
+    if (size != 0 && size == memory.expected) {
+        memory.expected = 0;
+        if (void *mapped = mapPage(size))
+            return mapped;
+    }
+    return refusedUnless(__libc_malloc(size), size != 0);
+}
+
+void *calloc(std::size_t count, std::size_t size) { return refusedUnless(__libc_calloc(count, size), count != 0 && size != 0); }
+
+void *realloc(void *pointer, std::size_t size)
+{
+    if (!isPage(pointer))
+        return refusedUnless(__libc_realloc(pointer, size), size != 0);
+    // The page's memory moves to the heap.
+    void *moved = refusedUnless(__libc_malloc(size), size != 0);
+    if (moved)
+        std::memcpy(moved, pointer, std::min(size, page().length));
+    releasePage();
+    return moved;
+}
+
+void free(void *pointer)
+{
+    if (isPage(pointer))
+        releasePage();
+    else
+        __libc_free(pointer);
+}
+}

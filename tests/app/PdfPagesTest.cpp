@@ -1,0 +1,116 @@
+// PDF pages whose cost Poppler decides inside itself, in the program: a page past its bound is a
+// page the system cannot open and the batch goes on; a page that takes Poppler minutes stops once
+// nobody wants it (Quit, a later preview), yet Cancel still finishes the row it is in; a renderer
+// that dies costs its page only.
+#include "JobTestSupport.h"
+
+#include "renderer/PageRenders.h"
+#include "support/CraftedPdf.h"
+#include "ui/windows/WindowProgress.h"
+
+#include <QPushButton>
+
+#include <csignal>
+
+namespace {
+
+// A page that takes Poppler minutes.
+constexpr int kLongJunk = 1024;
+
+class PdfPagesTest : public JobTest {
+protected:
+    QString writeCrafted(const QString &relative, const QList<CraftedPdf::Page> &pages)
+    {
+        return writeFile(relative, CraftedPdf::document(pages));
+    }
+    // Whether a page is being rendered for the program.
+    bool rendering() const { return app->budget().renderers()->requests() > 0; }
+    // Whether a page is being rendered, and its renderer has started.
+    bool renderingInOne() const { return rendering() && CraftedPdf::renderers().size() == 1; }
+};
+
+TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
+{
+    const struct {
+        const char *what;
+        std::function<void()> start;
+    } cases[] = {
+        {"in the preview", [this] { list().setListIndex(0); }},
+        {"in a batch", [this] { startBatch(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startJobs();
+        addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
+        c.start();
+        ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+        const pid_t renderer = CraftedPdf::renderers().front();
+        endApp(); // the end of App, as Quit and the end of the session come to it
+        EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
+    }
+}
+
+TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
+{
+    startJobs();
+    prefs().SetString("SSize", "Same as Original");
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
+    list().setListIndex(0);
+    ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+    list().setListIndex(1);
+    ASSERT_TRUE(runUntil([&] {
+        const auto preview = app->state().latestPreview();
+        return (!preview || preview->finished()) && !rendering() && CraftedPdf::renderers().empty();
+    }));
+    EXPECT_EQ(main().PreviewPicture.size(), QSize(64, 48));
+}
+
+// Cancel finishes the row at its turn, every chosen page, however long a page takes.
+TEST_F(PdfPagesTest, CancelFinishesTheDocumentWhosePageTakesLong)
+{
+    startJobs();
+    prefs().SetString("SPDF", "All Pages");
+    addRows({writeCrafted("in/doc.pdf", {CraftedPdf::junkPage(8), CraftedPdf::plainPage()}), writePhoto("in/after.jpg", {100, 80})});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage == 1 && rendering(); }));
+    WindowProgress::existing(main())->PushButtonCancel->click();
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|2].jpg", "doc [2|2].jpg"}));
+    EXPECT_EQ(list().ListCount(), 2); // the later row was not looked at
+}
+
+TEST_F(PdfPagesTest, APagePastItsBoundIsOneTheSystemCannotOpenAndTheNextRowIsConverted)
+{
+    startJobs();
+    addRows({writeCrafted("in/bomb.pdf", {CraftedPdf::jpegPage()}), writePhoto("in/after.jpg", {100, 80})});
+    ASSERT_TRUE(finish(startBatch()));
+    EXPECT_EQ(outputs(outputFolder()), QStringList{"after.jpg"});
+    EXPECT_EQ(list().ListCount(), 2);
+}
+
+// A page that needs more than the budget admitted for it, here 150 MB for its picture's
+// coefficients, is made again alone under its full bound: at its turn, and when it was made ahead.
+TEST_F(PdfPagesTest, APageThatNeedsMoreThanTheBudgetAdmittedIsMadeAgainAlone)
+{
+    startJobs();
+    prefs().SetString("SPDF", "All Pages");
+    const CraftedPdf::Page large = CraftedPdf::jpegPage(7000);
+    addRows({writeCrafted("in/large.pdf", {large}), writeCrafted("in/doc.pdf", {CraftedPdf::plainPage(), large})});
+    ASSERT_TRUE(finish(startBatch()));
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"doc [1|2].jpg", "doc [2|2].jpg", "large [1|1].jpg"}));
+}
+
+TEST_F(PdfPagesTest, ARendererKilledInTheMiddleOfAPageLosesThatPageOnly)
+{
+    startJobs();
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writeCrafted("in/plain.pdf", {CraftedPdf::plainPage()}),
+             writePhoto("in/after.jpg", {100, 80})});
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+    for (const pid_t renderer : CraftedPdf::renderers())
+        kill(renderer, SIGKILL);
+    ASSERT_TRUE(finish(batch));
+    EXPECT_EQ(outputs(outputFolder()), (QStringList{"after.jpg", "plain [1|1].jpg"}));
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "CraftedPdf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <optional>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace CraftedPdf {
+
+namespace {
+
+QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// zlib data of `unit` repeated to `total` bytes, made without holding them: the deflate blocks of
+// one stretch, ended by a full flush (nothing refers back across it), are repeated as they stand.
+QByteArray deflateRepeated(const QByteArray &unit, qint64 total)
+{
+    const QByteArray stretch = unit.repeated(int((1 << 20) / unit.size()));
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray blocks(int(deflateBound(&z, uLong(stretch.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stretch.constData()));
+    z.avail_in = uInt(stretch.size());
+    z.next_out = reinterpret_cast<Bytef *>(blocks.data());
+    z.avail_out = uInt(blocks.size());
+    deflate(&z, Z_FULL_FLUSH);
+    blocks.truncate(blocks.size() - int(z.avail_out));
+    deflateEnd(&z);
+
+    const qint64 count = total / stretch.size();
+    const uLong stretchSum = adler32(1, reinterpret_cast<const Bytef *>(stretch.constData()), uInt(stretch.size()));
+    uLong sum = 1;
+    QByteArray data("\x78\xda");
+    for (qint64 i = 0; i < count; ++i) {
+        data += blocks;
+        sum = adler32_combine(sum, stretchSum, stretch.size());
+    }
+    data += QByteArray("\x03\x00", 2); // the last block: fixed codes, nothing but its end
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data += char((sum >> shift) & 0xff);
+    return data;
+}
+
+QByteArray deflated(const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(int(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+              uLong(data.size()), Z_BEST_COMPRESSION);
+    out.truncate(int(size));
+    return out;
+}
+
+// A progressive JPEG whose frame header says `side` x `side`.
+QByteArray claimingJpeg(int side)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(small);
+    const qsizetype frame = bytes.indexOf("\xff\xc2");
+    const char claimed[] = {char(side >> 8), char(side & 0xff), char(side >> 8), char(side & 0xff)};
+    if (frame >= 0)
+        bytes.replace(frame + 5, 4, claimed, 4); // height, then width
+    return bytes;
+}
+
+} // namespace
+
+QByteArray document(const QList<Page> &pages)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    for (const Page &page : pages) {
+        const int first = int(objects.size()) + 1; // the page, its content, its picture
+        kids += QByteArray::number(first) + " 0 R ";
+        const QByteArray resources = page.jpeg.isEmpty()
+            ? QByteArray("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")
+            : "<< /XObject << /Im0 " + QByteArray::number(first + 2) + " 0 R >> >>";
+        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources + " /Contents "
+            + QByteArray::number(first + 1) + " 0 R >>";
+        objects += stream(page.filters.isEmpty() ? QByteArray() : "/Filter " + page.filters, page.content);
+        if (!page.jpeg.isEmpty())
+            objects += stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /DCTDecode",
+                              page.jpeg);
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+
+    QByteArray pdf("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets += pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+Page junkPage(int megabytes) { return {deflated(deflateRepeated("xx ", qint64(megabytes) << 20)), "[/FlateDecode /FlateDecode]", {}}; }
+
+Page jpegPage(int side) { return {"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, claimingJpeg(side)}; }
+
+Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
+
+namespace {
+// A process's state and parent, from /proc/<pid>/stat: "pid (comm) state ppid ...". The name may
+// hold blanks, so fields count from its end.
+struct Stat {
+    QByteArray name;
+    QByteArray state;
+    pid_t parent = 0;
+};
+std::optional<Stat> statOf(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readAll();
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (open < 0 || fields.size() < 2)
+        return std::nullopt;
+    return Stat{line.mid(open + 1, close - open - 1), fields[0], pid_t(fields[1].toInt())};
+}
+} // namespace
+
+bool alive(pid_t pid)
+{
+    const std::optional<Stat> stat = statOf(QString::number(pid));
+    return stat && stat->state != "Z";
+}
+
+std::vector<pid_t> renderers()
+{
+    struct Process {
+        pid_t pid;
+        pid_t parent;
+        bool renderer; // alive, and the renderer program
+    };
+    std::vector<Process> processes;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (const std::optional<Stat> stat = statOf(entry)) {
+            processes.push_back({pid_t(entry.toInt()), stat->parent,
+                                 stat->state != "Z" && QByteArray("lumencrafter2-renderer").startsWith(stat->name)});
+        }
+    }
+    // The hosts are this process's children; the renderers, theirs.
+    const auto isHost = [&](pid_t pid) {
+        return std::any_of(processes.begin(), processes.end(), [&](const Process &host) {
+            return host.pid == pid && host.renderer && host.parent == getpid();
+        });
+    };
+    std::vector<pid_t> found;
+    for (const Process &process : processes) {
+        if (process.renderer && isHost(process.parent))
+            found.push_back(process.pid);
+    }
+    return found;
+}
+
+} // namespace CraftedPdf
