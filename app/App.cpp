@@ -24,7 +24,6 @@
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 #include "ui/windows/WindowUpdate.h"
-#include "platform/OwnFileWrite.h"
 
 #include <QAction>
 #include <QApplication>
