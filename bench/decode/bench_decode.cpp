@@ -1,0 +1,107 @@
+// One picture read as the program reads it, for bench/bombs: the file's header (probePicture),
+// the estimate of what its decode holds (decodeBytes), then the decode at the picture's own size
+// (decodePicture), each step timed. The caller runs one process per file and takes the decode's
+// peak from the process's ru_maxrss (wait4) minus the baseline printed here, which is taken once
+// the format's reader is loaded and before the file's header is read.
+//
+//   lc_bench_decode FILE
+//
+// Prints one line of key=value pairs: format, the picture's size, estimate (bytes; -1 when the
+// header gave no picture), baseline_kb, probe_kb (the peak after the header was read), probe_ms,
+// decode_ms and decoded (the decoded size, or "none").
+//
+//   lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT
+//
+// Writes a smooth picture of that size with Qt's writer of FORMAT ("png", "tiff", ...) from
+// pixels of PIXELS: mono, indexed8, grey8, grey16, rgb32, argb32, rgbx64 or rgba64.
+#include "engine/PictureLoader.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+long peakKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A smooth picture: gradients across and down, half transparent at the bottom right.
+QImage smooth(QImage::Format format, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgba(x * 255 / size.width(), y * 255 / size.height(), 128, x + y < size.width() ? 255 : 128);
+    }
+    return image.convertToFormat(format, Qt::ThresholdDither);
+}
+
+int make(const QStringList &args)
+{
+    static const std::map<QString, QImage::Format> formats = {
+        {"mono", QImage::Format_Mono},     {"indexed8", QImage::Format_Indexed8}, {"grey8", QImage::Format_Grayscale8},
+        {"grey16", QImage::Format_Grayscale16}, {"rgb32", QImage::Format_RGB32}, {"argb32", QImage::Format_ARGB32},
+        {"rgbx64", QImage::Format_RGBX64}, {"rgba64", QImage::Format_RGBA64},
+    };
+    const auto pixels = args.size() == 5 ? formats.find(args[2]) : formats.end();
+    if (pixels == formats.end()) {
+        std::fprintf(stderr, "usage: lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT\n");
+        return 2;
+    }
+    QImageWriter writer(args[0], args[1].toLatin1());
+    if (!writer.write(smooth(pixels->second, QSize(args[3].toInt(), args[4].toInt())))) {
+        std::fprintf(stderr, "lc_bench_decode: %s\n", qPrintable(writer.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+QByteArray sizeText(QSize size) { return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const QStringList args = application.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QStringLiteral("--make"))
+        return make(args.mid(1));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lc_bench_decode FILE\n");
+        return 2;
+    }
+    Engine::allowLargePictures();
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    // Loads the reader of the file's format: its code is part of the baseline, not of the decode.
+    const QByteArray format = QImageReader::imageFormat(path);
+    const long baseline = peakKb();
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
+    const qint64 probeMs = clock.elapsed();
+    const long probed = peakKb();
+    const qint64 estimate = source ? Engine::decodeBytes(*source) : -1;
+
+    clock.restart();
+    const QImage picture = source ? Engine::decodePicture(*source) : QImage();
+    const qint64 decodeMs = clock.elapsed();
+
+    std::printf("format=%s size=%s estimate=%lld baseline_kb=%ld probe_kb=%ld probe_ms=%lld decode_ms=%lld decoded=%s\n",
+                format.isEmpty() ? "none" : format.constData(), source ? sizeText(source->storedSize).constData() : "none",
+                estimate, baseline, probed, probeMs, decodeMs, picture.isNull() ? "none" : sizeText(picture.size()).constData());
+    return 0;
+}
