@@ -10,10 +10,11 @@
 // header gave no picture), baseline_kb, probe_kb (the peak after the header was read), probe_ms,
 // decode_ms and decoded (the decoded size, or "none").
 //
-//   lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT
+//   lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT [QUALITY]
 //
 // Writes a smooth picture of that size with Qt's writer of FORMAT ("png", "tiff", ...) from
-// pixels of PIXELS: mono, indexed8, grey8, grey16, rgb32, argb32, rgbx64 or rgba64.
+// pixels of PIXELS: mono, indexed8, grey8, grey16, rgb32, argb32, rgbx64, rgba64, rgbx16f
+// (16-bit floating point) or rgba32f (32-bit floating point); QUALITY 100 makes a lossless WebP.
 #include "engine/PictureLoader.h"
 
 #include <QElapsedTimer>
@@ -53,13 +54,16 @@ int make(const QStringList &args)
         {"mono", QImage::Format_Mono},     {"indexed8", QImage::Format_Indexed8}, {"grey8", QImage::Format_Grayscale8},
         {"grey16", QImage::Format_Grayscale16}, {"rgb32", QImage::Format_RGB32}, {"argb32", QImage::Format_ARGB32},
         {"rgbx64", QImage::Format_RGBX64}, {"rgba64", QImage::Format_RGBA64},
+        {"rgbx16f", QImage::Format_RGBX16FPx4}, {"rgba32f", QImage::Format_RGBA32FPx4},
     };
-    const auto pixels = args.size() == 5 ? formats.find(args[2]) : formats.end();
+    const auto pixels = args.size() == 5 || args.size() == 6 ? formats.find(args[2]) : formats.end();
     if (pixels == formats.end()) {
-        std::fprintf(stderr, "usage: lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT [QUALITY]\n");
         return 2;
     }
     QImageWriter writer(args[0], args[1].toLatin1());
+    if (args.size() == 6)
+        writer.setQuality(args[5].toInt());
     if (!writer.write(smooth(pixels->second, QSize(args[3].toInt(), args[4].toInt())))) {
         std::fprintf(stderr, "lc_bench_decode: %s\n", qPrintable(writer.errorString()));
         return 1;
