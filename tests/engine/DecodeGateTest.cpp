@@ -44,16 +44,6 @@ QByteArray withFrame(QByteArray bytes, QSize size, int sampling = 0)
     return {};
 }
 
-// The image header's width and height, with its checksum made again.
-QByteArray withPngSize(QByteArray bytes, QSize size)
-{
-    qToBigEndian<quint32>(quint32(size.width()), bytes.data() + 16);
-    qToBigEndian<quint32>(quint32(size.height()), bytes.data() + 20);
-    const auto *chunk = reinterpret_cast<const Bytef *>(bytes.constData() + 12);
-    qToBigEndian<quint32>(quint32(crc32(0, chunk, 17)), bytes.data() + 29);
-    return bytes;
-}
-
 // A GIF (two colours) whose logical screen is `screen`, and whose first frame claims `frame`
 // (holding one pixel), to be restored when it is disposed of when `restored`.
 QByteArray gif(QSize screen, QSize frame = {1, 1}, bool restored = false)
@@ -180,8 +170,8 @@ TEST_F(DecodeGateTest, BombsAreRefusedRealPhotosAreNot)
         {"grey-progressive.jpg", withFrame(jpeg(grey16(), true), bomb), output, 7200 * MB, true},
         {"colour-progressive.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), bomb), output, 10800 * MB, true},
         {"colour-progressive-own-size.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), bomb), {}, 25200 * MB, true},
-        {"bomb.png", withPngSize(TestPictures::encode(TestPictures::marked(16, 16), "png"), bomb), output, 14400 * MB, true},
-        {"deep.png", withPngSize(TestPictures::encode(deep16(), "png"), {21000, 21000}), output, 3528 * MB, true},
+        {"bomb.png", TestPictures::withPngSize(TestPictures::encode(TestPictures::marked(16, 16), "png"), bomb), output, 14400 * MB, true},
+        {"deep.png", TestPictures::withPngSize(TestPictures::encode(deep16(), "png"), {21000, 21000}), output, 3528 * MB, true},
         {"screen.gif", gif(bomb), output, 14400 * MB, true},
         {"bomb.tif", withTiffTags(tiff(TestPictures::marked(16, 16)), {{256, 60000}, {257, 60000}}), output, 14400 * MB, true},
         // The RGBA reader decodes a compressed strip whole beside the picture: 3 bytes a pixel more.
@@ -193,11 +183,11 @@ TEST_F(DecodeGateTest, BombsAreRefusedRealPhotosAreNot)
         {"grey-baseline.jpg", withFrame(jpeg(grey16(), false), bomb), output, 57 * MB, false},
         {"medium-format-444.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), {15000, 10000}, 0x11), {}, 1500 * MB, false},
         {"medium-format-420.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), {15000, 10000}), {}, 1050 * MB, false},
-        {"panorama.png", withPngSize(TestPictures::encode(TestPictures::marked(16, 16), "png"), {20000, 15000}), {}, 1200 * MB, false},
-        {"deep-panorama.png", withPngSize(TestPictures::encode(deep16(), "png"), {20000, 15000}), {}, 2400 * MB, false},
+        {"panorama.png", TestPictures::withPngSize(TestPictures::encode(TestPictures::marked(16, 16), "png"), {20000, 15000}), {}, 1200 * MB, false},
+        {"deep-panorama.png", TestPictures::withPngSize(TestPictures::encode(deep16(), "png"), {20000, 15000}), {}, 2400 * MB, false},
         // 16-bit grey is decoded at two bytes a pixel and then converted: six in all. A single
         // uncompressed strip is read a few rows at a time. (The last round refused these.)
-        {"grey-deep.png", withPngSize(TestPictures::encode(greyDeep16(), "png"), {21000, 21000}), {}, 2646 * MB, false},
+        {"grey-deep.png", TestPictures::withPngSize(TestPictures::encode(greyDeep16(), "png"), {21000, 21000}), {}, 2646 * MB, false},
         {"grey-deep-one-strip.tif", withTiffTags(tiff(greyDeep16()), {{256, 19000}, {257, 19000}, {278, 19000}}), {},
          2166 * MB, false},
         {"deep-one-strip.tif", withTiffTags(tiff(deep16()), {{256, 16000}, {257, 16000}, {278, 16000}}), output, 2048 * MB, false},
@@ -375,13 +365,13 @@ TEST_F(DecodeGateTest, IconsAreGatedOnThePictureTheirReaderDecodes)
         qint64 atLeast;      // what decoding it holds, within a tenth
         bool refused;
     } cases[] = {
-        {"grey-23000.ico", ico(withPngSize(grey, {23000, 23000})), {23000, 23000}, 2645 * MB, false},
-        {"grey-28000.ico", ico(withPngSize(grey, {28000, 28000})), {28000, 28000}, 3920 * MB, true},
+        {"grey-23000.ico", ico(TestPictures::withPngSize(grey, {23000, 23000})), {23000, 23000}, 2645 * MB, false},
+        {"grey-28000.ico", ico(TestPictures::withPngSize(grey, {28000, 28000})), {28000, 28000}, 3920 * MB, true},
         {"png-inside.ico", ico(png), {16, 16}, 16 * 16 * 4, false},
         {"bitmap.ico", TestPictures::encode(TestPictures::marked(16, 16), "ico"), {16, 16}, 16 * 16 * 4, false},
         {"written.icns", TestPictures::encode(TestPictures::marked(16, 16), "icns"), {16, 16}, 16 * 16 * 4, false},
         {"bitmap-first.icns", icns({{"ICN#", monoIconAndMask}, {"ic10", png}}), {32, 32}, 32 * 32 * 8, false},
-        {"grey-28000.icns", icns({{"ic10", withPngSize(grey, {28000, 28000})}}), {28000, 28000}, 3920 * MB, true},
+        {"grey-28000.icns", icns({{"ic10", TestPictures::withPngSize(grey, {28000, 28000})}}), {28000, 28000}, 3920 * MB, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
