@@ -6,11 +6,11 @@
 #include "engine/TiffDirectory.h"
 
 #include <QFile>
+#include <QList>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace Engine {
@@ -103,6 +103,26 @@ bool choppedBeyondFile(qint64 strip, quint64 rows, qint64 fileBytes)
     return qint64(rows) / rowsPerPiece > 1'000'000 && strip > fileBytes;
 }
 
+// The picture Qt's TIFF reader fills, as it chooses it: 1-bit black and white, 8-bit grey and
+// palettes, 16-bit grey, 16-bit RGB (also floating point) and 32-bit floating-point RGB as they
+// are; anything else as 32-bit RGB.
+int tiffPictureBits(quint64 photometric, quint64 bits, quint64 samples, bool floating)
+{
+    enum Photometric { WhiteIsZero = 0, BlackIsZero = 1, Rgb = 2, Palette = 3 };
+    const bool grey = photometric == WhiteIsZero || photometric == BlackIsZero;
+    if (grey && bits == 1 && samples == 1)
+        return 1;
+    if ((grey || photometric == Palette) && bits == 8 && samples == 1)
+        return 8;
+    if (photometric == BlackIsZero && bits == 16 && samples == 1 && !floating)
+        return 16;
+    if (photometric == Rgb && bits == 16)
+        return 64;
+    if (photometric == Rgb && bits == 32 && floating)
+        return 128;
+    return 32;
+}
+
 // The picture Qt's TIFF reader fills, and the strips or tiles libtiff holds beside it: the
 // reader takes grey, palette and 16-bit pictures row by row (a strip stored compressed is read
 // whole first), and the others through libtiff's RGBA reader, which decodes a strip or tile at a
@@ -124,21 +144,8 @@ std::optional<DecoderNeeds> tiffNeeds(QFile &file)
         return std::nullopt;
     const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
     const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
-    const quint64 photometric = directory.value(Photometric).value_or(0);
-    const bool floating = directory.value(SampleFormat) == 3u;
-    const bool grey = photometric <= 1;
-    const bool rgb = photometric == 2;
-    int pictureBits = 32;
-    if (grey && bits == 1 && samples == 1)
-        pictureBits = 1;
-    else if ((grey || photometric == 3) && bits == 8 && samples == 1)
-        pictureBits = 8;
-    else if (photometric == 1 && bits == 16 && samples == 1 && !floating)
-        pictureBits = 16;
-    else if (rgb && bits == 16)
-        pictureBits = 64;
-    else if (rgb && bits == 32 && floating)
-        pictureBits = 128;
+    const int pictureBits = tiffPictureBits(directory.value(Photometric).value_or(0), bits, samples,
+                                            directory.value(SampleFormat) == 3u);
     const bool rowByRow = pictureBits != 32;
 
     const std::optional<quint64> tileWidth = directory.value(TileWidth);
@@ -174,12 +181,10 @@ std::optional<DecoderNeeds> xpmNeeds(QFile &file)
     const QByteArray head = file.read(4096);
     const qsizetype open = head.indexOf('"');
     const qsizetype close = head.indexOf('"', open + 1);
-    int width = 0;
-    int height = 0;
-    int colours = 0;
-    if (open < 0 || close < 0
-        || std::sscanf(head.mid(open + 1, close - open - 1).constData(), "%d %d %d", &width, &height, &colours) != 3)
+    if (open < 0 || close < 0)
         return pictureOf(32);
+    const QList<QByteArray> values = head.mid(open + 1, close - open - 1).simplified().split(' ');
+    const int colours = values.size() >= 3 ? values.at(2).toInt() : 0;
     return pictureOf(colours > 0 && colours <= 256 ? 8 : 32);
 }
 
