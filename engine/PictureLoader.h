@@ -48,6 +48,12 @@ QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright));
 // default: it backs up the header gate for formats whose headers are not read, and bounds what
 // any other picture reader of the program allocates. A process-wide setting: called once at
 // start, before any picture is read on any thread.
+// The limit reaches only the picture a reader allocates through Qt's image buffer (each picture
+// alone, an embedded one too). It does not reach what the libraries allocate themselves (libjpeg's
+// coefficients, libpng's chunk data, libtiff's strips and tiles, libwebp's planes, libmng's copies
+// of the pictures it composes), the bytes a reader takes into memory (an icon's embedded picture,
+// a whole WebP file), copies a reader makes with QImage (an icon's mask, a reduced JPEG's scaled
+// picture), nor the conversion to 32 bits that follows every decode: the header gate counts those.
 void allowLargePictures();
 
 // Converts to Format_RGB32, or Format_ARGB32_Premultiplied when the picture has alpha.

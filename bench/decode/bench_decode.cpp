@@ -10,6 +10,12 @@
 // header gave no picture), baseline_kb, probe_kb (the peak after the header was read), probe_ms,
 // decode_ms and decoded (the decoded size, or "none").
 //
+//   lc_bench_decode --reader FILE
+//
+// Reads the file with Qt's picture reader alone, under the allocation limit the program sets and
+// without the program's gate: what that limit bounds, and what it does not. Prints the same line
+// (estimate -1).
+//
 //   lc_bench_decode --make FILE FORMAT PIXELS WIDTH HEIGHT [QUALITY]
 //
 // Writes a smooth picture of that size with Qt's writer of FORMAT ("png", "tiff", ...) from
@@ -83,29 +89,32 @@ int main(int argc, char **argv)
     const QStringList args = application.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QStringLiteral("--make"))
         return make(args.mid(1));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lc_bench_decode FILE\n");
+    const bool readerAlone = args.size() == 2 && args.first() == QStringLiteral("--reader");
+    if (args.size() != 1 && !readerAlone) {
+        std::fprintf(stderr, "usage: lc_bench_decode [--reader] FILE\n");
         return 2;
     }
     Engine::allowLargePictures();
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = args.last();
     // Loads the reader of the file's format: its code is part of the baseline, not of the decode.
     const QByteArray format = QImageReader::imageFormat(path);
     const long baseline = peakKb();
 
     QElapsedTimer clock;
     clock.start();
-    const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
+    QImageReader reader(path);
+    const std::optional<Engine::SourcePicture> source = readerAlone ? std::nullopt : Engine::probePicture(path);
+    const QSize size = readerAlone ? reader.size() : source ? source->storedSize : QSize();
     const qint64 probeMs = clock.elapsed();
     const long probed = peakKb();
     const qint64 estimate = source ? Engine::decodeBytes(*source) : -1;
 
     clock.restart();
-    const QImage picture = source ? Engine::decodePicture(*source) : QImage();
+    const QImage picture = readerAlone ? reader.read() : source ? Engine::decodePicture(*source) : QImage();
     const qint64 decodeMs = clock.elapsed();
 
     std::printf("format=%s size=%s estimate=%lld baseline_kb=%ld probe_kb=%ld probe_ms=%lld decode_ms=%lld decoded=%s\n",
-                format.isEmpty() ? "none" : format.constData(), source ? sizeText(source->storedSize).constData() : "none",
+                format.isEmpty() ? "none" : format.constData(), size.isValid() ? sizeText(size).constData() : "none",
                 estimate, baseline, probed, probeMs, decodeMs, picture.isNull() ? "none" : sizeText(picture.size()).constData());
     return 0;
 }
