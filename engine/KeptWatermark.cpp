@@ -40,17 +40,28 @@ QImage KeptWatermark::picture(const QString &path)
     // Waited for and decoded outside the lock, so that asking what is kept never waits for a decode.
     if (kept.valid())
         return kept.get();
-    const QImage made = loadPicture(path);
-    decoded.set_value(made);
-    // A file changed during the decode: the picture stands for this draw only.
-    if (identityOf(path) != identity) {
-        const std::lock_guard lock(mutex_);
-        if (identity_ == identity) {
-            identity_.reset();
-            picture_ = {};
-        }
+    try {
+        const QImage made = loadPicture(path);
+        decoded.set_value(made);
+        // A file changed during the decode: the picture stands for this draw only.
+        if (identityOf(path) != identity)
+            forget(*identity);
+        return made;
+    } catch (...) {
+        // Those waiting for it get the error too; the next picture tries again.
+        decoded.set_exception(std::current_exception());
+        forget(*identity);
+        throw;
     }
-    return made;
+}
+
+void KeptWatermark::forget(const Identity &identity)
+{
+    const std::lock_guard lock(mutex_);
+    if (identity_ == identity) {
+        identity_.reset();
+        picture_ = {};
+    }
 }
 
 bool KeptWatermark::holds(const QString &path) const

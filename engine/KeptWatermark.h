@@ -39,6 +39,8 @@ public:
     };
 
 private:
+    void forget(const Identity &identity);   // unless another file's picture is kept meanwhile
+
     mutable std::mutex mutex_;
     std::optional<Identity> identity_;
     std::shared_future<QImage> picture_;
