@@ -191,6 +191,7 @@ std::optional<DecoderNeeds> xpmNeeds(QFile &file)
 // The decoder reads the whole file into memory. A lossless picture is decoded through a 32-bit
 // plane of its own, a lossy one with transparency through an 8-bit one. An animation's first
 // frame (counted lossless) is composed on a screen the reader keeps beside the picture it gives.
+// The size is read here: Qt's reader reads a whole animation and makes its screen to tell it.
 std::optional<DecoderNeeds> webpNeeds(QFile &file)
 {
     const QByteArray head = file.read(12);
@@ -209,6 +210,7 @@ std::optional<DecoderNeeds> webpNeeds(QFile &file)
         const auto planes = [&](int bytesPerPixel) {
             DecoderNeeds needs;
             needs.buffers = file.size() + bytesPerPixel * pixelsOf(size);
+            needs.size = size;
             return needs;
         };
         if (type == "VP8 ") {

@@ -5,7 +5,7 @@
 // buffers the decoder holds beside it whatever the scale (a progressive or multi-scan JPEG's
 // coefficients, a TIFF strip or tile, the bytes a reader takes into memory, the working planes of
 // a WebP decoder), and the size of that picture where the reader reports another size (an icon's
-// embedded PNG, a GIF's screen). Headers read: JPEG, PNG, GIF, TIFF, BMP, XPM, WebP, ICO and ICNS;
+// embedded PNG, a GIF's screen) or cannot tell it without decoding (a WebP animation). Headers read: JPEG, PNG, GIF, TIFF, BMP, XPM, WebP, ICO and ICNS;
 // PBM, PGM, PPM, XBM and WBMP have one depth. Other formats count their picture at 32 bits; the
 // readers' allocation limit (allowLargePictures) bounds the picture they allocate through Qt.
 #include "engine/PngChunks.h"
@@ -21,7 +21,7 @@ namespace Engine {
 struct DecoderNeeds {
     qint64 buffers = 0;
     int pictureBits = 32;
-    QSize size;   // valid when the decoder gives a picture of another size than its reader reports
+    QSize size;   // valid when it is read here: the reader is not asked
     // The PNG datastream the decoder reads, whose chunks after the image data are walked just
     // before the decode (PngWalk::Whole), on the decoding thread.
     std::optional<PngStream> png;

@@ -104,6 +104,30 @@ QByteArray icns(std::initializer_list<std::pair<const char *, QByteArray>> entri
     return block("icns", body);
 }
 
+// A WebP animation of one lossless 16 x 16 frame on a screen of `screen`.
+QByteArray animatedWebp(QSize screen)
+{
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray head = QByteArray(type, 4) + QByteArray(4, '\0');
+        qToLittleEndian<quint32>(quint32(data.size()), head.data() + 4);
+        return head + data + QByteArray(data.size() % 2, '\0');
+    };
+    const auto sides = [](QSize size) {
+        QByteArray bytes(6, '\0');
+        qToLittleEndian<quint32>(quint32(size.width() - 1), bytes.data());   // three bytes each
+        qToLittleEndian<quint16>(quint16(size.height() - 1), bytes.data() + 3);
+        bytes[5] = char((size.height() - 1) >> 16);
+        return bytes;
+    };
+    const QByteArray lossless = TestPictures::encode(TestPictures::marked(16, 16), "webp", 100);
+    const QByteArray frame = QByteArray(6, '\0') + sides({16, 16}) + QByteArray("\x64\0\0\0", 4) + lossless.mid(12);
+    const QByteArray body = "WEBP" + chunk("VP8X", QByteArray("\x12\0\0\0", 4) + sides(screen))
+        + chunk("ANIM", QByteArray(6, '\0')) + chunk("ANMF", frame);
+    QByteArray riff = "RIFF" + QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(body.size()), riff.data() + 4);
+    return riff + body;
+}
+
 // A small MNG: its header, one PNG picture, its end.
 QByteArray mng(const QByteArray &png)
 {
@@ -174,6 +198,8 @@ TEST_F(DecodeGateTest, BombsAreRefusedRealPhotosAreNot)
         {"deep.png", TestPictures::withPngSize(TestPictures::encode(deep16(), "png"), {21000, 21000}), output, 3528 * MB, true},
         {"screen.gif", gif(bomb), output, 14400 * MB, true},
         {"bomb.tif", withTiffTags(tiff(TestPictures::marked(16, 16)), {{256, 60000}, {257, 60000}}), output, 14400 * MB, true},
+        // An animation's screen (whose reader made it to tell its size: 1.6 GB for this 150-byte file).
+        {"screen.webp", animatedWebp({20000, 20000}), {}, 4800 * MB, true},
         // The RGBA reader decodes a compressed strip whole beside the picture: 3 bytes a pixel more.
         {"one-compressed-strip.tif",
          withTiffTags(tiff(TestPictures::marked(16, 16)), {{256, 22000}, {257, 22000}, {278, 22000}, {259, 5}}), output,
@@ -472,6 +498,7 @@ TEST_F(DecodeGateTest, EstimatesMatchTheMeasuredPeaks)
         {"lossy.webp", encoded(QImage::Format_RGB32, "webp", small), 4.06},
         {"lossy-alpha.webp", encoded(QImage::Format_ARGB32, "webp", small), 5.07},
         {"lossless.webp", encoded(QImage::Format_ARGB32, "webp", small, 100), 8.06},
+        {"animated.webp", animatedWebp(small), 12.11},
         {"screen.gif", gif(small, small), 4.02},
         {"restored.gif", gif(small, small, true), 8.02},
         {"png.ico", ico(png), 4.02},
