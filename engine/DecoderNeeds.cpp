@@ -232,7 +232,8 @@ std::optional<DecoderNeeds> webpNeeds(QFile &file)
             if (data[0] & 0x02)
                 return planes(4 + 4);
         }
-        at += 8 + ((qFromLittleEndian<quint32>(chunk.constData() + 4) + 1) & ~quint32(1));
+        const qint64 bytes = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        at += 8 + bytes + bytes % 2;   // chunks are padded to an even length
     }
 }
 

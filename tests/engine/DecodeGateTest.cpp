@@ -309,6 +309,8 @@ TEST_F(DecodeGateTest, UnreadableHeadersGiveNoNeeds)
         {"gif", QByteArray("GIF89a\x10", 7)},
         {"tiff", farTiff},
         {"tiff", QByteArray("II\x2b\x00\x04\x00\x00\x00", 8)},   // BigTIFF with 4-byte offsets
+        // A chunk whose length and header pass 4 GiB (once read over and over; found by the fuzzer).
+        {"webp", QByteArray("RIFF\x90\0\0\0WEBPVP9X\xf7\xff\xff\xff\0\x10P\0\0\0\x0a\x03\x01\0", 28)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
