@@ -279,10 +279,12 @@ std::optional<DecoderNeeds> readDecoderNeeds(const QString &path, const QByteArr
 qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded, QSize given)
 {
     const auto pixels = [](QSize size) { return double(size.width()) * size.height(); };
-    const auto picture = [&](QSize size) { return pixels(size) * needs.pictureBits / 8; };
-    const double scaling = picture(decoded) + (given != decoded ? picture(given) : 0);
-    const double converting = needs.pictureBits < 32 ? picture(given) + 4 * pixels(given) : 0;
-    return saturatedBytes(double(needs.buffers) + std::max(scaling, converting));
+    const double picture = pixels(decoded) * needs.pictureBits / 8;
+    const double converted = needs.pictureBits < 32 ? 4 * pixels(decoded) : 0;
+    // The reader scales smoothly, which goes through a 32-bit copy of a shallower picture and
+    // gives a 32-bit picture; a picture given as decoded is converted afterwards.
+    const double scaled = given != decoded ? 4 * pixels(given) : 0;
+    return saturatedBytes(double(needs.buffers) + picture + converted + scaled);
 }
 
 } // namespace Engine

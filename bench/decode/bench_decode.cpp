@@ -4,9 +4,10 @@
 // peak from the process's ru_maxrss (wait4) minus the baseline printed here, which is taken once
 // the format's reader is loaded and before the file's header is read.
 //
-//   lc_bench_decode FILE
+//   lc_bench_decode [--target WIDTHxHEIGHT] FILE
 //
-// Prints one line of key=value pairs: format, the picture's size, estimate (bytes; -1 when the
+// With a target, the picture is decoded for that size as the pipeline asks (a JPEG that only gets
+// smaller is decoded at a reduced scale). Prints one line of key=value pairs: format, the picture's size, estimate (bytes; -1 when the
 // header gave no picture), baseline_kb, probe_kb (the peak after the header was read), probe_ms,
 // decode_ms and decoded (the decoded size, or "none").
 //
@@ -90,10 +91,13 @@ int main(int argc, char **argv)
     if (!args.isEmpty() && args.first() == QStringLiteral("--make"))
         return make(args.mid(1));
     const bool readerAlone = args.size() == 2 && args.first() == QStringLiteral("--reader");
-    if (args.size() != 1 && !readerAlone) {
-        std::fprintf(stderr, "usage: lc_bench_decode [--reader] FILE\n");
+    const bool targeted = args.size() == 3 && args.first() == QStringLiteral("--target");
+    if (args.size() != 1 && !readerAlone && !targeted) {
+        std::fprintf(stderr, "usage: lc_bench_decode [--reader | --target WIDTHxHEIGHT] FILE\n");
         return 2;
     }
+    const QStringList sides = targeted ? args.at(1).split(QLatin1Char('x')) : QStringList();
+    const QSize target = sides.size() == 2 ? QSize(sides.at(0).toInt(), sides.at(1).toInt()) : QSize();
     Engine::allowLargePictures();
     const QString path = args.last();
     // Loads the reader of the file's format: its code is part of the baseline, not of the decode.
@@ -107,10 +111,10 @@ int main(int argc, char **argv)
     const QSize size = readerAlone ? reader.size() : source ? source->storedSize : QSize();
     const qint64 probeMs = clock.elapsed();
     const long probed = peakKb();
-    const qint64 estimate = source ? Engine::decodeBytes(*source) : -1;
+    const qint64 estimate = source ? Engine::decodeBytes(*source, target) : -1;
 
     clock.restart();
-    const QImage picture = readerAlone ? reader.read() : source ? Engine::decodePicture(*source) : QImage();
+    const QImage picture = readerAlone ? reader.read() : source ? Engine::decodePicture(*source, target) : QImage();
     const qint64 decodeMs = clock.elapsed();
 
     std::printf("format=%s size=%s estimate=%lld baseline_kb=%ld probe_kb=%ld probe_ms=%lld decode_ms=%lld decoded=%s\n",

@@ -206,7 +206,7 @@ TEST_F(DecodeGateTest, BombsAreRefusedRealPhotosAreNot)
          3388 * MB, true},
 
         // A single-scan JPEG holds only the picture it is decoded to, an eighth of its sides.
-        {"grey-baseline.jpg", withFrame(jpeg(grey16(), false), bomb), output, 57 * MB, false},
+        {"grey-baseline.jpg", withFrame(jpeg(grey16(), false), bomb), output, 285 * MB, false},
         {"medium-format-444.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), {15000, 10000}, 0x11), {}, 1500 * MB, false},
         {"medium-format-420.jpg", withFrame(jpeg(TestPictures::marked(16, 16), true), {15000, 10000}), {}, 1050 * MB, false},
         {"panorama.png", TestPictures::withPngSize(TestPictures::encode(TestPictures::marked(16, 16), "png"), {20000, 15000}), {}, 1200 * MB, false},
