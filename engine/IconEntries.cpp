@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,7 +17,7 @@ const QByteArray kPngMagic = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
 // decodes from there.
 std::optional<IconPicture> embeddedPng(QIODevice &file, qint64 offset, qint64 bytes)
 {
-    const PngStream stream{offset, std::min(bytes, file.size() - offset)};   // the reader reads what there is
+    const PngStream stream{offset, bytes};
     const std::optional<PngHeader> png = readPngHeader(file, stream);
     if (!png)
         return std::nullopt;
@@ -263,9 +262,11 @@ std::optional<IconPicture> readIcnsPicture(QIODevice &file)
     if (!entries)
         return std::nullopt;
     for (const IcnsBlock &entry : *entries) {
+        // The reader reads a PNG's data whole, into a buffer of the length it claims.
+        const bool inFile = entry.bytes <= file.size() - entry.data;
         switch (kindOf(file, entry)) {
         case IcnsKind::Png:
-            return embeddedPng(file, entry.data, entry.bytes);
+            return inFile ? embeddedPng(file, entry.data, entry.bytes) : std::nullopt;
         case IcnsKind::Jpeg2000:
         case IcnsKind::None:
             return std::nullopt;

@@ -19,8 +19,9 @@ struct IconPicture {
     std::optional<PngStream> png;     // where the embedded PNG lies, when the picture is one
 };
 
-// None when the directory is damaged, the picture lies outside the file, an embedded PNG is
-// refused by its chunk walk, or the picture is one the reader cannot decode (JPEG 2000).
+// None when the directory is damaged, the picture lies outside the file (the reader would take a
+// buffer of the length it claims), an embedded PNG is refused by its chunk walk, or the picture
+// is one the reader cannot decode (JPEG 2000).
 std::optional<IconPicture> readIcoPicture(QIODevice &file);
 std::optional<IconPicture> readIcnsPicture(QIODevice &file);
 

@@ -415,10 +415,14 @@ TEST_F(DecodeGateTest, IconsAreGatedOnThePictureTheirReaderDecodes)
         EXPECT_EQ(decoded.isNull(), c.refused);
         EXPECT_EQ(decoded.size(), c.refused ? QSize(0, 0) : c.size);
     }
-    // Its PNG's chunks are walked too; a JPEG 2000 icon, which Qt cannot read, is none.
+    // Its PNG's chunks are walked too; a PNG whose table of contents claims more than the file holds
+    // (the reader takes a buffer of the length claimed: 4 GB, found by the fuzzer) or a JPEG 2000
+    // icon, which Qt cannot read, is none.
     const QByteArray textBomb = withPngChunk(png, pngChunk("tEXt", QByteArray(4, 'x'), 0x3fffffff));
     EXPECT_FALSE(probePicture(TestPictures::writeFile(path("chunk.ico"), ico(textBomb))));
     EXPECT_FALSE(probePicture(TestPictures::writeFile(path("chunk.icns"), icns({{"ic10", textBomb}}))));
+    const QByteArray claims4GB("ic10\xff\xf8\x00\xb0", 8);
+    EXPECT_FALSE(probePicture(TestPictures::writeFile(path("contents.icns"), icns({{"TOC ", claims4GB}, {"ic10", png}}))));
     EXPECT_FALSE(probePicture(TestPictures::writeFile(path("jp2.icns"), icns({{"ic10", QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12)}}))));
 }
 
