@@ -1,6 +1,7 @@
 #include "engine/IconEntries.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -11,7 +12,7 @@ namespace Engine {
 
 namespace {
 
-const QByteArray kPngMagic = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+constexpr QByteArrayView kPngMagic("\x89PNG\r\n\x1a\n", 8);
 
 // The picture of an embedded PNG of `bytes` at `offset`, which the reader reads into memory and
 // decodes from there.
@@ -73,7 +74,7 @@ std::optional<IconPicture> readIcoPicture(QIODevice &file)
     const qint64 offset = qFromLittleEndian<quint32>(entry + 12);
     if (offset + bytes > file.size() || !file.seek(offset))
         return std::nullopt;
-    if (file.read(kPngMagic.size()) == kPngMagic)
+    if (file.read(kPngMagic.size()).startsWith(kPngMagic))
         return embeddedPng(file, offset, bytes);
     return icoBitmap(file, entry, offset);
 }
@@ -247,7 +248,7 @@ IcnsKind kindOf(QIODevice &file, const IcnsBlock &block)
     if (!file.seek(block.data))
         return IcnsKind::None;
     const QByteArray magic = file.read(12);
-    if (magic == kPngMagic + QByteArrayLiteral("\0\0\0\r"))
+    if (magic.startsWith(kPngMagic) && magic.endsWith(QByteArrayView("\0\0\0\r", 4)) && magic.size() == 12)
         return IcnsKind::Png;
     if (magic == QByteArrayLiteral("\0\0\0\x0cjP  \r\n\x87\n"))
         return IcnsKind::Jpeg2000;
