@@ -1,16 +1,17 @@
 #include "engine/DecoderNeeds.h"
 
+#include "engine/IconEntries.h"
 #include "engine/JpegFrame.h"
+#include "engine/PngChunks.h"
+#include "engine/TiffDirectory.h"
 
 #include <QFile>
 #include <QList>
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
-#include <map>
+#include <utility>
 
 namespace Engine {
 
@@ -19,150 +20,122 @@ namespace {
 // Sizes from a damaged header can be far beyond any memory: products saturate there.
 qint64 saturatedBytes(double bytes) { return bytes < double(qint64(1) << 62) ? qint64(bytes) : qint64(1) << 62; }
 
-// The bytes of the picture a decoder gives for samples of `bits`: 32-bit pixels for 8 bits or
-// fewer, 64-bit for 16, four floats beyond.
-int pictureBytesPerPixel(int bits) { return bits <= 8 ? 4 : bits <= 16 ? 8 : 16; }
+qint64 pixelsOf(QSize size) { return qint64(size.width()) * size.height(); }
 
-std::optional<DecoderNeeds> jpegNeeds(const QString &path)
+DecoderNeeds pictureOf(int bits)
 {
-    const std::optional<JpegFrame> frame = readJpegFrame(path);
+    DecoderNeeds needs;
+    needs.pictureBits = bits;
+    return needs;
+}
+
+// A grey JPEG is decoded to one byte a pixel, any other to 32 bits; a progressive or multi-scan
+// one holds every coefficient beside it.
+std::optional<DecoderNeeds> jpegNeeds(QFile &file)
+{
+    const std::optional<JpegFrame> frame = readJpegFrame(file.fileName());
     if (!frame)
         return std::nullopt;
-    DecoderNeeds needs;
+    DecoderNeeds needs = pictureOf(frame->components == 1 ? 8 : 32);
     needs.buffers = frame->wholeBuffer ? frame->coefficientBytes : 0;
     return needs;
 }
 
-// The signature, then the image header chunk: width, height, bit depth.
 std::optional<DecoderNeeds> pngNeeds(QFile &file)
 {
-    const QByteArray head = file.read(8 + 8 + 9);
-    if (head.size() < 25 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+    const PngStream stream{0, file.size()};
+    const std::optional<PngHeader> header = readPngHeader(file, stream);
+    if (!header)
         return std::nullopt;
-    DecoderNeeds needs;
-    needs.bytesPerPixel = pictureBytesPerPixel(static_cast<unsigned char>(head.at(24)));
+    DecoderNeeds needs = pictureOf(pngPictureBits(*header));
+    needs.png = stream;
     return needs;
 }
 
-// The logical screen: the decoder makes a picture of the whole screen, and a copy of what a frame
-// covers when the frame is to be undone.
+// The picture is the logical screen (or, for a screen of no size, what the first frame covers),
+// and a copy of what the first frame covers when that frame is to be undone.
 std::optional<DecoderNeeds> gifNeeds(QFile &file)
 {
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+    const QByteArray head = file.read(13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
         return std::nullopt;
     const auto *screen = reinterpret_cast<const uchar *>(head.constData() + 6);
-    DecoderNeeds needs;
-    needs.canvas = QSize(qFromLittleEndian<quint16>(screen), qFromLittleEndian<quint16>(screen + 2));
-    needs.bytesPerPixel = 8;
-    return needs;
+    const int packed = screen[4];
+    qint64 at = 13 + ((packed & 0x80) ? 3 * (2 << (packed & 7)) : 0);
+    bool undone = false;
+    for (;;) {
+        if (!file.seek(at))
+            return std::nullopt;
+        const QByteArray block = file.read(10);
+        if (block.size() < 2 || block.at(0) == ';')
+            return std::nullopt;   // no frame: nothing to decode
+        if (block.at(0) == ',' && block.size() == 10) {
+            const auto *frame = reinterpret_cast<const uchar *>(block.constData() + 1);
+            const int width = qFromLittleEndian<quint16>(screen);
+            const int height = qFromLittleEndian<quint16>(screen + 2);
+            const QSize covered(qFromLittleEndian<quint16>(frame + 4), qFromLittleEndian<quint16>(frame + 6));
+            DecoderNeeds needs;
+            needs.size = QSize(width ? width : qFromLittleEndian<quint16>(frame) + covered.width(),
+                               height ? height : qFromLittleEndian<quint16>(frame + 2) + covered.height());
+            needs.buffers = undone ? 4 * pixelsOf(covered) : 0;
+            return needs;
+        }
+        if (block.at(0) != '!')
+            return std::nullopt;
+        // An extension: its sub-blocks up to an empty one. The graphic control extension says how
+        // the next frame is disposed of: 3 restores what it covered.
+        if (static_cast<unsigned char>(block.at(1)) == 0xF9 && block.size() >= 4)
+            undone = ((static_cast<unsigned char>(block.at(3)) >> 2) & 7) == 3;
+        at += 2;
+        for (char size = 1; size != 0; at += 1 + static_cast<unsigned char>(size)) {
+            if (!file.seek(at) || !file.getChar(&size))
+                return std::nullopt;
+        }
+    }
 }
 
-// The first directory of a TIFF or BigTIFF file.
-class TiffDirectory {
-public:
-    TiffDirectory(QFile &file, std::initializer_list<quint16> tags)
-        : file_(file)
-        , wanted_(tags)
-    {
-    }
+// libtiff reads a single uncompressed strip as strips of about 8 KB, unless that makes more than a
+// million strips and the file is too short for them.
+bool choppedBeyondFile(qint64 strip, quint64 rows, qint64 fileBytes)
+{
+    const qint64 row = strip / qint64(std::max<quint64>(rows, 1));
+    const qint64 rowsPerPiece = row > 8192 ? 1 : 8192 / std::max<qint64>(row, 1);
+    return qint64(rows) / rowsPerPiece > 1'000'000 && strip > fileBytes;
+}
 
-    // Reads the header and the directory's entries; false when either is cut off or damaged.
-    bool read()
-    {
-        const QByteArray head = file_.read(16);
-        if (head.size() < 8 || (!head.startsWith("II") && !head.startsWith("MM")))
-            return false;
-        little_ = head.startsWith("II");
-        const quint64 version = number(head.mid(2, 2));
-        if (version == 43) {   // BigTIFF: eight-byte offsets and counts
-            if (head.size() < 16 || number(head.mid(4, 2)) != 8)
-                return false;
-            wide_ = true;
-        } else if (version != 42) {
-            return false;
-        }
-        const std::optional<quint64> entries = numberAt(number(wide_ ? head.mid(8, 8) : head.mid(4, 4)), countBytes());
-        // More entries than the TIFF reader accepts: no directory.
-        if (!entries || *entries > 4096)
-            return false;
-        const qint64 first = file_.pos();
-        for (quint64 i = 0; i < *entries; ++i) {
-            if (!readEntry(first + qint64(i) * entryBytes()))
-                return false;
-        }
-        return true;
-    }
+// The picture Qt's TIFF reader fills, as it chooses it: 1-bit black and white, 8-bit grey and
+// palettes, 16-bit grey, 16-bit RGB (also floating point) and 32-bit floating-point RGB as they
+// are; anything else as 32-bit RGB.
+int tiffPictureBits(quint64 photometric, quint64 bits, quint64 samples, bool floating)
+{
+    enum Photometric { WhiteIsZero = 0, BlackIsZero = 1, Rgb = 2, Palette = 3 };
+    const bool grey = photometric == WhiteIsZero || photometric == BlackIsZero;
+    if (grey && bits == 1 && samples == 1)
+        return 1;
+    if ((grey || photometric == Palette) && bits == 8 && samples == 1)
+        return 8;
+    if (photometric == BlackIsZero && bits == 16 && samples == 1 && !floating)
+        return 16;
+    if (photometric == Rgb && bits == 16)
+        return 64;
+    if (photometric == Rgb && bits == 32 && floating)
+        return 128;
+    return 32;
+}
 
-    // The first value of a tag with a number type; none when the directory does not hold it.
-    std::optional<quint64> value(quint16 tag) const
-    {
-        const auto found = values_.find(tag);
-        return found == values_.end() ? std::nullopt : std::optional<quint64>(found->second);
-    }
-
-private:
-    int countBytes() const { return wide_ ? 8 : 2; }
-    int entryBytes() const { return wide_ ? 20 : 12; }
-    int inlineBytes() const { return wide_ ? 8 : 4; }
-
-    quint64 number(const QByteArray &bytes) const
-    {
-        std::array<uchar, 8> buffer {};
-        std::memcpy(buffer.data() + (little_ ? 0 : 8 - bytes.size()), bytes.constData(), size_t(bytes.size()));
-        return little_ ? qFromLittleEndian<quint64>(buffer.data()) : qFromBigEndian<quint64>(buffer.data());
-    }
-
-    std::optional<quint64> numberAt(quint64 offset, int bytes)
-    {
-        if (offset > quint64(file_.size()) || !file_.seek(qint64(offset)))
-            return std::nullopt;
-        const QByteArray read = file_.read(bytes);
-        if (read.size() != bytes)
-            return std::nullopt;
-        return number(read);
-    }
-
-    // Keeps the first value of the tags asked for, of number types (BYTE, SHORT, LONG, LONG8); a
-    // value too large to stand in the entry is read where the entry points. Other tags are not
-    // read: the TIFF reader passes over damage in tags it does not need.
-    bool readEntry(qint64 at)
-    {
-        if (!file_.seek(at))
-            return false;
-        const QByteArray bytes = file_.read(entryBytes());
-        if (bytes.size() != entryBytes())
-            return false;
-        const auto tag = quint16(number(bytes.left(2)));
-        const int type = int(number(bytes.mid(2, 2)));
-        const int size = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
-        const quint64 count = number(bytes.mid(4, countBytes() == 2 ? 4 : 8));
-        if (!wanted_.contains(tag) || size == 0 || count == 0)
-            return true;
-        const QByteArray field = bytes.mid(entryBytes() - inlineBytes());
-        const std::optional<quint64> value =
-            count > quint64(inlineBytes() / size) ? numberAt(number(field), size) : number(field.left(size));
-        if (!value)
-            return false;
-        values_[tag] = *value;
-        return true;
-    }
-
-    QFile &file_;
-    const QList<quint16> wanted_;
-    bool little_ = true;
-    bool wide_ = false;
-    std::map<quint16, quint64> values_;
-};
-
-// The picture beside one strip or tile of decoded samples.
+// The picture Qt's TIFF reader fills, and the strips or tiles libtiff holds beside it: the
+// reader takes grey, palette and 16-bit pictures row by row (a strip stored compressed is read
+// whole first), and the others through libtiff's RGBA reader, which decodes a strip or tile at a
+// time. A single uncompressed strip is read in small pieces.
 std::optional<DecoderNeeds> tiffNeeds(QFile &file)
 {
     enum Tag : quint16 {
-        Width = 256, Height = 257, BitsPerSample = 258, SamplesPerPixel = 277, RowsPerStrip = 278,
-        TileWidth = 322, TileHeight = 323,
+        Width = 256, Height = 257, BitsPerSample = 258, Compression = 259, Photometric = 262, StripOffsets = 273,
+        SamplesPerPixel = 277, RowsPerStrip = 278, PlanarConfiguration = 284, TileWidth = 322, TileHeight = 323,
+        SampleFormat = 339,
     };
-    TiffDirectory directory(file, {Width, Height, BitsPerSample, SamplesPerPixel, RowsPerStrip, TileWidth, TileHeight});
+    TiffDirectory directory(file, {Width, Height, BitsPerSample, Compression, Photometric, StripOffsets, SamplesPerPixel,
+                                   RowsPerStrip, PlanarConfiguration, TileWidth, TileHeight, SampleFormat});
     if (!directory.read())
         return std::nullopt;
     const std::optional<quint64> width = directory.value(Width);
@@ -171,40 +144,147 @@ std::optional<DecoderNeeds> tiffNeeds(QFile &file)
         return std::nullopt;
     const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
     const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
+    const int pictureBits = tiffPictureBits(directory.value(Photometric).value_or(0), bits, samples,
+                                            directory.value(SampleFormat) == 3u);
+    const bool rowByRow = pictureBits != 32;
+
     const std::optional<quint64> tileWidth = directory.value(TileWidth);
     const std::optional<quint64> tileHeight = directory.value(TileHeight);
     const bool tiled = tileWidth && tileHeight;
     const double across = double(tiled ? *tileWidth : *width);
     const double rows = double(tiled ? *tileHeight : std::min(directory.value(RowsPerStrip).value_or(*height), *height));
-    DecoderNeeds needs;
-    needs.bytesPerPixel = pictureBytesPerPixel(int(bits));
-    needs.buffers = saturatedBytes(std::ceil(across * double(samples * bits) / 8) * rows);
+    const qint64 block = saturatedBytes(std::ceil(across * double(samples * bits) / 8) * rows);
+    const bool inPieces = !tiled && directory.value(Compression).value_or(1) == 1 && directory.count(StripOffsets) == 1
+        && directory.value(PlanarConfiguration).value_or(1) == 1 && !choppedBeyondFile(block, *height, file.size());
+    const qint64 stored = inPieces ? 0 : std::min(block, file.size());
+    const qint64 decoded = tiled || (!rowByRow && !inPieces) ? block : 0;
+    DecoderNeeds needs = pictureOf(pictureBits);
+    needs.buffers = stored + decoded;
     return needs;
 }
+
+// The bits per pixel of the bitmap header: Qt keeps 1-bit and 4- or 8-bit pictures as they are.
+std::optional<DecoderNeeds> bmpNeeds(QFile &file)
+{
+    const QByteArray head = file.read(30);
+    if (head.size() < 30 || !head.startsWith("BM"))
+        return std::nullopt;
+    const auto *info = reinterpret_cast<const uchar *>(head.constData() + 14);
+    const int bits = qFromLittleEndian<quint32>(info) == 12 ? qFromLittleEndian<quint16>(info + 10)
+                                                             : qFromLittleEndian<quint16>(info + 14);
+    return pictureOf(bits >= 16 ? 32 : bits > 1 ? 8 : 1);
+}
+
+// The values line "width height colours characters": up to 256 colours Qt keeps a palette.
+std::optional<DecoderNeeds> xpmNeeds(QFile &file)
+{
+    const QByteArray head = file.read(4096);
+    const qsizetype open = head.indexOf('"');
+    const qsizetype close = head.indexOf('"', open + 1);
+    if (open < 0 || close < 0)
+        return pictureOf(32);
+    const QList<QByteArray> values = head.mid(open + 1, close - open - 1).simplified().split(' ');
+    const int colours = values.size() >= 3 ? values.at(2).toInt() : 0;
+    return pictureOf(colours > 0 && colours <= 256 ? 8 : 32);
+}
+
+// The decoder reads the whole file into memory. A lossless picture is decoded through a 32-bit
+// plane of its own, a lossy one with transparency through an 8-bit one. An animation's first
+// frame (counted lossless) is composed on a screen the reader keeps beside the picture it gives.
+// The size is read here: Qt's reader reads a whole animation and makes its screen to tell it.
+std::optional<DecoderNeeds> webpNeeds(QFile &file)
+{
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return std::nullopt;
+    QSize size;
+    bool alpha = false;
+    for (qint64 at = 12;;) {
+        if (!file.seek(at))
+            return std::nullopt;
+        const QByteArray chunk = file.read(8 + 10);
+        if (chunk.size() < 8 + 10)
+            return std::nullopt;
+        const QByteArray type = chunk.left(4);
+        const auto *data = reinterpret_cast<const uchar *>(chunk.constData() + 8);
+        const auto planes = [&](int bytesPerPixel) {
+            DecoderNeeds needs;
+            needs.buffers = file.size() + bytesPerPixel * pixelsOf(size);
+            needs.size = size;
+            return needs;
+        };
+        if (type == "VP8 ") {
+            if (!size.isValid())
+                size = QSize(qFromLittleEndian<quint16>(data + 6) & 0x3fff, qFromLittleEndian<quint16>(data + 8) & 0x3fff);
+            return planes(alpha ? 1 : 0);
+        }
+        if (type == "VP8L") {
+            if (!size.isValid()) {
+                const quint32 bits = qFromLittleEndian<quint32>(data + 1);
+                size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
+            }
+            return planes(4);
+        }
+        if (type == "VP8X") {
+            const auto side = [data](int at) { return int(data[at] | data[at + 1] << 8 | data[at + 2] << 16) + 1; };
+            size = QSize(side(4), side(7));
+            alpha = data[0] & 0x10;
+            if (data[0] & 0x02)
+                return planes(4 + 4);
+        }
+        const qint64 bytes = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        at += 8 + bytes + bytes % 2;   // chunks are padded to an even length
+    }
+}
+
+std::optional<DecoderNeeds> iconNeeds(const std::optional<IconPicture> &picture)
+{
+    if (!picture)
+        return std::nullopt;
+    DecoderNeeds needs = pictureOf(picture->pictureBits);
+    needs.size = picture->size;
+    needs.buffers = picture->held;
+    needs.png = picture->png;
+    return needs;
+}
+
+std::optional<DecoderNeeds> icoNeeds(QFile &file) { return iconNeeds(readIcoPicture(file)); }
+std::optional<DecoderNeeds> icnsNeeds(QFile &file) { return iconNeeds(readIcnsPicture(file)); }
+std::optional<DecoderNeeds> oneBit(QFile &) { return pictureOf(1); }
+std::optional<DecoderNeeds> oneByte(QFile &) { return pictureOf(8); }
+std::optional<DecoderNeeds> refused(QFile &) { return std::nullopt; }
+
+using Reader = std::optional<DecoderNeeds> (*)(QFile &file);
+
+constexpr std::pair<const char *, Reader> kReaders[] = {
+    {"jpeg", jpegNeeds}, {"png", pngNeeds},  {"gif", gifNeeds},   {"tiff", tiffNeeds}, {"bmp", bmpNeeds},
+    {"xpm", xpmNeeds},   {"webp", webpNeeds}, {"ico", icoNeeds},  {"icns", icnsNeeds}, {"pbm", oneBit},
+    {"xbm", oneBit},     {"wbmp", oneBit},   {"pgm", oneByte},    {"mng", refused},
+};
 
 } // namespace
 
 std::optional<DecoderNeeds> readDecoderNeeds(const QString &path, const QByteArray &format)
 {
-    if (format == "jpeg")
-        return jpegNeeds(path);
+    const auto reader = std::find_if(std::begin(kReaders), std::end(kReaders),
+                                     [&format](const auto &entry) { return format == entry.first; });
+    if (reader == std::end(kReaders))
+        return DecoderNeeds{};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    if (format == "png")
-        return pngNeeds(file);
-    if (format == "gif")
-        return gifNeeds(file);
-    if (format == "tiff")
-        return tiffNeeds(file);
-    return DecoderNeeds{};
+    return reader->second(file);
 }
 
-qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded)
+qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded, QSize given)
 {
-    const double width = std::max(decoded.width(), needs.canvas.width());
-    const double height = std::max(decoded.height(), needs.canvas.height());
-    return saturatedBytes(double(needs.buffers) + width * height * needs.bytesPerPixel);
+    const auto pixels = [](QSize size) { return double(size.width()) * size.height(); };
+    const double picture = pixels(decoded) * needs.pictureBits / 8;
+    const double converted = needs.pictureBits < 32 ? 4 * pixels(decoded) : 0;
+    // The reader scales smoothly, which goes through a 32-bit copy of a shallower picture and
+    // gives a 32-bit picture; a picture given as decoded is converted afterwards.
+    const double scaled = given != decoded ? 4 * pixels(given) : 0;
+    return saturatedBytes(double(needs.buffers) + picture + converted + scaled);
 }
 
 } // namespace Engine

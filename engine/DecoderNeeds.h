@@ -1,10 +1,15 @@
 #pragma once
-// What a picture file's own header commits its decoder to, read before the decoder allocates
-// anything: the buffers it holds beside the picture whatever the scale (a progressive or
-// multi-scan JPEG's coefficients, a TIFF strip or tile), the bytes per pixel of the picture it
-// gives (8 for 16-bit PNG and TIFF) and the least size of that picture (a GIF is decoded onto its
-// whole screen). Headers read: JPEG, PNG, GIF and TIFF. Other formats count their picture at 32
-// bits; the readers' allocation limit (allowLargePictures) bounds what their decoders allocate.
+// What decoding a picture file holds, read from the file's own header before the decoder
+// allocates anything: the picture the decoder gives (its bits per pixel: a picture of fewer than
+// 32 is then converted to a 32-bit copy, held beside it; a deeper one is converted in place), the
+// buffers the decoder holds beside it whatever the scale (a progressive or multi-scan JPEG's
+// coefficients, a TIFF strip or tile, the bytes a reader takes into memory, the working planes of
+// a WebP decoder), and the size of that picture where the reader reports another size (an icon's
+// embedded PNG, a GIF's screen) or cannot tell it without decoding (a WebP animation). Headers read: JPEG, PNG, GIF, TIFF, BMP, XPM, WebP, ICO and ICNS;
+// PBM, PGM, PPM, XBM and WBMP have one depth. Other formats count their picture at 32 bits; the
+// readers' allocation limit (allowLargePictures) bounds the picture they allocate through Qt.
+#include "engine/PngChunks.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -15,16 +20,23 @@ namespace Engine {
 
 struct DecoderNeeds {
     qint64 buffers = 0;
-    int bytesPerPixel = 4;
-    QSize canvas;   // valid when the picture is at least this large whatever is asked
+    int pictureBits = 32;
+    QSize size;   // valid when it is read here: the reader is not asked
+    // The PNG datastream the decoder reads, whose chunks after the image data are walked just
+    // before the decode (PngWalk::Whole), on the decoding thread.
+    std::optional<PngStream> png;
 };
 
 // The needs of the decoder of `format` ("jpeg", "png", "gif", "tiff", …, as the picture reader
-// names it) for the file; none when the header of one of the formats read here is cut off or
-// unreadable (its decoder would refuse the file as well).
+// names it) for the file; none when the header of one of the formats read here is cut off,
+// unreadable or refused (a PNG chunk, an icon's picture that lies outside the file), and for MNG,
+// whose decoder keeps its own copies of the pictures it composes, beyond the allocation limit.
 std::optional<DecoderNeeds> readDecoderNeeds(const QString &path, const QByteArray &format);
 
-// The bytes the decoder holds to give a picture of `decoded` pixels (stored orientation).
-qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded);
+// The most the decoder holds to make a picture of `decoded` pixels (stored orientation) and give
+// it at `given` pixels (a reader that decodes at a reduced scale scales its picture to the size
+// asked for itself), with the conversion of the picture given to 32 bits a pixel.
+qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded, QSize given);
+inline qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded) { return decoderBytes(needs, decoded, decoded); }
 
 } // namespace Engine

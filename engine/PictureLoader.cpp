@@ -2,6 +2,7 @@
 
 #include "engine/JpegCheck.h"
 #include "engine/PixelLimits.h"
+#include "engine/PngChunks.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -52,8 +53,18 @@ bool jpegFileIsComplete(QFile &file)
     return file.seek(0) && complete;
 }
 
+// The chunks of the PNG datastream after its image data, which the reader allocates for as it ends
+// the decode; walked here rather than with the header, as they lie behind all of the image data.
+bool pngIsWhole(QFile &file, PngStream stream)
+{
+    const bool whole = readPngHeader(file, stream, PngWalk::Whole).has_value();
+    return file.seek(0) && whole;
+}
+
 } // namespace
 
+// The header is read for the gate before the picture reader reads more of the file than it needs
+// to know the format: the PNG reader allocates what a chunk claims as it reads the header.
 std::optional<SourcePicture> probePicture(const QString &path)
 {
     QFile file(path);
@@ -64,24 +75,24 @@ std::optional<SourcePicture> probePicture(const QString &path)
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     source.format = reader.format();
-    source.storedSize = reader.size();
-    if (source.format.isEmpty() || !source.storedSize.isValid() || source.storedSize.isEmpty())
+    if (source.format.isEmpty())
         return std::nullopt;
-    source.transformation = reader.transformation();
-    source.upright = transposedIf(source.storedSize, turnsSideways(source.transformation));
     const std::optional<DecoderNeeds> needs = readDecoderNeeds(path, source.format);
     if (!needs)
         return std::nullopt;
     source.needs = *needs;
+    source.storedSize = needs->size.isValid() ? needs->size : reader.size();
+    if (!source.storedSize.isValid() || source.storedSize.isEmpty())
+        return std::nullopt;
+    source.transformation = reader.transformation();
+    source.upright = transposedIf(source.storedSize, turnsSideways(source.transformation));
     return source;
 }
 
 qint64 decodeBytes(const SourcePicture &source, QSize target)
 {
     const DecodePlan plan = decodePlan(source, target);
-    const bool scales = plan.reduce && plan.decoded != plan.storedTarget;
-    const qint64 scaled = scales ? qint64(plan.storedTarget.width()) * plan.storedTarget.height() * 4 : 0;
-    return decoderBytes(source.needs, plan.decoded) + scaled;
+    return decoderBytes(source.needs, plan.decoded, plan.reduce ? plan.storedTarget : plan.decoded);
 }
 
 QImage decodePicture(const SourcePicture &source, QSize target)
@@ -95,13 +106,16 @@ QImage decodePicture(const SourcePicture &source, QSize target)
         return {};
     if (source.format == "jpeg" && !jpegFileIsComplete(file))
         return {};
+    if (source.needs.png && !pngIsWhole(file, *source.needs.png))
+        return {};
 
     QImageReader reader(&file, source.format);
     reader.setAutoTransform(true);
     if (plan.reduce)
         reader.setScaledSize(plan.storedTarget);
     QImage image = reader.read();
-    if (image.isNull())
+    // A picture of another size than its header gave was not what the gate counted.
+    if (image.isNull() || image.size() != (plan.reduce ? target : source.upright))
         return {};
     normalizeFormat(image);
     if (target.isValid() && image.size() != target)

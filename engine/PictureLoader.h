@@ -17,13 +17,14 @@ namespace Engine {
 struct SourcePicture {
     QString path;
     QByteArray format;                 // "jpeg", "png", ...
-    QSize storedSize;                  // as stored in the file
+    QSize storedSize;                  // as stored in the file, as its decoder gives it
     QSize upright;                     // after the orientation tag: the original size W x H
     QImageIOHandler::Transformations transformation;
     DecoderNeeds needs;                // what the file's own header commits the decoder to
 };
 
-// Reads the file's header; none when it is no readable picture or its size is unknown.
+// Reads the file's header; none when it is no readable picture, its size is unknown or the
+// decode gate's reading of its header refuses it (DecoderNeeds.h).
 std::optional<SourcePicture> probePicture(const QString &path);
 
 // The bytes decoding the source for `target` (as decodePicture takes it) holds: the decoder's
@@ -34,7 +35,8 @@ qint64 decodeBytes(const SourcePicture &source, QSize target = QSize());
 // a JPEG that only gets smaller is decoded at a reduced scale, anything else is decoded whole and
 // scaled smoothly. The result is Format_RGB32, or Format_ARGB32_Premultiplied for pictures with
 // alpha. A null image for damaged or truncated data and for pictures beyond the pixel limit or
-// whose decode would hold more than kMaxDecodeBytes; nothing large is allocated for those.
+// whose decode would hold more than kMaxDecodeBytes (nothing large is allocated for those), and
+// for a picture the decoder gives at another size than the header said.
 QImage decodePicture(const SourcePicture &source, QSize target = QSize());
 
 // probePicture + decodePicture at the picture's own size, or at the size `sizeFor` gives for the
@@ -46,6 +48,12 @@ QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright));
 // default: it backs up the header gate for formats whose headers are not read, and bounds what
 // any other picture reader of the program allocates. A process-wide setting: called once at
 // start, before any picture is read on any thread.
+// The limit reaches only the picture a reader allocates through Qt's image buffer (each picture
+// alone, an embedded one too). It does not reach what the libraries allocate themselves (libjpeg's
+// coefficients, libpng's chunk data, libtiff's strips and tiles, libwebp's planes, libmng's copies
+// of the pictures it composes), the bytes a reader takes into memory (an icon's embedded picture,
+// a whole WebP file), copies a reader makes with QImage (an icon's mask, a reduced JPEG's scaled
+// picture), nor the conversion to 32 bits that follows every decode: the header gate counts those.
 void allowLargePictures();
 
 // Converts to Format_RGB32, or Format_ARGB32_Premultiplied when the picture has alpha.

@@ -19,6 +19,7 @@
 
 namespace Engine {
 
+class KeptWatermark;
 class PdfDocument;
 
 // How large the picture comes out (output size and scaling).
@@ -57,6 +58,9 @@ struct WatermarkOptions {
     int position = 9;                             // WatermarkPosition, 1..9 row by row from the top left
     QString imagePath;                            // WatermarkImage: path of the watermark picture
     QDateTime now = QDateTime::currentDateTime(); // the one instant of "Date" and "Time"
+    // Where the decoded watermark picture is kept across pictures (the jobs' budget's); none: it is
+    // decoded for this picture alone.
+    std::shared_ptr<KeptWatermark> kept;
 
     bool operator==(const WatermarkOptions &) const = default;
 };

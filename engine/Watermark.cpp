@@ -1,7 +1,9 @@
 #include "engine/Watermark.h"
 
 #include "engine/FileKind.h"
+#include "engine/KeptWatermark.h"
 #include "engine/PictureLoader.h"
+#include "engine/PixelLimits.h"
 #include "engine/Words.h"
 #include "platform/Numbers.h"
 
@@ -51,11 +53,13 @@ void drawTextWatermark(QImage &image, const WatermarkOptions &options, const QSt
     painter.drawText(at, text);
 }
 
+bool isWatermarkPicture(const QString &path) { return QFileInfo(path).isFile() && isPictureFile(path); }
+
 void drawPictureWatermark(QImage &image, const WatermarkOptions &options)
 {
-    if (!QFileInfo(options.imagePath).isFile() || !isPictureFile(options.imagePath))
+    if (!isWatermarkPicture(options.imagePath))
         return;
-    const QImage mark = loadPicture(options.imagePath);
+    const QImage mark = options.kept ? options.kept->picture(options.imagePath) : loadPicture(options.imagePath);
     if (mark.isNull())
         return;
     QPainter painter(&image);
@@ -115,10 +119,23 @@ QPoint picturePosition(QSize picture, QSize mark, int position)
 
 void drawWatermark(QImage &image, const WatermarkOptions &options, const QString &sourcePath)
 {
-    if (options.kind == WatermarkKind::Image)
+    if (options.kind == WatermarkKind::Image) {
         drawPictureWatermark(image, options);
-    else
-        drawTextWatermark(image, options, sourcePath);
+        return;
+    }
+    if (options.kept)
+        options.kept->release();
+    drawTextWatermark(image, options, sourcePath);
+}
+
+qint64 watermarkBytes(const WatermarkOptions &options)
+{
+    if (options.kind != WatermarkKind::Image || (options.kept && options.kept->holds(options.imagePath))
+        || !isWatermarkPicture(options.imagePath))
+        return 0;
+    const std::optional<SourcePicture> mark = probePicture(options.imagePath);
+    const qint64 bytes = mark ? decodeBytes(*mark) : 0;
+    return bytes <= kMaxDecodeBytes ? bytes : 0;
 }
 
 } // namespace Engine

@@ -29,9 +29,14 @@ QPoint textPosition(QSize picture, const TextMeasure &measure, int position);
 QPoint picturePosition(QSize picture, QSize mark, int position);
 
 // Draws the watermark chosen by options.kind onto the picture (Image: the picture at
-// options.imagePath, nothing when that is no readable picture file; otherwise the text, in the
-// font family options.font or the default font when that family is not installed, at
-// options.size pixels). The source path serves the "Filename" kind.
+// options.imagePath at its own size, nothing when that is no readable picture file, taken from
+// options.kept when given; otherwise the text, in the font family options.font or the default font
+// when that family is not installed, at options.size pixels). The source path serves the
+// "Filename" kind. Drawing another kind than a picture lets options.kept's picture go.
 void drawWatermark(QImage &image, const WatermarkOptions &options, const QString &sourcePath);
+
+// What drawing the watermark adds to the memory a picture's work holds: the decode of the
+// watermark picture when it is not kept yet (none when its decode is refused: nothing is drawn).
+qint64 watermarkBytes(const WatermarkOptions &options);
 
 } // namespace Engine

@@ -1,10 +1,12 @@
-// Picture loading (the header readers of every gated format, probe, the JPEG completeness check,
-// decoding) and the pipeline on any file: scaled, edited, watermarked and encoded in memory, as
-// a batch does before the write.
+// Picture loading (the header readers of every gated format, the PNG chunk walk, the icon
+// entries, probe, the JPEG completeness check, decoding) and the pipeline on any file: scaled,
+// edited, watermarked (with a text, or with the file itself as the kept watermark picture) and
+// encoded in memory, as a batch does before the write.
 #include "FuzzSupport.h"
 #include "engine/DecoderNeeds.h"
 #include "engine/ExportFormat.h"
 #include "engine/JpegCheck.h"
+#include "engine/KeptWatermark.h"
 #include "engine/Pipeline.h"
 #include "engine/PictureLoader.h"
 
@@ -23,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = FuzzSupport::writeInput("picture", data, size);
-    for (const char *format : {"jpeg", "png", "gif", "tiff"})
+    for (const char *format : {"jpeg", "png", "gif", "tiff", "bmp", "xpm", "webp", "ico", "icns"})
         Engine::readDecoderNeeds(path, format);
     const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
     if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels
@@ -42,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     request.crop.kind = Engine::CropKind::ByRatio;
     request.crop.ratio1 = 4;
     request.crop.ratio2 = 3;
-    request.watermark.kind = Engine::WatermarkKind::Text;
+    // The watermark picture is the file itself: its decode is bounded as the source's.
+    request.watermark.kind = size % 2 ? Engine::WatermarkKind::Image : Engine::WatermarkKind::Text;
+    request.watermark.imagePath = path;
+    request.watermark.kept = std::make_shared<Engine::KeptWatermark>();
     const Engine::Rendered rendered = Engine::renderPicture(request);
     if (!rendered.picture.isNull())
         Engine::encodePicture(rendered.picture, request.output);

@@ -155,7 +155,7 @@ Budget::~Budget()
 
 qint64 Budget::held() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), qint64(0),
+    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes(),
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
 }
 

@@ -6,11 +6,16 @@
 // exception is a picture at its turn that needs more than the whole budget: it runs alone, with
 // nothing made beside it.
 //
+// The budget also keeps the watermark picture the work draws, decoded once for every picture and
+// counted among what it holds.
+//
 // The budget also owns what the work made until a job takes it: the encoded files, which wait in
 // temporary files in their folders. A job waiting on a piece when the program ends resumes only
 // after the budget has gone, so the budget's end removes every temporary file that work made,
 // whatever holds the piece.
 #include "jobs/Lookahead.h"
+
+#include "engine/KeptWatermark.h"
 
 #include <QFuture>
 #include <QObject>
@@ -103,8 +108,11 @@ public:
     // A smaller or larger bound, for the work started from now on.
     void setBytes(qint64 bytes) { bytes_ = bytes; }
     // Estimated memory held now: the work running (its estimate, also when called off, until its
-    // step ends) and finished work not yet taken (the encoded bytes it keeps in memory).
+    // step ends), finished work not yet taken (the encoded bytes it keeps in memory) and the kept
+    // watermark picture.
     qint64 held() const;
+    // Where the work keeps the watermark picture it draws (WatermarkOptions::kept).
+    const std::shared_ptr<Engine::KeptWatermark> &keptWatermark() const { return watermark_; }
     // The most held at once since the budget was made, counted when work starts, and how many
     // pieces of work it started.
     qint64 peak() const { return peak_; }
@@ -158,6 +166,7 @@ private:
         std::function<void()> call;
     };
     std::vector<Listener> listeners_;
+    const std::shared_ptr<Engine::KeptWatermark> watermark_ = std::make_shared<Engine::KeptWatermark>();
     QThreadPool aheadPool_;
     std::vector<QFuture<void>> turns_; // the pictures at their turn, on the application's pool
     QObject context_;             // receives the workers' notices on this thread

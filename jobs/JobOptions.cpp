@@ -1,5 +1,6 @@
 #include "jobs/JobOptions.h"
 
+#include "jobs/Budget.h"
 #include "jobs/JobHost.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
@@ -112,6 +113,7 @@ PictureRequest read(JobHost &host, const QStringList &cells, const QString &kind
     request.size = readSize(root);
     request.crop = readCrop(root, fields);
     request.watermark = readWatermark(root);
+    request.watermark.kept = host.budget().keptWatermark();
     request.output = readExport(root);
     request.naming = readNaming(root, fields);
     request.destination = readDestination(root, job);

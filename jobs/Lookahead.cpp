@@ -79,19 +79,11 @@ qint64 pageWorkingSet(const PictureRequest &request)
     const qint64 made = qint64(pixels.width()) * pixels.height();
     return 8 * made + encodedBytes(request, made) + Renderer::kRendererBaseline;
 }
-} // namespace
 
-qint64 pageBytes(qint64 admitted) { return admitted + kPageMargin; }
-
-qint64 pageAlone(const PictureRequest &request)
+// A picture: what its decode holds as the pipeline asks for it, the resized picture and its
+// encoded bytes.
+qint64 pictureWorkingSet(const PictureRequest &request)
 {
-    return PdfDocument::pageBound(pdfPageSize(request).pixels) + Renderer::kRendererBaseline;
-}
-
-qint64 workingSet(const PictureRequest &request)
-{
-    if (request.pdf)
-        return pageWorkingSet(request);
     const std::optional<SourcePicture> source = probePicture(request.row.path);
     if (!source)
         return 0;
@@ -107,6 +99,21 @@ qint64 workingSet(const PictureRequest &request)
     const bool resized = plan.scale && plan.size != original;
     const qint64 made = resized ? qint64(plan.size.width()) * plan.size.height() : qint64(original.width()) * original.height();
     return decoding + (resized ? 4 * made : 0) + encodedBytes(request, made);
+}
+} // namespace
+
+qint64 pageBytes(qint64 admitted) { return admitted + kPageMargin; }
+
+qint64 pageAlone(const PictureRequest &request)
+{
+    return PdfDocument::pageBound(pdfPageSize(request).pixels) + Renderer::kRendererBaseline;
+}
+
+// The picture or page, and the decode of the watermark picture it draws while that is not kept.
+qint64 workingSet(const PictureRequest &request)
+{
+    const qint64 made = request.pdf ? pageWorkingSet(request) : pictureWorkingSet(request);
+    return made > 0 ? made + watermarkBytes(request.watermark) : 0;
 }
 
 bool sameWork(const PictureRequest &ahead, const PictureRequest &now)

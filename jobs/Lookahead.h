@@ -43,8 +43,10 @@ Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::
 // holds (Engine::decodeBytes: the decoder's buffers, such as a progressive JPEG's coefficients,
 // and the picture it gives, reduced where a JPEG only gets smaller), the finished picture and its
 // encoded bytes. The file itself is streamed to the decoder, not held. For a PDF page: the
-// rendered page, its edited copy and the encoded bytes, and the renderer's own memory. Zero when
-// the header or the page cannot be read, or the decode gate refuses the picture.
+// rendered page, its edited copy and the encoded bytes, and the renderer's own memory. With
+// either, the decode of the watermark picture while the budget does not keep it yet
+// (Engine::watermarkBytes). Zero when the header or the page cannot be read, or the decode gate
+// refuses the picture.
 qint64 workingSet(const Engine::PictureRequest &request);
 
 // What a PDF page's renderer may take for a page the budget admitted at `admitted` bytes: that,

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <zlib.h>
 
 namespace TestPictures {
 
@@ -51,6 +52,15 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
+}
+
+QByteArray withPngSize(QByteArray png, QSize size)
+{
+    qToBigEndian<quint32>(quint32(size.width()), png.data() + 16);
+    qToBigEndian<quint32>(quint32(size.height()), png.data() + 20);
+    const auto *chunk = reinterpret_cast<const Bytef *>(png.constData() + 12);
+    qToBigEndian<quint32>(quint32(crc32(0, chunk, 17)), png.data() + 29);
+    return png;
 }
 
 QByteArray withOrientation(const QByteArray &jpeg, int orientation)

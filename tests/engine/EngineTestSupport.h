@@ -23,6 +23,9 @@ QByteArray encodeJpeg(const QImage &image, bool progressive);
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 
+// PNG data whose image header gives another width and height, with its checksum made again.
+QByteArray withPngSize(QByteArray png, QSize size);
+
 // JPEG data with an EXIF APP1 segment holding only the orientation tag (1..8).
 QByteArray withOrientation(const QByteArray &jpeg, int orientation);
 

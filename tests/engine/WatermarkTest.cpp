@@ -1,7 +1,12 @@
 #include "engine/Watermark.h"
+#include "engine/KeptWatermark.h"
 #include "EngineTestSupport.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <gtest/gtest.h>
 
 using namespace Engine;
@@ -178,4 +183,98 @@ TEST(Watermark, AFontThatIsNotInstalledIsDrawnInItsSubstitute)
     };
     EXPECT_EQ(draw(QStringLiteral("Helvetica")), draw(QStringLiteral("Nimbus Sans")));
     EXPECT_NE(draw(QStringLiteral("Helvetica")), draw(QStringLiteral("DejaVu Serif")));
+}
+
+namespace {
+
+QByteArray markPng(QSize size, QColor colour)
+{
+    QImage mark(size, QImage::Format_RGB32);
+    mark.fill(colour);
+    return TestPictures::encode(mark, "png");
+}
+
+} // namespace
+
+// The watermark picture is decoded once and kept, at its own size, while its file stays the same
+// (path, device, inode, size, modification time); a file replaced in any of these is decoded anew.
+TEST_F(WatermarkPictureTest, AKeptPictureIsDecodedOnceWhileItsFileStaysTheSame)
+{
+    const QString file = writeFile("mark.png", markPng({30, 20}, Qt::blue));
+    KeptWatermark kept;
+    EXPECT_FALSE(kept.holds(file));
+    EXPECT_EQ(kept.bytes(), 0);
+    const QImage first = kept.picture(file);
+    ASSERT_EQ(first.size(), QSize(30, 20));
+    EXPECT_TRUE(kept.holds(file));
+    EXPECT_EQ(kept.bytes(), 30 * 20 * 4);
+    EXPECT_EQ(kept.picture(file).constBits(), first.constBits());   // the same decoded picture
+
+    writeFile("mark.png", markPng({40, 10}, Qt::red));              // another size
+    EXPECT_FALSE(kept.holds(file));
+    EXPECT_EQ(kept.picture(file).size(), QSize(40, 10));
+    EXPECT_EQ(kept.bytes(), 40 * 10 * 4);
+
+    const auto setModified = [](const QString &name, const QDateTime &time) {
+        QFile touched(name);
+        return touched.open(QIODevice::ReadWrite) && touched.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+    const QImage before = kept.picture(file);
+    ASSERT_TRUE(setModified(file, earlier));                         // another modification time
+    const QImage again = kept.picture(file);
+    EXPECT_NE(again.constBits(), before.constBits());
+    const QString copy = writeFile("copy.png", markPng({40, 10}, Qt::red));   // another inode, moved in
+    ASSERT_TRUE(setModified(copy, earlier));
+    ASSERT_TRUE(QFile::remove(file) && QFile::rename(copy, file));
+    EXPECT_FALSE(kept.holds(file));
+    EXPECT_NE(kept.picture(file).constBits(), again.constBits());
+
+    kept.release();
+    EXPECT_EQ(kept.bytes(), 0);
+    EXPECT_FALSE(kept.holds(file));
+    EXPECT_TRUE(kept.picture(path("gone.png")).isNull());
+}
+
+// Every worker drawing the watermark at once takes the one picture decoded for all of them.
+TEST_F(WatermarkPictureTest, WorkersAtOnceShareOneDecode)
+{
+    const QString file = writeFile("mark.png", markPng({300, 200}, Qt::blue));
+    KeptWatermark kept;
+    const QList<QImage> pictures = QtConcurrent::blockingMapped(QList<int>(16), [&](int) { return kept.picture(file); });
+    for (const QImage &picture : pictures)
+        EXPECT_EQ(picture.constBits(), pictures.first().constBits());
+    EXPECT_EQ(kept.bytes(), 300 * 200 * 4);
+}
+
+// Drawn from where it is kept, the watermark is the same as decoded for the picture alone. What a
+// picture's work adds for it is its decode while it is not kept, nothing once it is (or for a
+// picture the decode gate refuses, which is not drawn); drawing another kind lets it go.
+TEST_F(WatermarkPictureTest, AKeptWatermarkDrawsTheSameAndCostsItsDecodeOnce)
+{
+    WatermarkOptions options;
+    options.kind = WatermarkKind::Image;
+    options.position = 5;
+    options.imagePath = writeFile("mark.png", markPng({30, 20}, Qt::blue));
+    QImage alone = white(300, 200);
+    drawWatermark(alone, options, QString());
+    EXPECT_EQ(watermarkBytes(options), 30 * 20 * 4);
+
+    options.kept = std::make_shared<KeptWatermark>();
+    EXPECT_EQ(watermarkBytes(options), 30 * 20 * 4);
+    QImage fromKept = white(300, 200);
+    drawWatermark(fromKept, options, QString());
+    EXPECT_EQ(fromKept, alone);
+    EXPECT_EQ(watermarkBytes(options), 0);
+    EXPECT_EQ(options.kept->bytes(), 30 * 20 * 4);
+
+    options.kind = WatermarkKind::Text;
+    EXPECT_EQ(watermarkBytes(options), 0);
+    QImage text = white(300, 200);
+    drawWatermark(text, options, QString());
+    EXPECT_EQ(options.kept->bytes(), 0);
+
+    options.kind = WatermarkKind::Image;
+    options.imagePath = writeFile("claims.png", TestPictures::withPngSize(markPng({16, 16}, Qt::blue), {60000, 60000}));
+    EXPECT_EQ(watermarkBytes(options), 0);
 }
