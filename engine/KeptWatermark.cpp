@@ -2,21 +2,14 @@
 
 #include "engine/PictureLoader.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace Engine {
 
 namespace {
 
 std::optional<KeptWatermark::Identity> identityOf(const QString &path)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return KeptWatermark::Identity{path, quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-                                   qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
+    return file ? std::optional(KeptWatermark::Identity{path, *file}) : std::nullopt;
 }
 
 } // namespace

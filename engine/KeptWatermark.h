@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/FileIdentity.h"
+
 #include <future>
 #include <mutex>
 #include <optional>
@@ -31,10 +33,7 @@ public:
     // A file as it is now: where it lies and what it holds.
     struct Identity {
         QString path;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;   // nanoseconds
+        FileIdentity file;
         bool operator==(const Identity &) const = default;
     };
 

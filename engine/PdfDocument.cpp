@@ -9,7 +9,7 @@
 
 namespace Engine {
 
-PdfDocument::PdfDocument(QString path, const Renderer::FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+PdfDocument::PdfDocument(QString path, const FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
                          std::shared_ptr<Renderer::PageRenders> renders)
     : path_(std::move(path))
     , file_(file)
@@ -23,7 +23,7 @@ PdfDocument::~PdfDocument() = default;
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders)
 {
     Renderer::dropPopplerMessages();
-    const std::optional<Renderer::FileIdentity> file = Renderer::FileIdentity::of(path);
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
     if (!file || !renders)
         return nullptr;
     std::unique_ptr<Renderer::PopplerDocument> pages = Renderer::PopplerDocument::open(path);

@@ -54,10 +54,10 @@ public:
     PdfPage render(int page, QSize pixels, PageLimits limits = {}) const;
 
 private:
-    PdfDocument(QString path, const Renderer::FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+    PdfDocument(QString path, const FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
                 std::shared_ptr<Renderer::PageRenders> renders);
     const QString path_;
-    const Renderer::FileIdentity file_;
+    const FileIdentity file_;
     std::unique_ptr<Renderer::PopplerDocument> pages_;   // for page counts and sizes
     mutable std::mutex mutex_;                    // guards pages_
     const std::shared_ptr<Renderer::PageRenders> renders_;

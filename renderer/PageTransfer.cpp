@@ -1,6 +1,5 @@
 #include "renderer/PageTransfer.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -157,15 +156,6 @@ QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels)
 }
 
 } // namespace
-
-std::optional<FileIdentity> FileIdentity::of(const QString &path)
-{
-    struct stat file;
-    if (stat(QFile::encodeName(path).constData(), &file) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(file.st_dev), quint64(file.st_ino), qint64(file.st_size),
-                        qint64(file.st_mtim.tv_sec) * 1'000'000'000 + file.st_mtim.tv_nsec};
-}
 
 bool sendRequest(int socket, const PageRequest &request)
 {

@@ -7,21 +7,11 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/FileIdentity.h"
+
 #include <optional>
 
 namespace Renderer {
-
-// Which version of a file: the same identity reads the same bytes.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-
-    // The file's identity now; none when it cannot be read.
-    static std::optional<FileIdentity> of(const QString &path);
-    bool operator==(const FileIdentity &) const = default;
-};
 
 struct PageRequest {
     QString path;
