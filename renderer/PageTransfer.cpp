@@ -1,6 +1,5 @@
 #include "renderer/PageTransfer.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
