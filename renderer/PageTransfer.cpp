@@ -36,6 +36,7 @@ struct RequestHeader {
     quint64 inode;
     qint64 size;
     qint64 modifiedNs;
+    qint64 changedNs;
     qint32 pathChars;
 };
 
@@ -162,7 +163,7 @@ bool sendRequest(int socket, const PageRequest &request)
         return false;
     const RequestHeader header{kRequestMagic, request.page, request.pixels.width(), request.pixels.height(),
                                request.allowance, request.file.device, request.file.inode, request.file.size,
-                               request.file.modifiedNs, qint32(request.path.size())};
+                               request.file.modifiedNs, request.file.changedNs, qint32(request.path.size())};
     QByteArray message(reinterpret_cast<const char *>(&header), sizeof header);
     message.append(reinterpret_cast<const char *>(request.path.utf16()), request.path.size() * qsizetype(sizeof(char16_t)));
     const ssize_t sent = retried([&] { return send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL); });
@@ -186,7 +187,7 @@ std::optional<PageRequest> receiveRequest(int socket)
         return std::nullopt;
     PageRequest request;
     request.path = QString(reinterpret_cast<const QChar *>(message.constData() + sizeof header), header.pathChars);
-    request.file = {header.device, header.inode, header.size, header.modifiedNs};
+    request.file = {header.device, header.inode, header.size, header.modifiedNs, header.changedNs};
     request.page = header.page;
     request.pixels = QSize(header.width, header.height);
     request.allowance = header.allowance;
