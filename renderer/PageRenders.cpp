@@ -139,7 +139,7 @@ void PageRenders::begin(Render &render)
     if (asked)
         render.process = std::move(process);
     else
-        finish(lock, render, {}); // it could not start, or ended at once
+        finish(lock, render, {stopped_ ? Outcome::Stopped : Outcome::Died}); // it could not start, or ended at once
 }
 
 // Waits for the render's result as one of the requests that want it, watching the renderer when
