@@ -25,8 +25,8 @@ protected:
     }
     // Whether a page is being rendered for the program.
     bool rendering() const { return app->budget().renderers()->requests() > 0; }
-    // Whether a page is being rendered, and its renderer has started.
-    bool renderingInOne() const { return rendering() && CraftedPdf::renderers().size() == 1; }
+    // Whether a page is being rendered, and one renderer works on it (others may wait idle).
+    bool renderingInOne() const { return rendering() && CraftedPdf::busyRenderers().size() == 1; }
 };
 
 TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
@@ -44,7 +44,7 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
         addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
         c.start();
         ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
-        const pid_t renderer = CraftedPdf::renderers().front();
+        const pid_t renderer = CraftedPdf::busyRenderers().front();
         endApp(); // the end of App, as Quit and the end of the session come to it
         EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
     }
@@ -57,10 +57,11 @@ TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
     addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
     list().setListIndex(0);
     ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+    const pid_t renderer = CraftedPdf::busyRenderers().front();
     list().setListIndex(1);
     ASSERT_TRUE(runUntil([&] {
         const auto preview = app->state().latestPreview();
-        return (!preview || preview->finished()) && !rendering() && CraftedPdf::renderers().empty();
+        return (!preview || preview->finished()) && !rendering() && !CraftedPdf::alive(renderer);
     }));
     EXPECT_EQ(main().PreviewPicture.size(), QSize(64, 48));
 }

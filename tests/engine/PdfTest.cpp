@@ -7,12 +7,14 @@
 #include "renderer/PopplerMessages.h"
 #include "renderer/RendererHost.h"
 #include "EngineTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPdf.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTest>
@@ -23,7 +25,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Engine;
@@ -230,8 +235,8 @@ TEST_F(PdfTest, APagePastItsTimeIsRefusedWhetherItRunsOrIsStopped)
         QFuture<Renderer::PageRenders::Result> rendering =
             QtConcurrent::run([&] { return renders->render(timedPage(endless, std::chrono::seconds(1))); });
         if (c.stop) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().size() == 1; }, 30'000));
-            kill(CraftedPdf::renderers().front(), SIGSTOP);
+            ASSERT_TRUE(QTest::qWaitFor([] { return CraftedPdf::busyRenderers().size() == 1; }, 30'000));
+            kill(CraftedPdf::busyRenderers().front(), SIGSTOP);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.isFinished(); }, 30'000)) << c.what;
         EXPECT_EQ(rendering.result().outcome, Renderer::PageRenders::Outcome::OverTime) << c.what;
@@ -271,6 +276,57 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
     pages->stop();
     EXPECT_EQ(waiting.result().outcome, Renderer::PageRenders::Outcome::Stopped);
     EXPECT_LT(clock.elapsed(), Renderer::RendererHost::kAnswerTime.count());
+}
+
+// A renderer that cannot be made is no page, never a crash, and no end of the host: the host that
+// cannot fork (EAGAIN under RLIMIT_NPROC) says so and stays, with every renderer it made; a
+// thread that cannot be made to start renderers gives no renderer. Run by another user than root,
+// for whom the limit holds, in a child process of its own.
+TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
+{
+    QTemporaryDir shared; // readable by that user
+    ASSERT_TRUE(shared.isValid());
+    const QString file = shared.filePath("plain.pdf");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(CraftedPdf::document({CraftedPdf::plainPage()}));
+    }
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char *what;
+        rlim_t tasks; // of that user: this process, the thread that starts renderers, the host
+        size_t hosts;
+    } cases[] = {{"no thread", 1, 0}, {"no fork", 3, 1}};
+    for (const auto &c : cases) {
+        const pid_t child = ChildProcess::start([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                return 10;
+            const rlimit limit{c.tasks, c.tasks};
+            if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+                return 11;
+            const auto pages = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+            std::vector<pid_t> host;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (PdfDocument::open(file, pages))
+                    return 12; // a renderer was made after all
+                if (attempt == 0)
+                    host = CraftedPdf::hosts();
+                if (host.size() != c.hosts)
+                    return 14;
+                if (CraftedPdf::hosts() != host)
+                    return 13; // the host was replaced
+            }
+            return 0;
+        });
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << c.what << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
 }
 
 // An answer that carries more than the one descriptor it may is refused, and every descriptor it
@@ -319,11 +375,13 @@ TEST_F(PdfTest, AnAnswerWithMoreDescriptorsThanItMayCarryIsRefusedAndClosesThemA
 }
 
 // Requests for the same page share its one render, which goes on while any of them wants it and
-// stops (its renderer ends) once none does.
+// stops (its renderer ends) once none does. Only a file known to be that version as the render
+// began is shared: one whose last change lies in an earlier tick of the clock.
 TEST_F(PdfTest, OneRenderServesEveryRequestForAPageAndStopsWhenNoneWantsIt)
 {
     const auto junk = PdfDocument::open(writeFile("junk.pdf", CraftedPdf::document({CraftedPdf::junkPage(1024)})), renders);
     ASSERT_TRUE(junk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return junk->file().settledBefore(FileIdentity::coarseNow()); }, 30'000));
     std::atomic_bool stopFirst = false;
     std::atomic_bool stopSecond = false;
     QFuture<PdfPage> first = QtConcurrent::run([&] { return junk->render(1, {612, 792}, {&stopFirst}); });

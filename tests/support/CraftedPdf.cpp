@@ -193,6 +193,16 @@ bool alive(pid_t pid)
     return stat && stat->state != "Z";
 }
 
+std::vector<pid_t> busyRenderers()
+{
+    std::vector<pid_t> busy = renderers();
+    std::erase_if(busy, [](pid_t pid) {
+        const std::optional<Stat> stat = statOf(QString::number(pid));
+        return !stat || stat->state != "R";
+    });
+    return busy;
+}
+
 bool exists(pid_t pid) { return statOf(QString::number(pid)).has_value(); }
 
 qint64 proportionalBytes(pid_t pid)

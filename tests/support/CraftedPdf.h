@@ -46,6 +46,8 @@ QByteArray claimingXref(int entries);
 // The renderer processes alive that the renderer hosts of this process made, and those hosts.
 std::vector<pid_t> renderers();
 std::vector<pid_t> hosts();
+// The renderers that work now (running or waiting for a processor), not those waiting for work.
+std::vector<pid_t> busyRenderers();
 // Whether a process is alive (not ended, nor a zombie), and whether it exists at all (a zombie
 // not reaped yet does).
 bool alive(pid_t pid);
