@@ -8,7 +8,9 @@
 #include "support/CraftedPdf.h"
 #include "ui/windows/WindowProgress.h"
 
+#include <QPainter>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <csignal>
 
@@ -48,6 +50,27 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
         endApp(); // the end of App, as Quit and the end of the session come to it
         EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
     }
+}
+
+// Qt's painting splits large fills over its global pool and waits for them there: nothing of the
+// program runs on that pool, so the window paints while a batch and a preview wait for pages that
+// take Poppler minutes, also when the pool has a single thread.
+TEST_F(PdfPagesTest, TheWindowPaintsWhilePagesRenderForTheBatchAndThePreview)
+{
+    startJobs();
+    QThreadPool &qtPool = *QThreadPool::globalInstance();
+    const int threads = qtPool.maxThreadCount();
+    qtPool.setMaxThreadCount(1);
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writeCrafted("in/more.pdf", {CraftedPdf::junkPage(kLongJunk)})});
+    list().setListIndex(1);
+    ASSERT_TRUE(runUntil([&] { return rendering(); }));
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage == 1 && app->budget().renderers()->requests() >= 2; }));
+    EXPECT_EQ(qtPool.activeThreadCount(), 0);
+    QImage canvas(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+    QPainter(&canvas).fillRect(canvas.rect(), QColor(10, 20, 30, 128)); // split over the pool
+    EXPECT_EQ(canvas.pixelColor(3999, 3999).alpha(), 128);
+    qtPool.setMaxThreadCount(threads);
 }
 
 TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
