@@ -157,7 +157,7 @@ Budget::~Budget()
 
 qint64 Budget::held() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes(),
+    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->idleBytes(),
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
 }
 

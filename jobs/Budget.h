@@ -108,8 +108,9 @@ public:
     // A smaller or larger bound, for the work started from now on.
     void setBytes(qint64 bytes) { bytes_ = bytes; }
     // Estimated memory held now: the work running (its estimate, also when called off, until its
-    // step ends), finished work not yet taken (the encoded bytes it keeps in memory) and the kept
-    // watermark picture.
+    // step ends), finished work not yet taken (the encoded bytes it keeps in memory), the kept
+    // watermark picture and what the idle PDF renderers hold beyond their baseline, as read after
+    // their last work.
     qint64 held() const;
     // Where the work keeps the watermark picture it draws (WatermarkOptions::kept).
     const std::shared_ptr<Engine::KeptWatermark> &keptWatermark() const { return watermark_; }

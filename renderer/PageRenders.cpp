@@ -89,7 +89,7 @@ qint64 PageRenders::idleBytes() const
                 idle.held = held;
             idle.read = now;
         }
-        sum += idle.held;
+        sum += std::max(idle.held - kRendererBaseline, qint64(0));
     }
     return sum;
 }

@@ -80,8 +80,9 @@ public:
     void stop();
     // The requests that wait for a page now.
     int requests() const;
-    // What the idle renderers hold, each read after its last work (again once it has had time
-    // to let go of its document).
+    // What the idle renderers hold beyond their baseline, each read after its last work (again
+    // once it has had time to let go of its document): the estimate of each page counts the
+    // baseline of the renderer it takes, and a renderer that holds more than that counts too.
     qint64 idleBytes() const;
 
 private:
