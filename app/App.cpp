@@ -13,6 +13,7 @@
 #include "platform/Numbers.h"
 #include "engine/FileKind.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TemporaryFile.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "renderer/PageRenders.h"
@@ -35,7 +36,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace Keys = PreferenceKeys;
@@ -59,7 +59,7 @@ App::~App()
     // not once Poppler is done with the page; then the pixel work of a job still running on a
     // worker thread finishes before anything goes.
     budget_.renderers()->stop();
-    QThreadPool::globalInstance()->waitForDone();
+    pools_.waitForDone();
     Jobs::setUnhandledHandler({});
     deleteOptionsWindow();
     delete about_.data();
@@ -223,6 +223,17 @@ void App::EndSession()
 }
 
 void App::Quit(int status) { quit_(status); }
+
+bool App::workRuns() const
+{
+    return budget_.workers() > 0 || pools_.busy() || budget_.renderers()->requests() > 0;
+}
+
+void App::abandonWork()
+{
+    budget_.renderers()->stop();
+    ReplaceFile::removeNamedTemporaries();
+}
 void App::setQuitHandler(std::function<void(int)> handler) { quit_ = std::move(handler); }
 
 // ---- Adding pictures ---------------------------------------------------------------------------

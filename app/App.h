@@ -12,6 +12,7 @@
 
 #include "jobs/Budget.h"
 #include "jobs/Jobs.h"
+#include "jobs/Pools.h"
 #include "jobs/RunState.h"
 #include "ui/hub/Hub.h"
 #include "update/UpdatePlaces.h"
@@ -44,6 +45,7 @@ public:
     RunState &state() override { return state_; }
     const RunState &state() const { return state_; }
     Lookahead::Budget &budget() override { return budget_; }
+    Jobs::Pools &pools() override { return pools_; }
     QObject &context() override { return *this; }
     Jobs::Tracker &jobs() override { return jobs_; }
 
@@ -85,6 +87,12 @@ public:
 
     // Ends the run with an exit status; by default QCoreApplication::exit. Tests replace it.
     void Quit(int status = 0) override;
+    // Whether work still runs that the end of App would wait for: a decode, a page, a file being
+    // written. Once the event loop has ended, nobody will use what it makes.
+    bool workRuns() const;
+    // Leaves that work as it is, for a program that ends at once (_exit) rather than wait for it:
+    // the renderers end, and no temporary file of the program keeps a name.
+    void abandonWork();
     void setQuitHandler(std::function<void(int)> handler);
     bool preferencesDeleted() const override { return preferencesDeleted_; }  // after a nil-object error
 
@@ -176,6 +184,7 @@ private:
     // Ends after the budget and the run state: once the workers have ended and the windows have
     // gone, every job ends with it.
     Jobs::Tracker jobs_;
+    Jobs::Pools pools_;
     // With it go the work of every batch and the temporary files that work made, whatever a
     // job still waits on.
     Lookahead::Budget budget_;

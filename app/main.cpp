@@ -3,6 +3,8 @@
 // and preferences folder on this machine, they go to it and this start ends at once, without
 // needing a display. The program holds the start lock from here to its end, and stops listening
 // for later starts as soon as it quits, so that a start meeting it then waits for it to end.
+// Quitting saves the preferences first; work still running then (a picture's decode, which Qt's
+// reader cannot stop, a page, a file write) is not waited for: the program ends at once.
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/DisplayFailure.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +34,7 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     const QStringList documents = ProgramArguments::documents(argc, argv);
-    const HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
+    HandOver handOver = HandOver::offer(SpecialFolders::Preferences(), documents);
     if (handOver.outcome == HandOver::Outcome::Taken)
         return 0;
     if (handOver.outcome == HandOver::Outcome::Failed)
@@ -61,5 +64,12 @@ int main(int argc, char **argv)
         QCoreApplication::exit(status);
     });
     app.start(documents);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (!app.workRuns())
+        return status; // Qt's own end, which hands the clipboard over, waits for nothing
+    // Every pool's end, and App's, would wait for work whose result nobody will use.
+    app.abandonWork();
+    handOver.startLock->release();
+    std::fflush(nullptr);
+    _exit(status);
 }

@@ -4,45 +4,43 @@
 #include "engine/PixelLimits.h"
 #include "engine/Words.h"
 #include "renderer/PageRenders.h"
-#include "renderer/PopplerDocument.h"
 #include "renderer/PopplerMessages.h"
+
+#include <algorithm>
 
 namespace Engine {
 
-PdfDocument::PdfDocument(QString path, const FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+PdfDocument::PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
                          std::shared_ptr<Renderer::PageRenders> renders)
     : path_(std::move(path))
     , file_(file)
-    , pages_(std::move(pages))
+    , sizes_(std::move(sizes))
+    , messagesLeft_(messagesLeft)
     , renders_(std::move(renders))
 {
 }
 
-PdfDocument::~PdfDocument() = default;
-
-std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders)
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
+                                               const std::atomic_bool *stop)
 {
-    Renderer::dropPopplerMessages();
     const std::optional<FileIdentity> file = FileIdentity::of(path);
     if (!file || !renders)
         return nullptr;
-    std::unique_ptr<Renderer::PopplerDocument> pages = Renderer::PopplerDocument::open(path);
-    if (!pages)
+    Renderer::PageRequest request;
+    request.kind = Renderer::PageRequest::Kind::Document;
+    request.path = path;
+    request.file = *file;
+    request.allowance = kMaxDecodeBytes;
+    request.time = Renderer::kWorkTime;
+    request.messages = Renderer::PopplerMessages::kLinesPerDocument;
+    Renderer::PageRenders::Result read = renders->render(request, stop);
+    if (read.outcome != Renderer::PageRenders::Outcome::Document)
         return nullptr;
-    return std::shared_ptr<PdfDocument>(new PdfDocument(path, *file, std::move(pages), std::move(renders)));
+    return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
+                                                        request.messages - read.messages, std::move(renders)));
 }
 
-int PdfDocument::pageCount() const
-{
-    const std::lock_guard lock(mutex_);
-    return pages_->pageCount();
-}
-
-QSizeF PdfDocument::pageSize(int page) const
-{
-    const std::lock_guard lock(mutex_);
-    return pages_->pageSize(page);
-}
+QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }
 
 qint64 PdfDocument::pageBound(QSize pixels) { return kMaxDecodeBytes + 2 * 4 * qint64(pixels.width()) * pixels.height(); }
 
@@ -56,7 +54,14 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
     request.page = page;
     request.pixels = pixels;
     request.allowance = limits.bytes > 0 ? limits.bytes : pageBound(pixels);
+    request.time = Renderer::kWorkTime;
+    request.messages = messagesLeft_.exchange(0); // no other page passes any meanwhile
     Renderer::PageRenders::Result made = renders_->render(request, limits.stop);
+    // What this page did not pass goes back; a render that ended early passed all it was given.
+    const bool answered = made.outcome == Renderer::PageRenders::Outcome::Made
+        || made.outcome == Renderer::PageRenders::Outcome::NoPage;
+    if (answered)
+        messagesLeft_ += std::max(request.messages - made.messages, 0);
     return {std::move(made.page), made.outcome == Renderer::PageRenders::Outcome::OverBound};
 }
 

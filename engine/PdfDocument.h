@@ -1,21 +1,20 @@
 #pragma once
-// PDF documents: page count and page size read through Poppler in this process, pages rendered to
-// an exact pixel size on white by the program's renderer processes (renderer/PageRenders.h), and
-// the choice of pages to convert.
+// PDF documents: page count and page sizes read by one of the program's renderer processes
+// (renderer/PageRenders.h) when the document is opened, pages rendered to an exact pixel size on
+// white by them, and the choice of pages to convert. The program itself never parses a PDF.
 #include "renderer/PageTransfer.h"
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace Renderer {
 class PageRenders;
-class PopplerDocument;
 }
 
 namespace Engine {
@@ -36,30 +35,35 @@ struct PdfPage {
 class PdfDocument {
 public:
     // The opened document, whose pages `renders` renders; none when the file cannot be opened as
-    // a PDF or is locked.
-    static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders);
-    ~PdfDocument();
+    // a PDF, is locked, or passes a renderer's bounds on its memory or time while it is read.
+    // Waits for a renderer: for a worker thread. Once `stop` is set it gives none at once.
+    static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
+                                             const std::atomic_bool *stop = nullptr);
 
-    int pageCount() const;
+    int pageCount() const { return int(sizes_.size()); }
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
+    // The document's file as the renderer opened it: every page is rendered from this version.
+    const FileIdentity &file() const { return file_; }
 
     // The most a page of this size may take in its renderer beyond the renderer's own memory: what
     // one decode may hold (kMaxDecodeBytes) and twice the page's pixels.
     static qint64 pageBound(QSize pixels);
 
     // The page scaled into exactly `pixels`, on white; no picture for a page it does not have, a
-    // size beyond the pixel limit, a page past its bound, a renderer that ended or a failed
-    // rendering. Any thread may render; pages render side by side.
+    // size beyond the pixel limit, a page past its bound on memory or time, a renderer that ended
+    // or a failed rendering. Any thread may render; pages render side by side.
     PdfPage render(int page, QSize pixels, PageLimits limits = {}) const;
 
 private:
-    PdfDocument(QString path, const FileIdentity &file, std::unique_ptr<Renderer::PopplerDocument> pages,
+    PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
                 std::shared_ptr<Renderer::PageRenders> renders);
     const QString path_;
     const FileIdentity file_;
-    std::unique_ptr<Renderer::PopplerDocument> pages_;   // for page counts and sizes
-    mutable std::mutex mutex_;                    // guards pages_
+    const QList<QSizeF> sizes_;
+    // The lines of Poppler's messages this document may still pass to standard error, across every
+    // renderer: taken whole by each page as it renders, and what it left given back.
+    mutable std::atomic_int messagesLeft_;
     const std::shared_ptr<Renderer::PageRenders> renders_;
 };
 

@@ -99,6 +99,8 @@ Rendered renderPicture(const PictureRequest &request)
 
 Rendered renderUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes)
 {
+    if (stop) // stopped before its turn on a worker came
+        return {{}, {}, request.newSize};
     return request.pdf ? getPdfPicture(request, {&stop, pageBytes}) : makePicture(request, &stop);
 }
 

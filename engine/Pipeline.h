@@ -2,7 +2,7 @@
 // The picture pipeline: one source picture or PDF page in, the finished picture (and its saved
 // file) out. Every function here is reentrant: it reads only its PictureRequest and the files
 // it names, and touches no store, widget or shared state, so the job may run it on a worker
-// thread (QtConcurrent::run) and several pictures may be made at once.
+// thread of the program's pools and several pictures may be made at once.
 //
 // A conversion job, per list row, on the GUI thread:
 //   1. isPictureFile(path) (FileKind.h); rows that fail are removed.

@@ -164,7 +164,15 @@ std::vector<Band> bandsOf(const QImage &image, int channels)
 // to keep every core busy, few enough that a large picture's output never waits whole in memory.
 constexpr int BandsAheadPerThread = 2;
 
-size_t bandsAhead() { return size_t(BandsAheadPerThread * std::max(QThreadPool::globalInstance()->maxThreadCount(), 1)); }
+// The bands' own threads, one for each core: never Qt's global pool, where Qt's painting splits its
+// work and waits for it. Band work never waits for anything, so every encode shares them.
+QThreadPool &bandPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+size_t bandsAhead() { return size_t(BandsAheadPerThread * std::max(bandPool().maxThreadCount(), 1)); }
 
 // Compresses the bands side by side, a bounded number ahead of the one being written, and hands
 // each to `write` in order, framed as one zlib stream: the header before the first band and the
@@ -172,7 +180,7 @@ size_t bandsAhead() { return size_t(BandsAheadPerThread * std::max(QThreadPool::
 bool compressInOrder(const QImage &image, int channels, std::vector<Band> &bands,
                      const std::function<bool(const QByteArray &)> &write)
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &bandPool();
     const size_t ahead = bandsAhead();
     std::vector<QFuture<void>> work(bands.size());
     size_t started = 0;

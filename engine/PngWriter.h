@@ -1,6 +1,6 @@
 #pragma once
 // PNG output tuned for speed on large pictures: every row "Up"-filtered and compressed as runs
-// at zlib level 1, in bands of rows deflated side by side on the thread pool and joined into one
+// at zlib level 1, in bands of rows deflated side by side on threads of its own and joined into one
 // zlib stream; libpng writes the header chunks. Much faster than Qt's writer, which tries every
 // filter on every row on one thread, and files of about the same size. Lossless: the pixels
 // read back as written, with alpha unpremultiplied; the colour profile and resolution go along.

@@ -139,6 +139,7 @@ Budget::Budget(qint64 bytes, int threads)
     , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads))
 {
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
+    turnPool_.setMaxThreadCount(std::max(threads, 1));
 }
 
 Budget::~Budget()
@@ -147,15 +148,16 @@ Budget::~Budget()
         entry.piece->callOff();
     aheadPool_.clear();
     aheadPool_.waitForDone();
+    turnPool_.waitForDone();
     for (QFuture<void> &turn : turns_)
-        turn.waitForFinished(); // run here when the application's pool has not started it
+        turn.waitForFinished(); // run here when its pool has not started it
     for (const Entry &entry : entries_)
         entry.piece->abandon();
 }
 
 qint64 Budget::held() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes(),
+    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->idleBytes(),
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
 }
 
@@ -187,8 +189,8 @@ int Budget::ahead() const
                              [](const Entry &entry) { return entry.ahead && !entry.claimed && entry.piece->wanted(); }));
 }
 
-// Work made ahead runs on the budget's own threads, so that it never holds up a picture at its
-// turn, which runs on the application's pool.
+// Work made ahead and pictures at their turn run on threads of their own, so that work made ahead
+// never holds up a picture at its turn.
 void Budget::start(const Entry &entry)
 {
     const Handle piece = entry.piece;
@@ -205,7 +207,7 @@ void Budget::start(const Entry &entry)
     if (entry.ahead)
         aheadPool_.start(run);
     else
-        turns_.push_back(QtConcurrent::run(QThreadPool::globalInstance(), run));
+        turns_.push_back(QtConcurrent::run(&turnPool_, run));
 }
 
 Handle Budget::startAhead(Work work, qint64 cost)

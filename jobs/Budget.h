@@ -95,8 +95,8 @@ public:
     // memory, the program's own included, below 300 MB.
     static constexpr qint64 standardBytes = qint64(256) << 20;
 
-    // Work made ahead runs on `threads` threads of the budget's own; a picture at its turn runs on
-    // the application's pool, as previews do, so that work made ahead never holds it up.
+    // Work made ahead runs on `threads` threads of the budget's own, and pictures at their turn on
+    // as many others, so that work made ahead never holds one up.
     explicit Budget(qint64 bytes = standardBytes, int threads = QThread::idealThreadCount());
     // Calls off all work, waits for the work still running (each piece ends after its step),
     // and drops everything made and not taken: no temporary file made by the work is left.
@@ -108,8 +108,9 @@ public:
     // A smaller or larger bound, for the work started from now on.
     void setBytes(qint64 bytes) { bytes_ = bytes; }
     // Estimated memory held now: the work running (its estimate, also when called off, until its
-    // step ends), finished work not yet taken (the encoded bytes it keeps in memory) and the kept
-    // watermark picture.
+    // step ends), finished work not yet taken (the encoded bytes it keeps in memory), the kept
+    // watermark picture and what the idle PDF renderers hold beyond their baseline, as read after
+    // their last work.
     qint64 held() const;
     // Where the work keeps the watermark picture it draws (WatermarkOptions::kept).
     const std::shared_ptr<Engine::KeptWatermark> &keptWatermark() const { return watermark_; }
@@ -124,9 +125,8 @@ public:
     bool busy() const;
     // Pieces made ahead that still wait for their turn (running or finished), not called off.
     int ahead() const;
-    // How many of the budget's own threads run work now, called off or not (the work at its
-    // turn runs on the application's pool).
-    int workers() const { return aheadPool_.activeThreadCount(); }
+    // How many of the budget's threads run work now, called off or not.
+    int workers() const { return aheadPool_.activeThreadCount() + turnPool_.activeThreadCount(); }
     // The renderer processes that render the PDF pages of every job and preview, one kept for
     // each of the budget's threads.
     const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
@@ -168,7 +168,8 @@ private:
     std::vector<Listener> listeners_;
     const std::shared_ptr<Engine::KeptWatermark> watermark_ = std::make_shared<Engine::KeptWatermark>();
     QThreadPool aheadPool_;
-    std::vector<QFuture<void>> turns_; // the pictures at their turn, on the application's pool
+    QThreadPool turnPool_;
+    std::vector<QFuture<void>> turns_; // the pictures at their turn
     QObject context_;             // receives the workers' notices on this thread
     std::shared_ptr<Renderer::PageRenders> renderers_;
 };

@@ -6,6 +6,7 @@
 #include "jobs/JobOptions.h"
 #include "jobs/PagesAhead.h"
 #include "jobs/Jobs.h"
+#include "jobs/Pools.h"
 #include "jobs/RunState.h"
 #include "engine/Destinations.h"
 #include "engine/FileKind.h"
@@ -38,6 +39,7 @@ ExportFile::ExportFile(QString whatAction, JobHost &host)
     , host_(host)
     , context_(&host.jobs().context())
     , ahead_(host.budget(), lookaheadDepth())
+    , writes_(host.pools().writes())
 {
     done_.start();
 }
@@ -261,13 +263,16 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     }
 }
 
-// The row's document, opened on a worker; its pages render in the budget's renderers.
+// The row's document, read by one of the budget's renderers while a worker waits for it; its
+// pages render there too. A preview that a later one supersedes stops waiting.
 QCoro::Task<std::shared_ptr<Engine::PdfDocument>> ExportFile::openPdf() const
 {
     // The future is made before it is awaited: a lambda's captures inside a co_await expression
     // are destroyed twice by this compiler.
-    const QFuture<std::shared_ptr<Engine::PdfDocument>> opening = QtConcurrent::run(
-        [file = theFile, renders = host_.budget().renderers()] { return Engine::PdfDocument::open(file, renders); });
+    const QFuture<std::shared_ptr<Engine::PdfDocument>> opening =
+        QtConcurrent::run(&host_.pools().work(), [file = theFile, renders = host_.budget().renderers(), stop = superseded_] {
+            return Engine::PdfDocument::open(file, renders, stop.get());
+        });
     co_return co_await opening;
 }
 
@@ -433,8 +438,8 @@ QCoro::Task<std::optional<Engine::Rendered>> ExportFile::renderRow(int row)
         made.pdfPages = PDFPages;
     }
     // A preview that a later one supersedes stops: it would not be shown.
-    const QFuture<Engine::Rendered> rendering =
-        QtConcurrent::run([made, stop = superseded_] { return Engine::renderUnlessStopped(made, *stop); });
+    const QFuture<Engine::Rendered> rendering = QtConcurrent::run(
+        &host_.pools().work(), [made, stop = superseded_] { return Engine::renderUnlessStopped(made, *stop); });
     Engine::Rendered rendered = co_await rendering;
     if (!alive())
         co_return std::nullopt;

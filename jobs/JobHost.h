@@ -12,6 +12,7 @@ class QObject;
 class RunState;
 class plistDict;
 namespace Jobs {
+class Pools;
 class Tracker;
 }
 namespace Lookahead {
@@ -40,6 +41,9 @@ public:
     virtual RunState &state() = 0;
     // The one memory budget of every batch's pixel work; lives as long as the host.
     virtual Lookahead::Budget &budget() = 0;
+    // The program's own worker threads for everything else (previews, single saves, file writes);
+    // never Qt's global pool. Lives as long as the host.
+    virtual Jobs::Pools &pools() = 0;
 
     // ---- The picture list: rows of cells, column 1 the file's path ----------------------------
     virtual int rowCount() const = 0;

@@ -2,12 +2,13 @@
 
 #include <QThreadPool>
 
-WriteQueue::WriteQueue()
-    : last_(QtFuture::makeReadyFuture())
+WriteQueue::WriteQueue(QThreadPool &pool)
+    : pool_(pool)
+    , last_(QtFuture::makeReadyFuture())
 {
 }
 
 void WriteQueue::add(std::function<void()> write)
 {
-    last_ = last_.then(QThreadPool::globalInstance(), std::move(write));
+    last_ = last_.then(&pool_, std::move(write));
 }

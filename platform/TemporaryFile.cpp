@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -81,7 +83,31 @@ void removeIfDead(int folderFd, const char *name)
     ::close(fd);
 }
 
+// The names the temporary files of this process have now, so that a program that ends at once can
+// remove them: the one record of the process, as the files belong to whatever thread writes them.
+struct Names {
+    std::mutex mutex;
+    std::set<QByteArray> paths;
+    bool ending = false;
+};
+
+Names &names()
+{
+    static Names all;
+    return all;
+}
+
 } // namespace
+
+void removeNamedTemporaries()
+{
+    Names &all = names();
+    const std::lock_guard lock(all.mutex);
+    all.ending = true;
+    for (const QByteArray &path : all.paths)
+        ::unlink(path.constData());
+    all.paths.clear();
+}
 
 void removeDeadTemporaries(const QString &folder)
 {
@@ -117,7 +143,9 @@ void TemporaryFile::makeUnnamed()
 
 void TemporaryFile::makeNamed()
 {
-    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+    Names &all = names();
+    const std::lock_guard lock(all.mutex);
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0 && !all.ending; ++attempt) {
         const QByteArray name = temporaryName(folder_);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno == EEXIST)
@@ -130,6 +158,7 @@ void TemporaryFile::makeNamed()
         if (lockAlive(fd) && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
             fd_ = fd;
             name_ = name;
+            all.paths.insert(name);
         } else {
             ::close(fd);
         }
@@ -145,10 +174,13 @@ bool TemporaryFile::link()
     // Linking the descriptor itself (AT_EMPTY_PATH) needs a capability users lack; its /proc link
     // followed does not.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    Names &all = names();
+    const std::lock_guard lock(all.mutex);
+    for (int attempt = 0; attempt < kNameAttempts && !all.ending; ++attempt) {
         const QByteArray name = temporaryName(folder_);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
             name_ = name;
+            all.paths.insert(name);
             return true;
         }
         if (errno != EEXIST)
@@ -163,7 +195,7 @@ bool TemporaryFile::moveTo(const QByteArray &target)
         remove();
         return false;
     }
-    name_.clear(); // the name is the target's now
+    forgetName(); // the name is the target's now
     ::close(fd_);  // the lock ends once the temporary name is gone
     fd_ = -1;
     return true;
@@ -173,10 +205,20 @@ void TemporaryFile::remove()
 {
     if (hasName())
         ::unlink(name_.constData()); // still locked: no sweep takes it for a dead one meanwhile
-    name_.clear();
+    forgetName();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+void TemporaryFile::forgetName()
+{
+    if (!hasName())
+        return;
+    Names &all = names();
+    const std::lock_guard lock(all.mutex);
+    all.paths.erase(name_);
+    name_.clear();
 }
 
 } // namespace ReplaceFile

@@ -20,6 +20,11 @@ namespace ReplaceFile {
 // destination folder; a single write: once), never once per file.
 void removeDeadTemporaries(const QString &folder);
 
+// For a program that ends at once (_exit), without waiting for the writes still running: removes
+// the name of every temporary file of this process that has one, and from now on no temporary file
+// gets a name, so that none is left behind. Unnamed files go with the process.
+void removeNamedTemporaries();
+
 class TemporaryFile {
 public:
     enum class Kind {
@@ -50,6 +55,7 @@ private:
     bool hasName() const { return !name_.isEmpty(); }
     void makeUnnamed();
     void makeNamed();
+    void forgetName();
 
     QByteArray folder_;
     QByteArray name_; // the path of its name; empty while it has none

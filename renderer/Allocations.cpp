@@ -5,11 +5,14 @@
 // than its bound. Poppler and the decoders it calls do not always say so: libjpeg's failure
 // inside an image is caught, and the page is drawn without the image. So the first allocation the
 // limit refuses answers the page as over its bound and ends the renderer (kOverBoundStatus), and
-// the program treats the page as one it cannot open.
+// the program treats the page as one it cannot open. Every way glibc allocates is watched:
+// OpenJPEG, for one, allocates a picture's tiles aligned, and C++'s aligned new goes through
+// aligned_alloc.
 #include "renderer/Allocations.h"
 
 #include "renderer/PageTransfer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,6 +22,10 @@ void *__libc_malloc(std::size_t size);
 void *__libc_calloc(std::size_t count, std::size_t size);
 void *__libc_realloc(void *pointer, std::size_t size);
 void __libc_free(void *pointer);
+// glibc 2.36 has no __libc_posix_memalign or __libc_aligned_alloc: both are built on memalign.
+void *__libc_memalign(std::size_t alignment, std::size_t size);
+void *__libc_valloc(std::size_t size);
+void *__libc_pvalloc(std::size_t size);
 }
 
 namespace {
@@ -119,4 +126,27 @@ void free(void *pointer)
     else
         __libc_free(pointer);
 }
+
+void *memalign(std::size_t alignment, std::size_t size)
+{
+    return refusedUnless(__libc_memalign(alignment, size), size != 0);
+}
+
+void *aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+
+int posix_memalign(void **pointer, std::size_t alignment, std::size_t size)
+{
+    // A power of two that is a multiple of the size of a pointer, as posix_memalign asks.
+    if (alignment % sizeof(void *) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
+        return EINVAL;
+    void *made = memalign(alignment, size);
+    if (!made && size != 0)
+        return ENOMEM;
+    *pointer = made;
+    return 0;
+}
+
+void *valloc(std::size_t size) { return refusedUnless(__libc_valloc(size), size != 0); }
+
+void *pvalloc(std::size_t size) { return refusedUnless(__libc_pvalloc(size), true); }
 }

@@ -8,19 +8,31 @@
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <system_error>
 
 namespace Renderer {
 
 namespace {
 constexpr std::chrono::milliseconds kPoll(50);
+// An idle renderer lets go of its document and memory once no work has come for 100 ms
+// (main.cpp): what it holds is read again after that.
+constexpr std::chrono::milliseconds kReadAgain(250);
+
+// A renderer that answered so may take the next piece of work.
+bool staysAfter(RendererProcess::Outcome outcome)
+{
+    using Outcome = RendererProcess::Outcome;
+    return outcome == Outcome::Made || outcome == Outcome::Document || outcome == Outcome::NoPage;
+}
 } // namespace
 
-// One render of a page and the requests that wait for it; a request that wants the page holds
-// its stop flag here (null: wants it until the end).
+// One piece of work and the requests that wait for it; a request that wants it holds its stop
+// flag here (null: wants it until the end).
 struct PageRenders::Render {
     PageRequest request;
+    qint64 startNs = 0;                       // the coarse clock as the work began
     std::vector<const std::atomic_bool *> wanting;
-    std::unique_ptr<RendererProcess> process; // once it has been asked for the page
+    std::unique_ptr<RendererProcess> process; // once it has been asked for the work
     bool watched = false;                     // a request waits for the renderer's answer
     bool done = false;
     Result result;
@@ -46,11 +58,13 @@ PageRenders::~PageRenders()
 
 void PageRenders::stop()
 {
-    std::vector<std::unique_ptr<RendererProcess>> idle;
+    std::vector<Idle> idle;
     {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
         idle = std::move(idle_);
+        if (host_)
+            host_->interrupt(); // a renderer being made now comes to nothing at once
     }
     finished_.notify_all();
     spawnWanted_.notify_all(); // the spawning thread ends the host meanwhile
@@ -64,18 +78,42 @@ int PageRenders::requests() const
                            [](int sum, const std::shared_ptr<Render> &render) { return sum + int(render->wanting.size()); });
 }
 
+qint64 PageRenders::idleBytes() const
+{
+    const std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    qint64 sum = 0;
+    for (const Idle &idle : idle_) {
+        if (now - idle.read >= kReadAgain) {
+            if (const qint64 held = idle.process->held(); held >= 0)
+                idle.held = held;
+            idle.read = now;
+        }
+        sum += std::max(idle.held - kRendererBaseline, qint64(0));
+    }
+    return sum;
+}
+
+// Called with the lock held. Work on the same file is shared only when the file was known to be
+// that version as the work began: a write within the tick of its last change leaves its identity
+// as it was.
+bool PageRenders::joins(const Render &running, const PageRequest &request) const
+{
+    return running.request.sameWork(request) && running.request.file.settledBefore(running.startNs);
+}
+
 PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopped_)
-            return {Outcome::Stopped, {}};
-        const auto same = std::find_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &render) {
-            return render->request.samePage(request);
-        });
+            return {Outcome::Stopped};
+        const auto same = std::find_if(running_.begin(), running_.end(),
+                                       [&](const std::shared_ptr<Render> &render) { return joins(*render, request); });
         if (same == running_.end()) {
             const auto render = std::make_shared<Render>();
             render->request = request;
+            render->startNs = FileIdentity::coarseNow();
             render->wanting.push_back(stop);
             running_.push_back(render);
             lock.unlock();
@@ -92,7 +130,7 @@ PageRenders::Result PageRenders::render(const PageRequest &request, const std::a
     }
 }
 
-// Asks a renderer for the page, outside the lock; the requests then watch it.
+// Asks a renderer for the work, outside the lock; the requests then watch it.
 void PageRenders::begin(Render &render)
 {
     std::unique_ptr<RendererProcess> process = takeRenderer();
@@ -101,7 +139,7 @@ void PageRenders::begin(Render &render)
     if (asked)
         render.process = std::move(process);
     else
-        finish(lock, render, {}); // it could not start, or ended at once
+        finish(lock, render, {stopped_ ? Outcome::Stopped : Outcome::Died}); // it could not start, or ended at once
 }
 
 // Waits for the render's result as one of the requests that want it, watching the renderer when
@@ -115,8 +153,8 @@ PageRenders::Result PageRenders::follow(std::unique_lock<std::mutex> &lock, Rend
         if (stopped_ || (stop && *stop)) {
             render.wanting.erase(std::find(render.wanting.begin(), render.wanting.end(), stop));
             if (!render.watched && render.process && !wanted(render))
-                finish(lock, render, {Outcome::Stopped, {}});
-            return {Outcome::Stopped, {}};
+                finish(lock, render, {Outcome::Stopped});
+            return {Outcome::Stopped};
         }
         if (render.process && !render.watched) {
             render.watched = true;
@@ -128,7 +166,7 @@ PageRenders::Result PageRenders::follow(std::unique_lock<std::mutex> &lock, Rend
             if (answer)
                 finish(lock, render, std::move(*answer));
             else if (!wanted(render))
-                finish(lock, render, {Outcome::Stopped, {}});
+                finish(lock, render, {Outcome::Stopped});
             finished_.notify_all(); // another request may watch now
             continue;
         }
@@ -138,22 +176,35 @@ PageRenders::Result PageRenders::follow(std::unique_lock<std::mutex> &lock, Rend
     return render.result;
 }
 
-// The render is over: its requests take the result, and its renderer waits for the next page or
-// ends (a stopped render's, outside the lock).
+// The render is over: its requests take the result, and its renderer waits for the next piece of
+// work or ends, outside the lock.
 void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Result result)
 {
     std::unique_ptr<RendererProcess> process = std::move(render.process);
-    if (process && process->ready() && result.outcome != Outcome::Stopped && !stopped_ && int(idle_.size()) < kept_)
-        idle_.push_back(std::move(process));
+    const bool stays = process && staysAfter(result.outcome) && !stopped_;
     render.done = true;
     render.result = std::move(result);
     std::erase_if(running_, [&render](const std::shared_ptr<Render> &running) { return running.get() == &render; });
     finished_.notify_all();
     if (process) {
         lock.unlock();
+        if (stays)
+            keep(std::move(process));
         process.reset();
         lock.lock();
     }
+}
+
+// Keeps a renderer that has nothing to do for the next piece of work, when it holds no more than
+// a renderer should between pages; any other ends. Called without the lock.
+void PageRenders::keep(std::unique_ptr<RendererProcess> process)
+{
+    const qint64 held = process->ready() ? process->held() : -1;
+    if (held < 0 || held > kKeptRendererBytes)
+        return;
+    const std::lock_guard lock(mutex_);
+    if (!stopped_ && int(idle_.size()) < kept_)
+        idle_.push_back({std::move(process), held, std::chrono::steady_clock::now()});
 }
 
 // Called with the lock held.
@@ -166,17 +217,17 @@ bool PageRenders::wanted(const Render &render) const
 
 std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
 {
-    std::vector<std::unique_ptr<RendererProcess>> ended; // reaped outside the lock
+    std::vector<Idle> ended; // reaped outside the lock
     std::unique_ptr<RendererProcess> taken;
     {
         const std::lock_guard lock(mutex_);
         while (!idle_.empty() && !taken) {
-            std::unique_ptr<RendererProcess> process = std::move(idle_.back());
+            Idle idle = std::move(idle_.back());
             idle_.pop_back();
-            if (process->ready())
-                taken = std::move(process);
+            if (idle.process->ready())
+                taken = std::move(idle.process);
             else
-                ended.push_back(std::move(process)); // ended while it waited
+                ended.push_back(std::move(idle)); // ended while it waited
         }
     }
     return taken ? std::move(taken) : spawn();
@@ -184,71 +235,147 @@ std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
 
 void PageRenders::prepare()
 {
-    const std::lock_guard lock(mutex_);
-    for (int missing = kept_ - int(idle_.size()) - preparing_; missing > 0 && !stopped_; --missing) {
-        ++preparing_;
-        spawns_.push_back([this] {
-            std::unique_ptr<RendererProcess> started = start();
-            std::unique_lock lock(mutex_);
-            --preparing_;
-            if (started && !stopped_ && int(idle_.size()) < kept_)
-                idle_.push_back(std::move(started));
-            lock.unlock();
-        });
-        startSpawning();
+    int missing = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        missing = std::max(kept_ - int(idle_.size()) - preparing_, 0);
+        preparing_ += missing;
+    }
+    for (; missing > 0; --missing) {
+        const bool queued = queue(
+            [this] {
+                std::unique_ptr<RendererProcess> started = start();
+                {
+                    const std::lock_guard lock(mutex_);
+                    --preparing_;
+                }
+                if (started)
+                    keep(std::move(started));
+            },
+            false);
+        if (!queued) {
+            const std::lock_guard lock(mutex_);
+            preparing_ -= missing;
+            return;
+        }
     }
 }
 
-// A renderer started for a page that asks for one now.
+// A renderer started for work that asks for one now; none when none can be made, or everything
+// stops meanwhile. The wait is bounded by the host's time to answer and its replacement's start.
 std::unique_ptr<RendererProcess> PageRenders::spawn()
 {
-    std::promise<std::unique_ptr<RendererProcess>> started;
-    std::future<std::unique_ptr<RendererProcess>> made = started.get_future();
+    // Shared with the spawning thread, which may come to it only after this request has left.
+    const auto started = std::make_shared<std::promise<std::unique_ptr<RendererProcess>>>();
+    std::future<std::unique_ptr<RendererProcess>> made = started->get_future();
+    const bool queued = queue(
+        [this, started] {
+            started->set_value(start());
+            const std::lock_guard lock(mutex_);
+            finished_.notify_all();
+        },
+        true); // before those made for later
+    if (!queued)
+        return nullptr;
+    std::unique_lock lock(mutex_);
+    while (made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (stopped_)
+            return nullptr;
+        finished_.wait_for(lock, kPoll);
+    }
+    lock.unlock();
+    try {
+        return made.get();
+    } catch (const std::future_error &) {
+        return nullptr; // dropped as everything stopped
+    }
+}
+
+// Hands the spawning thread something to start, made when none runs yet; false when everything
+// has stopped or no thread can be made (the work then has no renderer: never a crash).
+bool PageRenders::queue(std::function<void()> spawning, bool first)
+{
+    const std::lock_guard lock(mutex_);
+    if (stopped_)
+        return false;
+    if (first)
+        spawns_.push_front(std::move(spawning));
+    else
+        spawns_.push_back(std::move(spawning));
+    if (!spawner_.joinable()) {
+        try {
+            spawner_ = std::thread([this] { spawnLoop(); });
+        } catch (const std::system_error &) {
+            if (first)
+                spawns_.pop_front();
+            else
+                spawns_.pop_back();
+            return false;
+        }
+    }
+    spawnWanted_.notify_one();
+    return true;
+}
+
+// On the spawning thread, which lives as long as the host may: a renderer from the host, which
+// is started, or started again once it is gone. A host that lives and refuses a fork (EAGAIN
+// under RLIMIT_NPROC, ENOMEM) stays with every renderer it made: the work has no renderer.
+std::unique_ptr<RendererProcess> PageRenders::start()
+{
     {
         const std::lock_guard lock(mutex_);
         if (stopped_)
             return nullptr;
-        spawns_.push_front([this, &started] { started.set_value(start()); }); // before those made for later
-        startSpawning();
     }
-    return made.get();
-}
-
-// On the spawning thread, which lives as long as the host may: a renderer from the host, which
-// is started, or started again when it has ended.
-std::unique_ptr<RendererProcess> PageRenders::start()
-{
-    std::unique_ptr<RendererProcess> made = host_ ? host_->make() : nullptr;
-    if (made)
-        return made;
-    host_ = RendererHost::start(program_);
-    if (!host_) {
+    if (host_) {
+        RendererHost::Made made = host_->make();
+        if (made.renderer || !made.hostGone)
+            return std::move(made.renderer);
+        endHost(); // ended, its process reaped, before a replacement starts
+    }
+    std::unique_ptr<RendererHost> host = RendererHost::start(program_);
+    if (!host) {
         const int error = errno;
         const std::lock_guard lock(mutex_);
         if (!std::exchange(warned_, true))
             qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
         return nullptr;
     }
-    return host_->make();
+    {
+        const std::lock_guard lock(mutex_);
+        if (!stopped_)
+            host_ = std::move(host);
+    }
+    if (!host_)
+        return nullptr; // everything stopped meanwhile; `host` ends here
+    RendererHost::Made made = host_->make();
+    if (!made.renderer && made.hostGone)
+        endHost();
+    return std::move(made.renderer);
 }
 
-// Called with the lock held, once spawns_ holds more to start.
-void PageRenders::startSpawning()
+// On the spawning thread.
+void PageRenders::endHost()
 {
-    if (!spawner_.joinable())
-        spawner_ = std::thread([this] { spawnLoop(); });
-    spawnWanted_.notify_one();
+    std::unique_ptr<RendererHost> ended;
+    {
+        const std::lock_guard lock(mutex_);
+        ended = std::move(host_);
+    }
 }
 
-// Starts renderers as they are asked for, until everything stops and none is asked for.
+// Starts renderers as they are asked for, until everything stops.
 void PageRenders::spawnLoop()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         spawnWanted_.wait(lock, [this] { return stopped_ || !spawns_.empty(); });
-        if (spawns_.empty()) {
+        if (stopped_) {
+            const std::deque<std::function<void()>> dropped = std::exchange(spawns_, {});
             lock.unlock();
-            host_.reset(); // on the thread it was started from, before that thread's end ends it
+            endHost(); // on the thread it was started from, before that thread's end ends it
             return;
         }
         const std::function<void()> spawning = std::move(spawns_.front());

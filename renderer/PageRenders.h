@@ -1,16 +1,20 @@
 #pragma once
-// The renderer processes of the program and the pages they render. What one PDF page costs
-// inside Poppler cannot be told from the file, and Poppler cannot be stopped inside one image
-// decode, so pages are rendered out of process: each renderer is capped by an address-space
-// limit (RLIMIT_AS) of what its page may take beyond the renderer's own memory, and a page past
-// its bound ends that renderer only. Renderers come from one host process (RendererHost.h) and
-// stay for the next page: at most `kept` wait idle, one for each worker that may render. The
-// host ends with the program (PR_SET_PDEATHSIG), and the renderers with the host.
+// The renderer processes of the program and the work they do: the page counts and sizes of PDF
+// documents, and their pages. What a document costs inside Poppler cannot be told from the file,
+// and Poppler cannot be stopped inside one image decode, so documents are read and pages rendered
+// out of process only: each renderer is capped by an address-space limit (RLIMIT_AS) of what its
+// work may take beyond the renderer's own memory and by a bound on its processor time, and work
+// past a bound ends that renderer only. Renderers come from one host process (RendererHost.h)
+// and stay for the next piece of work: at most `kept` wait idle, one for each worker that may
+// render, each holding no more than its baseline. The host ends with the program
+// (PR_SET_PDEATHSIG), and the renderers with the host. Every wait on the host or a renderer is
+// bounded and ends at stop().
 //
 // One render of a page at a time: a request for a page that is being rendered (the same file,
-// page and pixel size) waits for that render and takes its result. Whichever request waits
-// watches the renderer for its answer, so a request that leaves never holds up the others. The
-// render stops as soon as no request still wants it: its renderer is ended within about 50 ms.
+// page and pixel size) waits for that render and takes its result, when the file was known to be
+// that version as the render began. Whichever request waits watches the renderer for its answer,
+// so a request that leaves never holds up the others. The render stops as soon as no request
+// still wants it: its renderer is ended within about 50 ms.
 #include "renderer/RendererHost.h"
 #include "renderer/RendererProcess.h"
 
@@ -19,6 +23,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,7 +41,16 @@ inline constexpr char kRendererProgram[] = "lumencrafter2-renderer";
 // What a renderer holds of its own between pages, beside the program: 1.5 MB of private memory
 // measured once it has rendered a page (11 MB resident, the rest shared with its host, 4 MB of
 // private memory of its own, and with the program's libraries), rounded up with the host's share.
+// The estimate of the renderer a page will take; an idle renderer counts what it holds.
 inline constexpr qint64 kRendererBaseline = qint64(4) << 20;
+// A renderer that holds more than this after its work (a document whose structures alone take
+// hundreds of megabytes) is ended rather than kept idle.
+inline constexpr qint64 kKeptRendererBytes = qint64(24) << 20;
+
+// The processor time one piece of work may take in a renderer: reading a document's pages, or
+// rendering one page. The slowest real pages found take a few seconds (see PdfDocument.cpp), and
+// crafted pages that never finish take forever: work past it is work the system cannot do.
+inline constexpr std::chrono::milliseconds kWorkTime{20'000};
 
 class PageRenders {
 public:
@@ -52,10 +66,11 @@ public:
     PageRenders(const PageRenders &) = delete;
     PageRenders &operator=(const PageRenders &) = delete;
 
-    // Renders a page in a renderer under request.allowance, or takes the result of the render of
-    // the same page that is running. The request wants the page until `stop` is set (always,
-    // without one); once set, the request returns Stopped within about 50 ms. A render under a
-    // smaller allowance that found the page over its bound is made again under this one's.
+    // Does the work of the request in a renderer under its bounds (a page, or a document's page
+    // count and sizes), or takes the result of the same work that is running. The request wants
+    // it until `stop` is set (always, without one); once set, the request returns Stopped within
+    // about 50 ms. Work under a smaller allowance that found the page over its bound is done again
+    // under this one's.
     Result render(const PageRequest &request, const std::atomic_bool *stop = nullptr);
     // Starts renderers in the background until `kept` wait idle, so that the pages asked for next
     // do not wait for them to start (a document entered the list).
@@ -65,6 +80,10 @@ public:
     void stop();
     // The requests that wait for a page now.
     int requests() const;
+    // What the idle renderers hold beyond their baseline, each read after its last work (again
+    // once it has had time to let go of its document): the estimate of each page counts the
+    // baseline of the renderer it takes, and a renderer that holds more than that counts too.
+    qint64 idleBytes() const;
 
 private:
     struct Render;
@@ -72,19 +91,29 @@ private:
     void begin(Render &render);
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
+    bool joins(const Render &running, const PageRequest &request) const;
+    void keep(std::unique_ptr<RendererProcess> process);
     std::unique_ptr<RendererProcess> takeRenderer();
     std::unique_ptr<RendererProcess> spawn();
     std::unique_ptr<RendererProcess> start();
-    void startSpawning();
+    void endHost();
+    bool queue(std::function<void()> spawning, bool first);
     void spawnLoop();
+
+    struct Idle {
+        std::unique_ptr<RendererProcess> process;
+        mutable qint64 held = 0;   // what it held when last read
+        mutable std::chrono::steady_clock::time_point read;
+    };
 
     const QByteArray program_;
     std::unique_ptr<RendererHost> host_;    // started with the first renderer; the spawning thread's
+                                            // (changed under the lock, used outside it there)
     const int kept_;
     mutable std::mutex mutex_;
     std::condition_variable finished_;      // a render finished, or everything stops
     std::vector<std::shared_ptr<Render>> running_;
-    std::vector<std::unique_ptr<RendererProcess>> idle_;
+    std::vector<Idle> idle_;
     bool stopped_ = false;
     bool warned_ = false;                   // that the renderer program could not start
     int preparing_ = 0;                     // renderers started for the idle ones

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -17,26 +18,48 @@ constexpr quint32 kRequestMagic = 0x4c435251; // "LCRQ"
 constexpr quint32 kAnswerMagic = 0x4c435241;  // "LCRA"
 constexpr quint32 kForkMagic = 0x4c435246;    // "LCRF"
 constexpr int kMaxPathChars = 32768;
+// More descriptors than a message may carry fit in the control buffer, so that every one sent
+// arrives and is closed, rather than being cut off unseen.
+constexpr int kDescriptorsSeen = 8;
 
-// A page's memory file can no longer shrink or grow, so that a mapping of it stays whole.
-constexpr int kPageSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+// A memory file of the renderer can no longer shrink or grow, so that a mapping of it stays whole.
+constexpr int kFileSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
 // AnswerHeader::made
 constexpr qint32 kNoPage = 0;
 constexpr qint32 kPage = 1;
 constexpr qint32 kOverBound = 2;
+constexpr qint32 kDocument = 3;
+constexpr qint32 kOverTime = 4;
 
-struct RequestHeader {
-    quint32 magic;
-    qint32 page;
-    qint32 width;
-    qint32 height;
-    qint64 allowance;
+// RequestHeader::kind
+constexpr qint32 kPageKind = 0;
+constexpr qint32 kDocumentKind = 1;
+
+struct Identity {
     quint64 device;
     quint64 inode;
     qint64 size;
     qint64 modifiedNs;
     qint64 changedNs;
+
+    static Identity of(const FileIdentity &file)
+    {
+        return {file.device, file.inode, file.size, file.modifiedNs, file.changedNs};
+    }
+    FileIdentity file() const { return {device, inode, size, modifiedNs, changedNs}; }
+};
+
+struct RequestHeader {
+    quint32 magic;
+    qint32 kind;
+    qint32 page;
+    qint32 width;
+    qint32 height;
+    qint32 messages;
+    qint64 allowance;
+    qint64 timeMs;
+    Identity file;
     qint32 pathChars;
 };
 
@@ -46,14 +69,18 @@ struct AnswerHeader {
     qint32 width;
     qint32 height;
     qint32 bytesPerLine;
+    qint32 pages;      // kDocument: how many sizes the memory file holds
+    qint32 messages;
+    Identity opened;
 };
 
 struct ForkHeader {
     quint32 magic;
     qint32 pid;
+    qint32 error;
 };
 
-// The page's mapping, unmapped with the last picture that uses it.
+// A page's mapping, unmapped with the last picture that uses it.
 struct Mapping {
     void *address;
     size_t length;
@@ -97,45 +124,75 @@ bool sendWith(int socket, const void *data, size_t size, int fd)
     return retried([&] { return sendmsg(socket, &message, MSG_NOSIGNAL); }) == ssize_t(size);
 }
 
-// Receives one message of exactly `size` bytes and the descriptor it carries (-1: none; the
-// caller's to close). False at the end of the connection or for a message of another size.
+// The descriptors a received message carries, in every control message of it.
+std::vector<int> descriptorsOf(msghdr &message)
+{
+    std::vector<int> fds;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0))
+            continue;
+        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            fds.push_back(fd);
+        }
+    }
+    return fds;
+}
+
+// Receives one message of exactly `size` bytes and the one descriptor it may carry (-1: none; the
+// caller's to close). False at the end of the connection, for a message of another size, and for
+// one that carries more than one descriptor, all of which are closed.
 bool receiveWith(int socket, void *data, size_t size, int &fd)
 {
     iovec part{data, size};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(kDescriptorsSeen * sizeof(int))] = {};
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t length = retried([&] { return recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
     fd = -1;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-    }
-    return length == ssize_t(size) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
+    const std::vector<int> fds = length >= 0 ? descriptorsOf(message) : std::vector<int>();
+    const bool whole = length == ssize_t(size) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && fds.size() <= 1;
+    if (whole && fds.size() == 1)
+        fd = fds.front();
+    else
+        for (const int extra : fds)
+            close(extra);
+    return whole;
 }
 
-// A page in a memory file that can no longer shrink or grow, so that a mapping of it stays whole.
-int pageFile(const QImage &page)
+// A memory file of `total` bytes from `bytes`, which can no longer shrink or grow.
+int sealedFile(const char *bytes, qsizetype total)
 {
     const int fd = memfd_create("lumencrafter2-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return -1;
-    const auto *bytes = reinterpret_cast<const char *>(page.constBits());
-    const qsizetype total = page.sizeInBytes();
     bool written = ftruncate(fd, total) == 0;
     for (qsizetype at = 0; written && at < total;) {
         const ssize_t done = retried([&] { return pwrite(fd, bytes + at, size_t(total - at), at); });
         written = done > 0;
         at += written ? done : 0;
     }
-    if (!written || fcntl(fd, F_ADD_SEALS, kPageSeals) != 0) {
+    if (!written || fcntl(fd, F_ADD_SEALS, kFileSeals) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// A mapping of `length` bytes of a sealed memory file; null when the file is not what it said.
+void *mappedFile(int fd, size_t length, int protection)
+{
+    struct stat file;
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (fstat(fd, &file) != 0 || file.st_size < 0 || size_t(file.st_size) < length || seals < 0 || !(seals & F_SEAL_SHRINK))
+        return nullptr;
+    void *address = mmap(nullptr, length, protection, MAP_SHARED | MAP_POPULATE, fd, 0);
+    return address == MAP_FAILED ? nullptr : address;
 }
 
 // The picture of a page file whose answer said its size; null when the file is not what it said.
@@ -144,15 +201,41 @@ QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels)
     if (QSize(header.width, header.height) != pixels || qint64(header.bytesPerLine) != 4 * qint64(pixels.width()))
         return {};
     const size_t length = size_t(header.bytesPerLine) * size_t(header.height);
-    struct stat file;
-    const int seals = fcntl(fd, F_GET_SEALS);
-    if (fstat(fd, &file) != 0 || file.st_size < 0 || size_t(file.st_size) < length || seals < 0 || !(seals & F_SEAL_SHRINK))
-        return {};
-    void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (address == MAP_FAILED)
+    void *address = mappedFile(fd, length, PROT_READ | PROT_WRITE);
+    if (!address)
         return {};
     return QImage(static_cast<uchar *>(address), header.width, header.height, header.bytesPerLine, QImage::Format_RGB32,
                   unmap, new Mapping{address, length});
+}
+
+// The page sizes of a document's answer, as widths and heights in points one after another.
+std::optional<QList<QSizeF>> mappedSizes(int fd, const AnswerHeader &header)
+{
+    if (header.pages < 0)
+        return std::nullopt;
+    QList<QSizeF> sizes;
+    if (header.pages == 0)
+        return sizes;
+    const size_t length = size_t(header.pages) * 2 * sizeof(double);
+    void *address = fd >= 0 ? mappedFile(fd, length, PROT_READ) : nullptr;
+    if (!address)
+        return std::nullopt;
+    const auto *values = static_cast<const double *>(address);
+    sizes.reserve(header.pages);
+    for (qint32 page = 0; page < header.pages; ++page)
+        sizes.append(QSizeF(values[2 * page], values[2 * page + 1]));
+    munmap(address, length);
+    return sizes;
+}
+
+AnswerHeader answerHeader(qint32 made, const Opened &opened)
+{
+    AnswerHeader header{};
+    header.magic = kAnswerMagic;
+    header.made = made;
+    header.messages = opened.messages;
+    header.opened = Identity::of(opened.file);
+    return header;
 }
 
 } // namespace
@@ -161,9 +244,16 @@ bool sendRequest(int socket, const PageRequest &request)
 {
     if (request.path.size() > kMaxPathChars)
         return false;
-    const RequestHeader header{kRequestMagic, request.page, request.pixels.width(), request.pixels.height(),
-                               request.allowance, request.file.device, request.file.inode, request.file.size,
-                               request.file.modifiedNs, request.file.changedNs, qint32(request.path.size())};
+    const RequestHeader header{kRequestMagic,
+                               request.kind == PageRequest::Kind::Document ? kDocumentKind : kPageKind,
+                               request.page,
+                               request.pixels.width(),
+                               request.pixels.height(),
+                               request.messages,
+                               request.allowance,
+                               qint64(request.time.count()),
+                               Identity::of(request.file),
+                               qint32(request.path.size())};
     QByteArray message(reinterpret_cast<const char *>(&header), sizeof header);
     message.append(reinterpret_cast<const char *>(request.path.utf16()), request.path.size() * qsizetype(sizeof(char16_t)));
     const ssize_t sent = retried([&] { return send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL); });
@@ -182,49 +272,110 @@ std::optional<PageRequest> receiveRequest(int socket)
         return std::nullopt;
     RequestHeader header;
     std::memcpy(&header, message.constData(), sizeof header);
-    if (header.magic != kRequestMagic || header.pathChars < 0 || header.pathChars > kMaxPathChars
-        || length != qint64(sizeof header + size_t(header.pathChars) * sizeof(char16_t)))
+    if (header.magic != kRequestMagic || (header.kind != kPageKind && header.kind != kDocumentKind) || header.pathChars < 0
+        || header.pathChars > kMaxPathChars || length != qint64(sizeof header + size_t(header.pathChars) * sizeof(char16_t)))
         return std::nullopt;
     PageRequest request;
+    request.kind = header.kind == kDocumentKind ? PageRequest::Kind::Document : PageRequest::Kind::Page;
     request.path = QString(reinterpret_cast<const QChar *>(message.constData() + sizeof header), header.pathChars);
-    request.file = {header.device, header.inode, header.size, header.modifiedNs, header.changedNs};
+    request.file = header.file.file();
     request.page = header.page;
     request.pixels = QSize(header.width, header.height);
     request.allowance = header.allowance;
+    request.time = std::chrono::milliseconds(header.timeMs);
+    request.messages = header.messages;
     return request;
 }
 
-bool sendPage(int socket, const QImage &page, int file)
+bool sendPage(int socket, const QImage &page, const Opened &opened, int file)
 {
-    const bool own = file < 0 || fcntl(file, F_ADD_SEALS, kPageSeals) != 0;
-    const int fd = page.isNull() ? -1 : own ? pageFile(page) : file;
-    const AnswerHeader header{kAnswerMagic, fd >= 0 ? kPage : kNoPage, page.width(), page.height(), int(page.bytesPerLine())};
+    const bool own = file < 0 || fcntl(file, F_ADD_SEALS, kFileSeals) != 0;
+    const int fd = page.isNull() ? -1
+        : own                    ? sealedFile(reinterpret_cast<const char *>(page.constBits()), page.sizeInBytes())
+                                 : file;
+    AnswerHeader header = answerHeader(fd >= 0 ? kPage : kNoPage, opened);
+    header.width = page.width();
+    header.height = page.height();
+    header.bytesPerLine = int(page.bytesPerLine());
     const bool sent = sendWith(socket, &header, sizeof header, fd);
     if (fd >= 0 && own)
         close(fd);
     return sent;
 }
 
+bool sendDocument(int socket, const QList<QSizeF> &sizes, const Opened &opened)
+{
+    std::vector<double> values;
+    values.reserve(size_t(sizes.size()) * 2);
+    for (const QSizeF &size : sizes) {
+        values.push_back(size.width());
+        values.push_back(size.height());
+    }
+    const int fd = values.empty() ? -1
+                                  : sealedFile(reinterpret_cast<const char *>(values.data()),
+                                               qsizetype(values.size() * sizeof(double)));
+    if (!values.empty() && fd < 0)
+        return sendNothing(socket, opened);
+    AnswerHeader header = answerHeader(kDocument, opened);
+    header.pages = qint32(sizes.size());
+    const bool sent = sendWith(socket, &header, sizeof header, fd);
+    if (fd >= 0)
+        close(fd);
+    return sent;
+}
+
+bool sendNothing(int socket, const Opened &opened)
+{
+    const AnswerHeader header = answerHeader(kNoPage, opened);
+    return sendWith(socket, &header, sizeof header, -1);
+}
+
 void sayOverBound(int socket)
 {
-    static constexpr AnswerHeader header{kAnswerMagic, kOverBound, 0, 0, 0};
+    static constexpr AnswerHeader header{kAnswerMagic, kOverBound, 0, 0, 0, 0, 0, {}};
     send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-Received receivePage(int socket, QSize pixels)
+void sayOverTime(int socket)
+{
+    static constexpr AnswerHeader header{kAnswerMagic, kOverTime, 0, 0, 0, 0, 0, {}};
+    send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+Received receiveAnswer(int socket, QSize pixels)
 {
     AnswerHeader header{};
     int fd = -1;
     Received received;
     if (receiveWith(socket, &header, sizeof header, fd) && header.magic == kAnswerMagic) {
-        if (header.made == kPage && fd >= 0)
-            received.page = mappedPage(fd, header, pixels);
-        if (!received.page.isNull())
-            received.answer = Answer::Page;
-        else if (header.made == kNoPage && fd < 0)
-            received.answer = Answer::NoPage;
-        else if (header.made == kOverBound && fd < 0)
-            received.answer = Answer::OverBound;
+        received.opened = header.opened.file();
+        received.messages = std::max(header.messages, 0);
+        switch (header.made) {
+        case kPage:
+            if (fd >= 0)
+                received.page = mappedPage(fd, header, pixels);
+            if (!received.page.isNull())
+                received.answer = Answer::Page;
+            break;
+        case kDocument:
+            if (std::optional<QList<QSizeF>> sizes = mappedSizes(fd, header)) {
+                received.sizes = std::move(*sizes);
+                received.answer = Answer::Document;
+            }
+            break;
+        case kNoPage:
+            if (fd < 0)
+                received.answer = Answer::NoPage;
+            break;
+        case kOverBound:
+            if (fd < 0)
+                received.answer = Answer::OverBound;
+            break;
+        case kOverTime:
+            if (fd < 0)
+                received.answer = Answer::OverTime;
+            break;
+        }
     }
     if (fd >= 0)
         close(fd);
@@ -233,7 +384,7 @@ Received receivePage(int socket, QSize pixels)
 
 bool askForRenderer(int host, int socket)
 {
-    const ForkHeader header{kForkMagic, 0};
+    const ForkHeader header{kForkMagic, 0, 0};
     return sendWith(host, &header, sizeof header, socket);
 }
 
@@ -241,11 +392,15 @@ Forked receiveRenderer(int host)
 {
     ForkHeader header{};
     Forked forked;
-    if (receiveWith(host, &header, sizeof header, forked.pidfd) && header.magic == kForkMagic && header.pid > 0
-        && forked.pidfd >= 0)
+    const bool received = receiveWith(host, &header, sizeof header, forked.pidfd) && header.magic == kForkMagic;
+    if (received && header.pid > 0 && forked.pidfd >= 0) {
         forked.pid = header.pid;
-    else if (forked.pidfd >= 0)
+        return forked;
+    }
+    if (forked.pidfd >= 0)
         close(std::exchange(forked.pidfd, -1));
+    // A refusal names its reason; anything else is a host that is gone or not itself.
+    forked.error = received && header.pid <= 0 && header.error > 0 ? header.error : 0;
     return forked;
 }
 
@@ -262,8 +417,14 @@ int receiveRendererSocket(int host)
 
 bool sendRenderer(int host, int pid, int pidfd)
 {
-    const ForkHeader header{kForkMagic, pid};
+    const ForkHeader header{kForkMagic, pid, 0};
     return sendWith(host, &header, sizeof header, pidfd);
+}
+
+bool sendRefusal(int host, int error)
+{
+    const ForkHeader header{kForkMagic, -1, error > 0 ? error : EAGAIN};
+    return sendWith(host, &header, sizeof header, -1);
 }
 
 } // namespace Renderer

@@ -1,69 +1,101 @@
 #pragma once
 // The messages between the program and a renderer process over a Unix socket of packets
-// (SOCK_SEQPACKET: each message arrives whole or not at all). The program asks for one page at a
-// time; the renderer answers with the page's pixels in a sealed memory file (memfd) passed with
-// the answer, which the program maps as the page's picture without copying it.
+// (SOCK_SEQPACKET: each message arrives whole or not at all). The program asks for one thing at a
+// time: a document's page count and page sizes, or a page; the renderer answers with the sizes,
+// or the page's pixels, in a sealed memory file (memfd) passed with the answer, which the program
+// maps without copying it.
 #include <QImage>
+#include <QList>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include "platform/FileIdentity.h"
 
+#include <chrono>
 #include <optional>
 
 namespace Renderer {
 
 struct PageRequest {
+    enum class Kind {
+        Page,     // the page `page` at `pixels`
+        Document, // the page count and every page's size
+    };
+    Kind kind = Kind::Page;
     QString path;
-    FileIdentity file;
+    FileIdentity file;     // the document as the program knows it
     int page = 0;          // counted from 1
     QSize pixels;
-    // The address space the page may take beyond what the renderer holds when it begins the page.
+    // The address space the work may take beyond what the renderer holds when it begins it.
     qint64 allowance = 0;
+    // The processor time the work may take.
+    std::chrono::milliseconds time{0};
+    // How many lines of Poppler's messages the work may still pass to standard error.
+    int messages = 0;
 
-    // The same page of the same file at the same size (the allowance aside).
-    bool samePage(const PageRequest &other) const
+    // The same work on the same file (the bounds aside).
+    bool sameWork(const PageRequest &other) const
     {
-        return file == other.file && page == other.page && pixels == other.pixels && path == other.path;
+        return kind == other.kind && file == other.file && page == other.page && pixels == other.pixels
+            && path == other.path;
     }
 };
 
-// The exit status of a renderer whose page needed more memory than its bound allowed.
+// The exit status of a renderer whose work needed more memory than its bound allowed, and of one
+// whose work took more processor time than its bound.
 inline constexpr int kOverBoundStatus = 75;
+inline constexpr int kOverTimeStatus = 76;
 
 // The program's side.
 bool sendRequest(int socket, const PageRequest &request);
 enum class Answer {
     Page,      // the page, exactly the size asked for
-    NoPage,    // a page the document does not have, or one Poppler could not render
-    OverBound, // the page needed more memory than its bound allowed: the renderer ends
+    Document,  // the page count and sizes
+    NoPage,    // a page or document it does not have, or one Poppler could not render or open
+    OverBound, // the work needed more memory than its bound allowed: the renderer ends
+    OverTime,  // the work took more processor time than its bound: the renderer ends
     Broken,    // the connection ended, or an answer that is not one
 };
 struct Received {
     Answer answer = Answer::Broken;
     QImage page;
+    QList<QSizeF> sizes;   // a document's pages, in points
+    FileIdentity opened;   // the file as the renderer opened it (Page, Document, NoPage)
+    int messages = 0;      // the lines of Poppler's messages it passed on
 };
-Received receivePage(int socket, QSize pixels);
+Received receiveAnswer(int socket, QSize pixels);
 
 // The renderer's side. receiveRequest gives none at the end of the connection or for a message
 // that is not a request. sendPage hands the page over in `file` when that memory file holds it
-// already, else in a copy; a null page is answered as NoPage. sayOverBound answers OverBound; it
-// allocates nothing and may be called where an allocation has just failed.
+// already, else in a copy; a null page is answered as NoPage. sayOverBound and sayOverTime answer
+// so; they allocate nothing and may be called where an allocation has just failed, or from a
+// signal handler.
+struct Opened {
+    FileIdentity file;
+    int messages = 0;
+};
 std::optional<PageRequest> receiveRequest(int socket);
-bool sendPage(int socket, const QImage &page, int file = -1);
+bool sendPage(int socket, const QImage &page, const Opened &opened, int file = -1);
+bool sendDocument(int socket, const QList<QSizeF> &sizes, const Opened &opened);
+bool sendNothing(int socket, const Opened &opened);
 void sayOverBound(int socket);
+void sayOverTime(int socket);
 
 // The renderers come from a host process (RendererHost.h): the program hands it the socket of
-// a new renderer, and the host answers with the renderer's process id and a pidfd for it.
+// a new renderer, and the host answers with the renderer's process id and a pidfd for it, or with
+// why it could not make one.
 bool askForRenderer(int host, int socket);
 struct Forked {
     int pid = -1;
     int pidfd = -1;  // the caller's to close
+    int error = 0;   // when no renderer was made: the host's errno (EAGAIN, ENOMEM), 0 if it gave none
 };
 Forked receiveRenderer(int host);
 // The host's side: the socket of the renderer to make (-1 at the end of the connection), and the
-// answer.
+// answer: a renderer, or the errno of the failure.
 int receiveRendererSocket(int host);
 bool sendRenderer(int host, int pid, int pidfd);
+bool sendRefusal(int host, int error);
 
 } // namespace Renderer

@@ -23,6 +23,12 @@ std::unique_ptr<PopplerDocument> PopplerDocument::open(const QString &path)
     return std::unique_ptr<PopplerDocument>(new PopplerDocument(std::move(document)));
 }
 
+std::unique_ptr<PopplerDocument> PopplerDocument::open(int fd)
+{
+    // Poppler opens the file again through this name, which leads to the very file open at `fd`.
+    return open(QStringLiteral("/proc/self/fd/%1").arg(fd));
+}
+
 void PopplerDocument::warmUp(const QByteArray &data)
 {
     if (std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data))
@@ -37,6 +43,16 @@ QSizeF PopplerDocument::pageSize(int page) const
         return {};
     const std::unique_ptr<Poppler::Page> p = document_->page(page - 1);
     return p ? p->pageSizeF() : QSizeF();
+}
+
+QList<QSizeF> PopplerDocument::pageSizes() const
+{
+    QList<QSizeF> sizes;
+    const int pages = document_->numPages();
+    sizes.reserve(pages);
+    for (int page = 1; page <= pages; ++page)
+        sizes.append(pageSize(page));
+    return sizes;
 }
 
 QImage PopplerDocument::render(int page, QSize pixels) const

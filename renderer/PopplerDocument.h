@@ -2,9 +2,10 @@
 // A PDF document opened by Poppler in this process: its page count, its page sizes and the
 // rendering of a page to an exact pixel size on white. One thread at a time uses it.
 //
-// The program reads page counts and sizes here and renders pages in renderer processes of its
-// own (PageRenders.h), which render here under a bound on their memory.
+// Only the renderer processes (PageRenders.h) open documents, under bounds on their memory and
+// time: the program itself never parses a PDF.
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -21,6 +22,8 @@ class PopplerDocument {
 public:
     // The opened document; none when the file cannot be opened as a PDF or is locked.
     static std::unique_ptr<PopplerDocument> open(const QString &path);
+    // The same for the file open at `fd`, which the caller keeps open while it opens.
+    static std::unique_ptr<PopplerDocument> open(int fd);
     // Sets Poppler up as a first page does, its fonts found, with a small document of `data`.
     static void warmUp(const QByteArray &data);
     ~PopplerDocument();
@@ -30,6 +33,8 @@ public:
     int pageCount() const;
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
+    // Every page's size, in page order.
+    QList<QSizeF> pageSizes() const;
     // The page, counted from 1, scaled into exactly `pixels` on white (RGB32); null for a page it
     // does not have or a failed rendering. The caller bounds the size.
     QImage render(int page, QSize pixels) const;

@@ -29,6 +29,7 @@ void PopplerMessages::pass(const QString &message)
     if (left_ <= 0)
         return;
     --left_;
+    ++passed_;
     std::fprintf(stderr, "lumencrafter2-renderer: %s%s\n", qPrintable(message),
                  left_ == 0 ? " (further messages of this document dropped)" : "");
 }

@@ -3,16 +3,20 @@
 // megabytes of lines a second, which a desktop session keeps in its log. Its messages come here
 // instead of to standard error. Poppler has one handler per process, so each process that opens
 // PDF documents chooses once, before it opens the first.
+#include <algorithm>
+
 class QString;
 
 namespace Renderer {
 
-// Drops every message of Poppler in this process (the program, which only reads page counts and
-// sizes). Installed once, however often it is called.
+// Drops every message of Poppler in this process (a process that only tries documents out, such
+// as the fuzzer). Installed once, however often it is called.
 void dropPopplerMessages();
 
-// Passes the first few messages of each document to standard error and drops the rest (the
-// renderer). Lives as long as the process opens documents.
+// Passes the messages of each piece of work to standard error up to the lines it may still pass,
+// and drops the rest (the renderer). The program counts the lines of each document of a job
+// across its renderers and hands each piece of work what is left. Lives as long as the process
+// opens documents.
 class PopplerMessages {
 public:
     static constexpr int kLinesPerDocument = 5;
@@ -21,12 +25,19 @@ public:
     PopplerMessages(const PopplerMessages &) = delete;
     PopplerMessages &operator=(const PopplerMessages &) = delete;
 
-    // A new document: its first lines pass again.
-    void nextDocument() { left_ = kLinesPerDocument; }
+    // The work that follows may pass `lines` lines.
+    void allow(int lines)
+    {
+        left_ = std::max(lines, 0);
+        passed_ = 0;
+    }
+    // The lines it passed since.
+    int passed() const { return passed_; }
 
 private:
     void pass(const QString &message);
-    int left_ = kLinesPerDocument;
+    int left_ = 0;
+    int passed_ = 0;
 };
 
 } // namespace Renderer

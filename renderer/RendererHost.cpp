@@ -47,6 +47,20 @@ struct SpawnSetup {
     }
 };
 
+// How long a host whose socket has closed has to end its renderers and itself.
+constexpr int kEndMs = 250;
+
+// Waits up to `milliseconds` for the process of `pidfd` to end.
+bool endsWithin(int pidfd, int milliseconds)
+{
+    pollfd ended{pidfd, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&ended, 1, milliseconds);
+    while (ready < 0 && errno == EINTR);
+    return ready == 1;
+}
+
 } // namespace
 
 std::unique_ptr<RendererHost> RendererHost::start(const QByteArray &program)
@@ -68,11 +82,22 @@ std::unique_ptr<RendererHost> RendererHost::start(const QByteArray &program)
         errno = failed;
         return nullptr;
     }
-    return std::unique_ptr<RendererHost>(new RendererHost(pid, sockets[0]));
+    // Its pidfd reaches this very process, also once its id is free again.
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        const int error = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(sockets[0]);
+        errno = error;
+        return nullptr;
+    }
+    return std::unique_ptr<RendererHost>(new RendererHost(pid, pidfd, sockets[0]));
 }
 
-RendererHost::RendererHost(int pid, int socket)
+RendererHost::RendererHost(int pid, int pidfd, int socket)
     : pid_(pid)
+    , pidfd_(pidfd)
     , socket_(socket)
 {
 }
@@ -80,33 +105,50 @@ RendererHost::RendererHost(int pid, int socket)
 RendererHost::~RendererHost()
 {
     close(socket_);
-    const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
-    pollfd ended{pidfd, POLLIN, 0};
-    if (pidfd < 0 || poll(&ended, 1, 1000) != 1)
-        kill(pid_, SIGKILL);
-    if (pidfd >= 0)
-        close(pidfd);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    // A host that does not end by itself (stopped, frozen) is killed; its renderers end with it.
+    if (!endsWithin(pidfd_, kEndMs)) {
+        syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        endsWithin(pidfd_, kEndMs);
     }
+    // Its own child only: never waitpid(-1), which would take QProcess's children too. A host that
+    // has not ended yet even now (in the kernel's hands) is left to end by itself.
+    waitpid(pid_, nullptr, WNOHANG);
+    close(pidfd_);
 }
 
-std::unique_ptr<RendererProcess> RendererHost::make()
+void RendererHost::interrupt()
+{
+    // Wakes a poll or recvmsg on the socket in another thread, as a close() would not.
+    shutdown(socket_, SHUT_RDWR);
+}
+
+RendererHost::Made RendererHost::make()
 {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
-        return nullptr;
+        return {};
     Forked forked;
+    bool answered = false;
     {
         const std::lock_guard lock(mutex_);
-        if (askForRenderer(socket_, sockets[1]))
-            forked = receiveRenderer(socket_);
+        if (askForRenderer(socket_, sockets[1])) {
+            pollfd answer{socket_, POLLIN, 0};
+            int ready;
+            do
+                ready = poll(&answer, 1, int(kAnswerTime.count()));
+            while (ready < 0 && errno == EINTR);
+            answered = ready == 1 && (answer.revents & POLLIN);
+            if (answered)
+                forked = receiveRenderer(socket_);
+        }
     }
     close(sockets[1]);
     if (forked.pid < 0) {
         close(sockets[0]);
-        return nullptr;
+        // A refusal names its reason; a host that says nothing in time, or ended, is gone.
+        return {nullptr, !answered || forked.error == 0};
     }
-    return std::make_unique<RendererProcess>(forked.pid, forked.pidfd, sockets[0]);
+    return {std::make_unique<RendererProcess>(forked.pid, forked.pidfd, sockets[0]), false};
 }
 
 } // namespace Renderer

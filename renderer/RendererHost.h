@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,23 +15,36 @@ namespace Renderer {
 
 class RendererHost {
 public:
+    // How long the host has to make a renderer: a fork takes milliseconds. A host that does not
+    // answer in time (stopped, frozen) is taken for gone.
+    static constexpr std::chrono::milliseconds kAnswerTime{2000};
+
     // Starts the host; none when it cannot start. It ends when the thread that started it ends
     // (PR_SET_PDEATHSIG), so the caller's thread lives as long as the host may, and its renderers
     // end with it.
     static std::unique_ptr<RendererHost> start(const QByteArray &program);
-    // Ends the host, and with it every renderer it made: it ends them and waits for them once its
-    // socket closes (killed when it has not ended within a second).
+    // Ends the host, and with it every renderer it made: it ends them itself once its socket
+    // closes, and is killed when it has not ended within a moment; its process is reaped here.
     ~RendererHost();
     RendererHost(const RendererHost &) = delete;
     RendererHost &operator=(const RendererHost &) = delete;
 
-    // A new renderer; none when the host has ended.
-    std::unique_ptr<RendererProcess> make();
+    struct Made {
+        std::unique_ptr<RendererProcess> renderer;
+        // No renderer, and the host is gone, or did not answer in time: it is to be replaced.
+        // Otherwise the host lives and refused a fork (EAGAIN, ENOMEM): it stays.
+        bool hostGone = false;
+    };
+    // A new renderer, within kAnswerTime.
+    Made make();
+    // Any thread: a make() waiting for the host's answer returns now, and every later one at once.
+    void interrupt();
 
 private:
-    RendererHost(int pid, int socket);
+    RendererHost(int pid, int pidfd, int socket);
 
     const int pid_;
+    const int pidfd_;
     const int socket_;
     std::mutex mutex_;  // one renderer made at a time
 };

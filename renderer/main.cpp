@@ -1,19 +1,26 @@
 // The PDF renderer. The program starts it (RendererHost.h) with its own process id, as the host
 // of the renderers: it sets Poppler up, then makes each renderer the program asks for as a fork
-// of itself, handed the socket the program sent for it. A renderer renders the pages asked for,
-// one at a time, under a limit on its address space for each page, and hands each back in a
-// memory file (PageTransfer.h). The host ends with the program, each renderer with the host. Not
-// meant to be run by hand.
+// of itself, handed the socket the program sent for it. A renderer reads the page counts and
+// sizes of documents and renders the pages asked for, one piece of work at a time, each under a
+// limit on its address space and on its processor time, and hands each page back in a memory
+// file (PageTransfer.h). The host ends with the program, each renderer with the host. Not meant
+// to be run by hand.
 #include "renderer/Allocations.h"
 #include "renderer/PageTransfer.h"
 #include "renderer/PopplerDocument.h"
 #include "renderer/PopplerMessages.h"
 
 #include <QByteArray>
+#include <QFile>
+
+#include "platform/FileIdentity.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <cstdio>
 #include <malloc.h>
 #include <poll.h>
@@ -50,7 +57,7 @@ qint64 addressSpace()
 class AddressSpaceLimit {
 public:
     AddressSpaceLimit() { getrlimit(RLIMIT_AS, &started_); }
-    void forPage(qint64 allowance) const { set(std::min<rlim_t>(rlim_t(addressSpace() + allowance), started_.rlim_cur)); }
+    void forWork(qint64 allowance) const { set(std::min<rlim_t>(rlim_t(addressSpace() + allowance), started_.rlim_cur)); }
     void lift() const { set(started_.rlim_cur); }
 
 private:
@@ -69,6 +76,101 @@ bool endWith(pid_t parent)
     return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }
 
+// The processor time of each piece of work, bounded: past it the renderer answers OverTime and
+// ends, as it ends past its memory. A timer on the process's processor clock, so that time spent
+// waiting for the processor does not count, nor a stop from outside (the program watches for that).
+class TimeLimit {
+public:
+    TimeLimit()
+    {
+        struct sigaction action {};
+        action.sa_handler = overTime;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGXCPU, &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGXCPU;
+        made_ = timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer_) == 0;
+    }
+    ~TimeLimit()
+    {
+        if (made_)
+            timer_delete(timer_);
+    }
+    TimeLimit(const TimeLimit &) = delete;
+    TimeLimit &operator=(const TimeLimit &) = delete;
+
+    // From now on the work may take `time` (none: no bound).
+    void forWork(std::chrono::milliseconds time) const
+    {
+        const auto ms = std::max<std::chrono::milliseconds::rep>(time.count(), 0);
+        set({time_t(ms / 1000), long(ms % 1000) * 1'000'000});
+    }
+    void lift() const { set({0, 0}); }
+
+private:
+    void set(timespec after) const
+    {
+        const itimerspec once{{0, 0}, after};
+        if (made_)
+            timer_settime(timer_, 0, &once, nullptr);
+    }
+    static void overTime(int)
+    {
+        Renderer::sayOverTime(kSocket);
+        _exit(Renderer::kOverTimeStatus);
+    }
+    timer_t timer_{};
+    bool made_ = false;
+};
+
+// The document a renderer has open: kept for the next piece of work only while the file it was
+// opened from stays that very version, which the program also shares work by.
+class OpenDocument {
+public:
+    // The document of the request's path as it is now; null when it is not one.
+    Renderer::PopplerDocument *forPath(const QString &path)
+    {
+        if (document_ && path == path_ && FileIdentity::of(path) == std::optional<FileIdentity>(file_))
+            return document_.get();
+        drop();
+        // Only a file whose last change lies in an earlier tick of the clock than the opening is
+        // known to be the version opened, and may be kept.
+        const qint64 start = FileIdentity::coarseNow();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        const std::optional<FileIdentity> opened = FileIdentity::of(fd);
+        document_ = opened ? Renderer::PopplerDocument::open(fd) : nullptr;
+        ::close(fd);
+        path_ = path;
+        file_ = opened.value_or(FileIdentity());
+        keep_ = opened && opened->settledBefore(start);
+        return document_.get();
+    }
+    // The file the last document came from, as it was opened.
+    const FileIdentity &file() const { return file_; }
+    // After a piece of work: a document that may not be kept goes.
+    void settle()
+    {
+        if (!keep_)
+            drop();
+    }
+    void drop()
+    {
+        document_.reset();
+        path_.clear();
+        file_ = {};
+        keep_ = false;
+    }
+
+private:
+    std::unique_ptr<Renderer::PopplerDocument> document_;
+    QString path_;
+    FileIdentity file_;
+    bool keep_ = false;
+};
+
 class PageLoop {
 public:
     explicit PageLoop(Renderer::PopplerMessages &messages)
@@ -76,7 +178,7 @@ public:
     {
     }
 
-    // Renders each page asked for until the program goes.
+    // Does each piece of work asked for until the program goes.
     int run()
     {
         while (const std::optional<Renderer::PageRequest> request = next()) {
@@ -87,43 +189,50 @@ public:
     }
 
 private:
-    // The next page asked for. The memory the last page left goes back once no page follows at
-    // once: a renderer that waits holds no more than its baseline, and pages that follow each
-    // other reuse it rather than fault it in again.
-    static std::optional<Renderer::PageRequest> next()
+    // The next piece of work asked for. The document and the memory the last piece left go once
+    // no work follows at once: a renderer that waits holds no more than its baseline, and pages
+    // that follow each other reuse them rather than open and fault them in again.
+    std::optional<Renderer::PageRequest> next()
     {
         pollfd socket{kSocket, POLLIN, 0};
-        if (poll(&socket, 1, kIdleMs) == 0)
+        if (poll(&socket, 1, kIdleMs) == 0) {
+            document_.drop();
             malloc_trim(0);
+        }
         return Renderer::receiveRequest(kSocket);
     }
 
-    // Renders the page within its limit and hands it to the program; false once the program has gone.
+    // Does the work within its bounds and hands the result to the program; false once the
+    // program has gone.
     bool answer(const Renderer::PageRequest &request)
     {
-        limit_.forPage(std::max<qint64>(request.allowance, 0));
-        Allocations::expectPage(std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height()));
-        const QImage page = render(request);
+        const bool page = request.kind == Renderer::PageRequest::Kind::Page;
+        limit_.forWork(std::max<qint64>(request.allowance, 0));
+        time_.forWork(request.time);
+        messages_.allow(request.messages);
+        if (page)
+            Allocations::expectPage(std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height()));
+        Renderer::PopplerDocument *document = document_.forPath(request.path);
+        QList<QSizeF> sizes;
+        const QImage rendered = page && document ? document->render(request.page, request.pixels) : QImage();
+        if (!page && document)
+            sizes = document->pageSizes();
         Allocations::expectPage(0);
+        time_.lift();
         limit_.lift();
-        return Renderer::sendPage(kSocket, page, Allocations::pageFile(page.constBits(), std::size_t(page.sizeInBytes())));
-    }
-
-    QImage render(const Renderer::PageRequest &request)
-    {
-        if (!document_ || request.path != opened_.path || request.file != opened_.file) {
-            document_.reset();
-            messages_.nextDocument();
-            document_ = Renderer::PopplerDocument::open(request.path);
-            opened_ = request;
-        }
-        return document_ ? document_->render(request.page, request.pixels) : QImage();
+        const Renderer::Opened opened{document_.file(), messages_.passed()};
+        document_.settle();
+        malloc_trim(0); // what the program counts for this renderer is what it holds from now on
+        if (page)
+            return Renderer::sendPage(kSocket, rendered, opened,
+                                      Allocations::pageFile(rendered.constBits(), std::size_t(rendered.sizeInBytes())));
+        return document ? Renderer::sendDocument(kSocket, sizes, opened) : Renderer::sendNothing(kSocket, opened);
     }
 
     const AddressSpaceLimit limit_;
+    const TimeLimit time_;
     Renderer::PopplerMessages &messages_;
-    std::unique_ptr<Renderer::PopplerDocument> document_;
-    Renderer::PageRequest opened_;  // the request that opened the document
+    OpenDocument document_;
 };
 
 // Poppler's set-up, its fonts found: what every renderer forked from the host shares. A page of
@@ -213,11 +322,17 @@ int host(Renderer::PopplerMessages &messages)
             close(socket);
             _exit(PageLoop(messages).run());
         }
+        const int forkError = renderer < 0 ? errno : 0;
         close(socket);
         if (renderer > 0)
             renderers.add(renderer);
         const int pidfd = renderer > 0 ? int(syscall(SYS_pidfd_open, renderer, 0)) : -1;
-        const bool answered = Renderer::sendRenderer(kSocket, pidfd >= 0 ? renderer : -1, pidfd);
+        const int pidfdError = errno;
+        if (renderer > 0 && pidfd < 0)
+            kill(renderer, SIGKILL); // the program could not end it safely; reaped as it ends
+        // A refused fork (EAGAIN under RLIMIT_NPROC, ENOMEM) is no end of the host: it says why.
+        const bool answered = pidfd >= 0 ? Renderer::sendRenderer(kSocket, renderer, pidfd)
+                                         : Renderer::sendRefusal(kSocket, renderer < 0 ? forkError : pidfdError);
         if (pidfd >= 0)
             close(pidfd);
         if (!answered)
@@ -234,6 +349,9 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0}; // a renderer that crashes leaves no core behind
     setrlimit(RLIMIT_CORE, &noCore);
     close_range(kSocket + 1, ~0U, 0);
+    // Large blocks go back to the system as they are freed, so that what a renderer holds after a
+    // page, which the program counts, is what it uses.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Renderer::PopplerMessages messages;
     warmUp();
     return host(messages);

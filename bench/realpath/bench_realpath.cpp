@@ -10,7 +10,8 @@
 //
 // The options are those of the preferences file in $XDG_CONFIG_HOME, which the caller writes
 // beforehand (with QuitWhenDone set, so that the program ends by itself, and ShowWhenDone
-// cleared, so that no file manager opens). Exits with the program's status, or 2 when the list
+// cleared, so that no file manager opens). LC_BENCH_QUIT_AFTER_MS chooses the File menu's Quit
+// that many milliseconds after the start. Exits with the program's status, or 2 when the list
 // stays empty. Prints on stderr when the list was filled, the program quit and its objects were gone.
 #include "app/App.h"
 #include "app/Application.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -91,8 +93,17 @@ int main(int argc, char **argv)
         QObject::connect(&sessionEnd, &SessionEnd::requested, &app, &App::EndSession);
         app.start(documents);
         pressConvertWhenFilled(app, clock);
+        // The File menu's Quit that far into the run, for the time the end takes (bench/bombs).
+        if (const int quitAfter = qEnvironmentVariableIntValue("LC_BENCH_QUIT_AFTER_MS"); quitAfter > 0)
+            QTimer::singleShot(quitAfter, &app, [&app] { app.MenuBar1().item(QStringLiteral("FileQuit"))->trigger(); });
         status = QApplication::exec();
         std::fprintf(stderr, "lc_bench_realpath: quit after %lld ms\n", clock.elapsed());
+        if (app.workRuns()) { // as the program ends: work nobody will use is not waited for
+            app.abandonWork();
+            std::fprintf(stderr, "lc_bench_realpath: ended at once after %lld ms\n", clock.elapsed());
+            std::fflush(nullptr);
+            _exit(status);
+        }
     }
     std::fprintf(stderr, "lc_bench_realpath: ended after %lld ms\n", clock.elapsed());
     return status;

@@ -311,8 +311,8 @@ TEST_F(BatchTest, QuittingWhilePixelWorkRunsWaitsForItAndDoesNotCrash)
     prefs().SetString("SSizeMode", "Max. Width");
     addRows({writePhoto("in/big.png", {3000, 2000}, "PNG"), writePhoto("in/next.png", {3000, 2000}, "PNG")});
     const auto batch = startBatch();
-    // Into the pixel work of a row, which runs on a worker of the application's pool.
-    ASSERT_TRUE(runUntil([&] { return !batch->finished() && QThreadPool::globalInstance()->activeThreadCount() > 0; }));
+    // Into the pixel work of a row, which runs on a worker of the budget's.
+    ASSERT_TRUE(runUntil([&] { return !batch->finished() && app->budget().workers() > 0; }));
     endApp();
     EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty());
 }

@@ -8,7 +8,9 @@
 #include "support/CraftedPdf.h"
 #include "ui/windows/WindowProgress.h"
 
+#include <QPainter>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <csignal>
 
@@ -25,8 +27,8 @@ protected:
     }
     // Whether a page is being rendered for the program.
     bool rendering() const { return app->budget().renderers()->requests() > 0; }
-    // Whether a page is being rendered, and its renderer has started.
-    bool renderingInOne() const { return rendering() && CraftedPdf::renderers().size() == 1; }
+    // Whether a page is being rendered, and one renderer works on it (others may wait idle).
+    bool renderingInOne() const { return rendering() && CraftedPdf::busyRenderers().size() == 1; }
 };
 
 TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
@@ -44,10 +46,31 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
         addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
         c.start();
         ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
-        const pid_t renderer = CraftedPdf::renderers().front();
+        const pid_t renderer = CraftedPdf::busyRenderers().front();
         endApp(); // the end of App, as Quit and the end of the session come to it
         EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
     }
+}
+
+// Qt's painting splits large fills over its global pool and waits for them there: nothing of the
+// program runs on that pool, so the window paints while a batch and a preview wait for pages that
+// take Poppler minutes, also when the pool has a single thread.
+TEST_F(PdfPagesTest, TheWindowPaintsWhilePagesRenderForTheBatchAndThePreview)
+{
+    startJobs();
+    QThreadPool &qtPool = *QThreadPool::globalInstance();
+    const int threads = qtPool.maxThreadCount();
+    qtPool.setMaxThreadCount(1);
+    addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writeCrafted("in/more.pdf", {CraftedPdf::junkPage(kLongJunk)})});
+    list().setListIndex(1);
+    ASSERT_TRUE(runUntil([&] { return rendering(); }));
+    const auto batch = startBatch();
+    ASSERT_TRUE(runUntil([&] { return batch->PDFpage == 1 && app->budget().renderers()->requests() >= 2; }));
+    EXPECT_EQ(qtPool.activeThreadCount(), 0);
+    QImage canvas(4000, 4000, QImage::Format_ARGB32_Premultiplied);
+    QPainter(&canvas).fillRect(canvas.rect(), QColor(10, 20, 30, 128)); // split over the pool
+    EXPECT_EQ(canvas.pixelColor(3999, 3999).alpha(), 128);
+    qtPool.setMaxThreadCount(threads);
 }
 
 TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
@@ -57,10 +80,11 @@ TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
     addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
     list().setListIndex(0);
     ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
+    const pid_t renderer = CraftedPdf::busyRenderers().front();
     list().setListIndex(1);
     ASSERT_TRUE(runUntil([&] {
         const auto preview = app->state().latestPreview();
-        return (!preview || preview->finished()) && !rendering() && CraftedPdf::renderers().empty();
+        return (!preview || preview->finished()) && !rendering() && !CraftedPdf::alive(renderer);
     }));
     EXPECT_EQ(main().PreviewPicture.size(), QSize(64, 48));
 }

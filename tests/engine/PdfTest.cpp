@@ -1,20 +1,34 @@
 #include "engine/FileKind.h"
 #include "engine/PdfDocument.h"
 #include "engine/Pipeline.h"
+#include "platform/FileIdentity.h"
 #include "renderer/PageRenders.h"
+#include "renderer/PageTransfer.h"
 #include "renderer/PopplerMessages.h"
+#include "renderer/RendererHost.h"
 #include "EngineTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/CraftedPdf.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Engine;
@@ -147,17 +161,25 @@ TEST_F(PdfTest, ConvertsTheChosenPagesUnderTaggedNames)
 // ---- Pages rendered out of process ------------------------------------------------------------
 
 // A page whose cost Poppler decides inside one image decode: refused under its bound, whichever
-// bound, as a page the system cannot open; the next page renders in a new renderer.
+// bound and whichever way the decoder allocates (libjpeg's coefficients, OpenJPEG's aligned
+// tiles), as a page the system cannot open; the next page renders in a new renderer.
 TEST_F(PdfTest, APagePastItsBoundIsRefusedAndTheNextPageRenders)
 {
-    const auto bomb = PdfDocument::open(writeFile("bomb.pdf", CraftedPdf::document({CraftedPdf::jpegPage()})), renders);
     const auto plain = PdfDocument::open(writeFile("plain.pdf", CraftedPdf::document({CraftedPdf::plainPage()})), renders);
-    ASSERT_TRUE(bomb && plain);
+    ASSERT_TRUE(plain);
+    const struct {
+        const char *bomb;
+        CraftedPdf::Page page;
+    } bombs[] = {{"DCT", CraftedPdf::jpegPage()}, {"JPX", CraftedPdf::jpxPage()}};
     const QSize a4(612, 792);
-    for (const qint64 bytes : {qint64(64) << 20, qint64(0)}) { // what a batch admits; the full bound
-        const PdfPage refused = bomb->render(1, a4, {nullptr, bytes});
-        EXPECT_TRUE(refused.picture.isNull()) << bytes;
-        EXPECT_TRUE(refused.overBound) << bytes;
+    for (const auto &b : bombs) {
+        const auto bomb = PdfDocument::open(writeFile(QString("%1.pdf").arg(b.bomb), CraftedPdf::document({b.page})), renders);
+        ASSERT_TRUE(bomb) << b.bomb;
+        for (const qint64 bytes : {qint64(64) << 20, qint64(0)}) { // what a batch admits; the full bound
+            const PdfPage refused = bomb->render(1, a4, {nullptr, bytes});
+            EXPECT_TRUE(refused.picture.isNull()) << b.bomb << " " << bytes;
+            EXPECT_TRUE(refused.overBound) << b.bomb << " " << bytes;
+        }
     }
     const PdfPage next = plain->render(1, a4);
     ASSERT_EQ(next.picture.size(), a4);
@@ -165,12 +187,201 @@ TEST_F(PdfTest, APagePastItsBoundIsRefusedAndTheNextPageRenders)
     EXPECT_TRUE(TestPictures::near(next.picture, 600, 780, Qt::white, 2));
 }
 
+// The program reads a document's page count and sizes through a renderer: a cross-reference
+// table that claims ten million entries costs that renderer 400 MB, and the program nothing. A
+// renderer that holds that much afterwards is not kept waiting for the next page.
+TEST_F(PdfTest, ADocumentIsReadInARendererThatKeepsNothingOfItAfterwards)
+{
+    const QString file = writeFile("xref.pdf", CraftedPdf::claimingXref(10'000'000));
+    const qint64 before = CraftedPdf::proportionalBytes(getpid());
+    const auto pdf = PdfDocument::open(file, renders);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+    EXPECT_NEAR(pdf->pageSize(1).height(), 792, 1);
+    EXPECT_LT(CraftedPdf::proportionalBytes(getpid()) - before, qint64(64) << 20);
+    EXPECT_EQ(pdf->render(1, {61, 79}).picture.size(), QSize(61, 79));
+    EXPECT_LE(renders->idleBytes(), Renderer::kKeptRendererBytes);
+    for (const pid_t renderer : CraftedPdf::renderers())
+        EXPECT_LE(CraftedPdf::proportionalBytes(renderer), Renderer::kKeptRendererBytes) << renderer;
+}
+
+namespace {
+// A request for the page of a file under a short time bound, as PdfDocument makes it.
+Renderer::PageRequest timedPage(const QString &file, std::chrono::milliseconds time)
+{
+    Renderer::PageRequest request;
+    request.path = file;
+    request.file = *FileIdentity::of(file);
+    request.page = 1;
+    request.pixels = {612, 792};
+    request.allowance = PdfDocument::pageBound(request.pixels);
+    request.time = time;
+    return request;
+}
+} // namespace
+
+// A page past its time bound is one the system cannot open, whether it runs for ever (forms that
+// draw each other 16 times, 9 deep) or does not run at all (stopped from outside, where its own
+// processor clock never comes to the bound); the next page renders.
+TEST_F(PdfTest, APagePastItsTimeIsRefusedWhetherItRunsOrIsStopped)
+{
+    const QString endless = writeFile("endless.pdf", CraftedPdf::document({CraftedPdf::formsPage(9)}));
+    const QString plain = writeFile("plain.pdf", CraftedPdf::document({CraftedPdf::plainPage()}));
+    const struct {
+        const char *what;
+        bool stop;
+    } cases[] = {{"running", false}, {"stopped", true}};
+    for (const auto &c : cases) {
+        QFuture<Renderer::PageRenders::Result> rendering =
+            QtConcurrent::run([&] { return renders->render(timedPage(endless, std::chrono::seconds(1))); });
+        if (c.stop) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return CraftedPdf::busyRenderers().size() == 1; }, 30'000));
+            kill(CraftedPdf::busyRenderers().front(), SIGSTOP);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.isFinished(); }, 30'000)) << c.what;
+        EXPECT_EQ(rendering.result().outcome, Renderer::PageRenders::Outcome::OverTime) << c.what;
+        EXPECT_TRUE(rendering.result().page.isNull()) << c.what;
+        const Renderer::PageRenders::Result next = renders->render(timedPage(plain, std::chrono::seconds(10)));
+        EXPECT_EQ(next.outcome, Renderer::PageRenders::Outcome::Made) << c.what;
+    }
+}
+
+// A host that does not answer (stopped, frozen) holds up neither the next page nor the end: it is
+// ended within its time to answer, its process reaped, and a new host makes the renderer.
+TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
+{
+    const QString plain = writeFile("plain.pdf", CraftedPdf::document({CraftedPdf::plainPage()}));
+    const auto pages = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+    const auto stopHost = [&] {
+        const std::vector<pid_t> hosts = CraftedPdf::hosts();
+        EXPECT_EQ(hosts.size(), 1u);
+        kill(hosts.front(), SIGSTOP);
+        for (const pid_t renderer : CraftedPdf::renderers())
+            kill(renderer, SIGKILL); // no idle renderer is left to take
+        EXPECT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().empty(); }, 30'000));
+        return hosts.front();
+    };
+    ASSERT_EQ(pages->render(timedPage(plain, std::chrono::seconds(10))).outcome, Renderer::PageRenders::Outcome::Made);
+    const pid_t stopped = stopHost();
+    ASSERT_EQ(pages->render(timedPage(plain, std::chrono::seconds(10))).outcome, Renderer::PageRenders::Outcome::Made);
+    EXPECT_FALSE(CraftedPdf::exists(stopped)) << "reaped";
+    EXPECT_NE(CraftedPdf::hosts(), std::vector<pid_t>{stopped});
+
+    stopHost();
+    QFuture<Renderer::PageRenders::Result> waiting =
+        QtConcurrent::run([&] { return pages->render(timedPage(plain, std::chrono::seconds(10))); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages->requests() == 1; }, 30'000));
+    QElapsedTimer clock;
+    clock.start();
+    pages->stop();
+    EXPECT_EQ(waiting.result().outcome, Renderer::PageRenders::Outcome::Stopped);
+    EXPECT_LT(clock.elapsed(), Renderer::RendererHost::kAnswerTime.count());
+}
+
+// A renderer that cannot be made is no page, never a crash, and no end of the host: the host that
+// cannot fork (EAGAIN under RLIMIT_NPROC) says so and stays, with every renderer it made; a
+// thread that cannot be made to start renderers gives no renderer. Run by another user than root,
+// for whom the limit holds, in a child process of its own.
+TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
+{
+    QTemporaryDir shared; // readable by that user
+    ASSERT_TRUE(shared.isValid());
+    const QString file = shared.filePath("plain.pdf");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(CraftedPdf::document({CraftedPdf::plainPage()}));
+    }
+    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char *what;
+        rlim_t tasks; // of that user: this process, the thread that starts renderers, the host
+        size_t hosts;
+    } cases[] = {{"no thread", 1, 0}, {"no fork", 3, 1}};
+    for (const auto &c : cases) {
+        const pid_t child = ChildProcess::start([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                return 10;
+            const rlimit limit{c.tasks, c.tasks};
+            if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+                return 11;
+            const auto pages = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+            std::vector<pid_t> host;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (PdfDocument::open(file, pages))
+                    return 12; // a renderer was made after all
+                if (attempt == 0)
+                    host = CraftedPdf::hosts();
+                if (host.size() != c.hosts)
+                    return 14;
+                if (CraftedPdf::hosts() != host)
+                    return 13; // the host was replaced
+            }
+            return 0;
+        });
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << c.what << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    }
+}
+
+// An answer that carries more than the one descriptor it may is refused, and every descriptor it
+// carried is closed.
+TEST_F(PdfTest, AnAnswerWithMoreDescriptorsThanItMayCarryIsRefusedAndClosesThemAll)
+{
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const int before = openDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        const Renderer::Opened opened;
+        // A page answer whose control message carries two descriptors.
+        int extra[2];
+        ASSERT_EQ(pipe(extra), 0);
+        QByteArray header;
+        {
+            int plainPair[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, plainPair), 0);
+            Renderer::sendNothing(plainPair[0], opened);
+            header.resize(256);
+            header.resize(qsizetype(recv(plainPair[1], header.data(), size_t(header.size()), 0)));
+            close(plainPair[0]);
+            close(plainPair[1]);
+        }
+        iovec part{header.data(), size_t(header.size())};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        std::memcpy(CMSG_DATA(rights), extra, sizeof extra);
+        ASSERT_EQ(sendmsg(sockets[0], &message, 0), ssize_t(header.size()));
+        close(extra[0]);
+        close(extra[1]);
+        EXPECT_EQ(Renderer::receiveAnswer(sockets[1], {}).answer, Renderer::Answer::Broken);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    close(sockets[0]);
+    close(sockets[1]);
+}
+
 // Requests for the same page share its one render, which goes on while any of them wants it and
-// stops (its renderer ends) once none does.
+// stops (its renderer ends) once none does. Only a file known to be that version as the render
+// began is shared: one whose last change lies in an earlier tick of the clock.
 TEST_F(PdfTest, OneRenderServesEveryRequestForAPageAndStopsWhenNoneWantsIt)
 {
     const auto junk = PdfDocument::open(writeFile("junk.pdf", CraftedPdf::document({CraftedPdf::junkPage(1024)})), renders);
     ASSERT_TRUE(junk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return junk->file().settledBefore(FileIdentity::coarseNow()); }, 30'000));
     std::atomic_bool stopFirst = false;
     std::atomic_bool stopSecond = false;
     QFuture<PdfPage> first = QtConcurrent::run([&] { return junk->render(1, {612, 792}, {&stopFirst}); });
@@ -192,22 +403,29 @@ TEST_F(PdfTest, OneRenderServesEveryRequestForAPageAndStopsWhenNoneWantsIt)
     EXPECT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().empty(); }, 30'000));
 }
 
-// Poppler reports each damaged token of a page; the renderer passes the first five lines of a
-// document to standard error, and the program's own reading of documents passes none.
-TEST_F(PdfTest, PopplerSaysAtMostFiveLinesADocument)
+// Poppler reports each damaged token of a page; the lines of a document reach standard error at
+// most five times each time a job opens it, however many renderers render its pages side by side.
+TEST_F(PdfTest, PopplerSaysAtMostFiveLinesADocumentAcrossItsRenderers)
 {
-    const QString junk = writeFile("junk.pdf", CraftedPdf::document({CraftedPdf::junkPage(2)}));
-    const QString broken = writeFile("broken.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >> endobj\n");
+    const QString junk = writeFile("junk.pdf", CraftedPdf::document(QList<CraftedPdf::Page>(4, CraftedPdf::junkPage(2))));
     QTemporaryFile captured;
     ASSERT_TRUE(captured.open());
     const int saved = dup(STDERR_FILENO);
-    dup2(captured.handle(), STDERR_FILENO); // also the renderer's, which starts meanwhile
+    dup2(captured.handle(), STDERR_FILENO); // also the renderers', which start meanwhile
+    constexpr int kOpenings = 2;
     {
         const auto pages = std::make_shared<Renderer::PageRenders>();
-        const auto pdf = PdfDocument::open(junk, pages);
-        PdfDocument::open(broken, pages); // read again by Poppler, which complains about it
-        ASSERT_TRUE(pdf);
-        EXPECT_EQ(pdf->render(1, {612, 792}).picture.size(), QSize(612, 792));
+        QThreadPool workers;
+        workers.setMaxThreadCount(4);
+        for (int opening = 0; opening < kOpenings; ++opening) {
+            const auto pdf = PdfDocument::open(junk, pages);
+            ASSERT_TRUE(pdf);
+            std::vector<QFuture<PdfPage>> rendering;
+            for (int page = 1; page <= 4; ++page)
+                rendering.push_back(QtConcurrent::run(&workers, [&pdf, page] { return pdf->render(page, {612, 792}); }));
+            for (QFuture<PdfPage> &page : rendering)
+                EXPECT_EQ(page.result().picture.size(), QSize(612, 792));
+        }
     }
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -216,7 +434,7 @@ TEST_F(PdfTest, PopplerSaysAtMostFiveLinesADocument)
     const auto fromRenderer = std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
         return line.startsWith("lumencrafter2-renderer: ");
     });
-    EXPECT_EQ(fromRenderer, Renderer::PopplerMessages::kLinesPerDocument);
+    EXPECT_EQ(fromRenderer, kOpenings * Renderer::PopplerMessages::kLinesPerDocument);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return !line.isEmpty(); }),
               fromRenderer);
 }

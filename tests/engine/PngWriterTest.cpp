@@ -3,6 +3,7 @@
 #include <QColorSpace>
 #include <QRandomGenerator>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 #include <zlib.h>
 #include <gtest/gtest.h>
@@ -89,19 +90,22 @@ bool inflatesWhole(const QByteArray &data, qsizetype expected)
 } // namespace
 
 // A picture of many bands of rows: the bands join into one valid zlib stream, the pixels come
-// back, and the file does not depend on how many threads compressed it.
+// back, and the file does not depend on how many threads compressed it: encodes side by side,
+// whose bands share the writer's threads, give the file of an encode alone.
 TEST(PngWriter, BandsJoinIntoOneStreamWhateverTheThreads)
 {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
         const QImage picture = noisy(700, 1500, format);
         const int channels = picture.hasAlphaChannel() ? 4 : 3;
-        QThreadPool &pool = *QThreadPool::globalInstance();
-        const int threads = pool.maxThreadCount();
-        pool.setMaxThreadCount(1);
         const QByteArray alone = encodePng(picture);
-        pool.setMaxThreadCount(8);
-        const QByteArray together = encodePng(picture);
-        pool.setMaxThreadCount(threads);
+        QThreadPool encoders;
+        encoders.setMaxThreadCount(6);
+        std::vector<QFuture<QByteArray>> sideBySide;
+        for (int i = 0; i < 6; ++i)
+            sideBySide.push_back(QtConcurrent::run(&encoders, [&picture] { return encodePng(picture); }));
+        for (QFuture<QByteArray> &other : sideBySide)
+            EXPECT_EQ(other.result(), alone);
+        const QByteArray together = sideBySide.front().result();
 
         EXPECT_EQ(alone, together);
         EXPECT_GT(imageData(together).count(QByteArrayView("\x00\x00\xff\xff", 4)), 0) << "several bands";

@@ -2,6 +2,7 @@
 // batch goes on.
 #include "jobs/WriteQueue.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,8 @@ namespace {
 // another order.
 TEST(WriteQueueTest, WritesRunOneAfterAnotherInTheOrderTheyCame)
 {
-    WriteQueue writes;
+    QThreadPool pool;
+    WriteQueue writes(pool);
     std::mutex mutex;
     std::vector<int> ended;
     int atOnce = 0;
@@ -44,7 +46,8 @@ TEST(WriteQueueTest, WritesRunOneAfterAnotherInTheOrderTheyCame)
 
 TEST(WriteQueueTest, NothingToWriteIsDoneAtOnce)
 {
-    EXPECT_TRUE(WriteQueue().done().isFinished());
+    QThreadPool pool;
+    EXPECT_TRUE(WriteQueue(pool).done().isFinished());
 }
 
 } // namespace

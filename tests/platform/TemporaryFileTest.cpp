@@ -123,6 +123,31 @@ TEST_F(TemporaryFileTest, ACrashLeavesNothingOnceTheFolderIsWrittenAgain)
     }
 }
 
+// A program that ends at once, its writes still running (_exit after its saves), leaves nothing:
+// every temporary file that has a name loses it first, and none gets one afterwards.
+TEST_F(TemporaryFileTest, AProgramThatEndsAtOnceLeavesNothing)
+{
+    for (const Kind kind : {Kind::Unnamed, Kind::Named}) {
+        SCOPED_TRACE(nameOf(kind));
+        const QString folder = path(QStringLiteral("%1/").arg(nameOf(kind)));
+        writeFile(nameOf(kind) + QStringLiteral("/photo.jpg"), "photo");
+        Child ended([&](Child &) {
+            ReplaceFile::Staged madeAhead(folder, kind);
+            madeAhead.append("made ahead", 10);
+            madeAhead.finish();
+            ReplaceFile::TemporaryFile atItsTurn(folder, kind);
+            atItsTurn.link();
+            ReplaceFile::removeNamedTemporaries();
+            ReplaceFile::TemporaryFile later(folder, kind);
+            if (later.link() || ReplaceFile::TemporaryFile(folder, Kind::Named).isOpen())
+                return 1; // a name made after the end
+            ::_exit(0);
+        });
+        EXPECT_EQ(ended.end(), 0);
+        EXPECT_EQ(entries(folder), QStringList{"photo.jpg"});
+    }
+}
+
 // The sweep before a write removes the temporary files of the program's own naming that no
 // program holds, and nothing else: not files of other names, links, folders or pipes, and not the
 // live files of another running program or of this one, which still take their names afterwards.

@@ -1,6 +1,7 @@
 #include "CraftedPdf.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -85,11 +86,13 @@ QByteArray document(const QList<Page> &pages)
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
     QByteArray kids;
     for (const Page &page : pages) {
-        const int first = int(objects.size()) + 1; // the page, its content, its picture
+        const int first = int(objects.size()) + 1; // the page, its content, what it draws
+        const QByteArray drawn = QByteArray::number(first + 2) + " 0 R";
         kids += QByteArray::number(first) + " 0 R ";
-        const QByteArray resources = page.jpeg.isEmpty()
+        const QByteArray resources = page.formDepth > 0 ? "<< /XObject << /F " + drawn + " >> >>"
+            : page.jpeg.isEmpty() && page.jpx.isEmpty()
             ? QByteArray("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")
-            : "<< /XObject << /Im0 " + QByteArray::number(first + 2) + " 0 R >> >>";
+            : "<< /XObject << /Im0 " + drawn + " >> >>";
         objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources + " /Contents "
             + QByteArray::number(first + 1) + " 0 R >>";
         objects += stream(page.filters.isEmpty() ? QByteArray() : "/Filter " + page.filters, page.content);
@@ -97,6 +100,17 @@ QByteArray document(const QList<Page> &pages)
             objects += stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
                               "/BitsPerComponent 8 /Filter /DCTDecode",
                               page.jpeg);
+        if (!page.jpx.isEmpty())
+            objects += stream("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Filter /JPXDecode",
+                              page.jpx);
+        for (int depth = 1; depth <= page.formDepth; ++depth) {
+            const bool last = depth == page.formDepth;
+            const QByteArray next = QByteArray::number(int(objects.size()) + 2) + " 0 R";
+            objects += stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]"
+                                  + (last ? QByteArray() : " /Resources << /XObject << /F " + next + " >> >>"),
+                              last ? QByteArray("0 0 1 1 re f") : QByteArray("/F Do ").repeated(page.formCalls));
+        }
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
 
@@ -119,7 +133,37 @@ Page junkPage(int megabytes) { return {deflated(deflateRepeated("xx ", qint64(me
 
 Page jpegPage(int side) { return {"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, claimingJpeg(side)}; }
 
+Page jpxPage(int side)
+{
+    // A codestream of one tile and one grey 8-bit component: SOC, SIZ, COD (no wavelet levels,
+    // 64 x 64 code blocks, reversible), QCD, one tile part of an empty packet, EOC.
+    QByteArray codestream;
+    QDataStream out(&codestream, QIODevice::WriteOnly);
+    out << quint16(0xff4f) << quint16(0xff51) << quint16(41) << quint16(0) << quint32(side) << quint32(side) << quint32(0)
+        << quint32(0) << quint32(side) << quint32(side) << quint32(0) << quint32(0) << quint16(1) << quint8(7) << quint8(1)
+        << quint8(1);
+    out << quint16(0xff52) << quint16(12) << quint8(0) << quint8(0) << quint16(1) << quint8(0) << quint8(0) << quint8(4)
+        << quint8(4) << quint8(0) << quint8(1);
+    out << quint16(0xff5c) << quint16(4) << quint8(0x40) << quint8(0x40);
+    out << quint16(0xff90) << quint16(10) << quint16(0) << quint32(15) << quint8(0) << quint8(1) << quint16(0xff93)
+        << quint8(0) << quint16(0xffd9);
+    Page page{"q 612 0 0 792 0 0 cm /Im0 Do Q", {}, {}, codestream};
+    return page;
+}
+
+Page formsPage(int depth, int calls) { return {"/F Do", {}, {}, {}, depth, calls}; }
+
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
+
+QByteArray claimingXref(int entries)
+{
+    QByteArray pdf("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                   "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                   "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n");
+    const QByteArray table = QByteArray::number(pdf.size());
+    pdf += "xref\n0 " + QByteArray::number(entries) + "\n0000000000 65535 f \n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(entries) + " /Root 1 0 R >>\nstartxref\n" + table + "\n%%EOF\n";
+}
 
 namespace {
 // A process's state and parent, from /proc/<pid>/stat: "pid (comm) state ppid ...". The name may
@@ -149,29 +193,71 @@ bool alive(pid_t pid)
     return stat && stat->state != "Z";
 }
 
-std::vector<pid_t> renderers()
+std::vector<pid_t> busyRenderers()
 {
-    struct Process {
-        pid_t pid;
-        pid_t parent;
-        bool renderer; // alive, and the renderer program
-    };
-    std::vector<Process> processes;
+    std::vector<pid_t> busy = renderers();
+    std::erase_if(busy, [](pid_t pid) {
+        const std::optional<Stat> stat = statOf(QString::number(pid));
+        return !stat || stat->state != "R";
+    });
+    return busy;
+}
+
+bool exists(pid_t pid) { return statOf(QString::number(pid)).has_value(); }
+
+qint64 proportionalBytes(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 kilobytes = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "Pss:")
+            kilobytes += fields[1].toLongLong();
+        else if (fields.size() >= 2 && fields[0] == "Pss_Shmem:")
+            kilobytes -= fields[1].toLongLong();
+    }
+    return kilobytes * 1024;
+}
+
+namespace {
+struct Process {
+    pid_t pid;
+    pid_t parent;
+    bool renderer; // alive, and the renderer program
+};
+
+std::vector<Process> processes()
+{
+    std::vector<Process> found;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (const std::optional<Stat> stat = statOf(entry)) {
-            processes.push_back({pid_t(entry.toInt()), stat->parent,
-                                 stat->state != "Z" && QByteArray("lumencrafter2-renderer").startsWith(stat->name)});
+            found.push_back({pid_t(entry.toInt()), stat->parent,
+                             stat->state != "Z" && QByteArray("lumencrafter2-renderer").startsWith(stat->name)});
         }
     }
-    // The hosts are this process's children; the renderers, theirs.
-    const auto isHost = [&](pid_t pid) {
-        return std::any_of(processes.begin(), processes.end(), [&](const Process &host) {
-            return host.pid == pid && host.renderer && host.parent == getpid();
-        });
-    };
+    return found;
+}
+} // namespace
+
+std::vector<pid_t> hosts()
+{
     std::vector<pid_t> found;
-    for (const Process &process : processes) {
-        if (process.renderer && isHost(process.parent))
+    for (const Process &process : processes()) {
+        if (process.renderer && process.parent == getpid())
+            found.push_back(process.pid);
+    }
+    return found;
+}
+
+std::vector<pid_t> renderers()
+{
+    // The hosts are this process's children; the renderers, theirs.
+    const std::vector<pid_t> hostsNow = hosts();
+    std::vector<pid_t> found;
+    for (const Process &process : processes()) {
+        if (process.renderer && std::find(hostsNow.begin(), hostsNow.end(), process.parent) != hostsNow.end())
             found.push_back(process.pid);
     }
     return found;

@@ -15,6 +15,9 @@ struct Page {
     QByteArray content;     // the stream as it is stored
     QByteArray filters;     // its /Filter value, e.g. "[/FlateDecode /FlateDecode]"; empty: none
     QByteArray jpeg;        // drawn over the whole page as /Im0 when not empty
+    QByteArray jpx;         // a JPEG 2000 codestream drawn so, when not empty
+    int formDepth = 0;      // forms nested this deep, each drawing the next `formCalls` times
+    int formCalls = 0;
 };
 
 // A PDF of 612 x 792-point pages.
@@ -27,12 +30,29 @@ Page junkPage(int megabytes);
 // JPEG decoder holds every coefficient of the claimed frame, 6 bytes a pixel (about 21 GB for
 // the 60000 of a bomb), and draws what the data gives.
 Page jpegPage(int side = 60000);
+// The same with a JPEG 2000 codestream whose one tile claims `side` x `side` grey pixels: OpenJPEG
+// allocates the tile aligned (posix_memalign), 4 bytes a pixel, 14 GB for the 60000 of a bomb.
+Page jpxPage(int side = 60000);
+// A page that draws a form that draws the next `calls` times, `depth` forms deep: calls^(depth-1)
+// rectangles, about 0.4 s of Poppler's time for 16 calls 5 deep, and for ever 9 deep.
+Page formsPage(int depth, int calls = 16);
 // A plain page with a line of text.
 Page plainPage();
 
-// The renderer processes alive that the renderer hosts of this process made.
+// A one-page document whose cross-reference table claims `entries` entries: Poppler makes every
+// one of them as it opens it (about 40 bytes each).
+QByteArray claimingXref(int entries);
+
+// The renderer processes alive that the renderer hosts of this process made, and those hosts.
 std::vector<pid_t> renderers();
-// Whether a process is alive (not ended, nor a zombie).
+std::vector<pid_t> hosts();
+// The renderers that work now (running or waiting for a processor), not those waiting for work.
+std::vector<pid_t> busyRenderers();
+// Whether a process is alive (not ended, nor a zombie), and whether it exists at all (a zombie
+// not reaped yet does).
 bool alive(pid_t pid);
+bool exists(pid_t pid);
+// What a process holds: its proportional set size, without memory files.
+qint64 proportionalBytes(pid_t pid);
 
 } // namespace CraftedPdf

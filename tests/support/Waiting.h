@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -82,11 +81,9 @@ inline bool idle(App *app)
         const RunState &state = app->state();
         if (!ended(state.latestJob()) || !ended(state.latestPreview()) || !ended(state.latestScan()))
             return false;
-        if (app->budget().workers() > 0)
+        if (app->budget().workers() > 0 || app->pools().busy())
             return false;
     }
-    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
-        return false;
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::none_of(windows.begin(), windows.end(), reactionPending);
 }
