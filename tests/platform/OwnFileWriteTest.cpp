@@ -255,13 +255,15 @@ TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
     ASSERT_TRUE(link("/dev/null", path("null.plist")));
     EXPECT_EQ(OwnFileWrite::target(path("null.plist")), QString());
 
-    // A plain file another user left at the name (a run with sudo) is replaced by one of the user's.
-    remake(config);
-    const QString theirs = writeFile("config/lumencrafter2.plist", "theirs");
-    if (giveAway(theirs)) {
-        EXPECT_EQ(OwnFileWrite::write(theirs, "saved"), ReplaceFile::Result::Written);
-        EXPECT_EQ(contents(theirs), "saved");
-        EXPECT_EQ(QFileInfo(theirs).ownerId(), geteuid());
+    // A plain file root left at the name (a run with sudo -E, before root kept the owner of what it
+    // replaced) is replaced by one of the user's.
+    if (geteuid() == 0) {
+        remake(config);
+        own(config);
+        const QString roots = writeFile("config/lumencrafter2.plist", "root's");
+        EXPECT_EQ(writeAsUser(roots, "saved"), ReplaceFile::Result::Written);
+        EXPECT_EQ(contents(roots), "saved");
+        EXPECT_EQ(QFileInfo(roots).ownerId(), kNobody);
     }
 }
 
