@@ -1,6 +1,7 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
+#include "platform/FolderMaking.h"
 #include "platform/OwnFileWrite.h"
 #include "platform/RegularFileRead.h"
 #include "platform/ReplaceFile.h"
@@ -142,14 +143,15 @@ bool plist::readDocument(const QByteArray &bytes, const QString &source)
     return true;
 }
 
-// The copy keeps the damaged file's permission bits from its start: it may hold what only its
-// owner may read.
-bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
+// The copy keeps the damaged file's permission bits from its start, and its owner and group: it may
+// hold what only its owner may read.
+bool plist::keepBadFile(const QString &source, const RegularFileRead::Contents &damaged)
 {
     const QString copy = source + QStringLiteral(".bad");
     ReplaceFile::Staged file(QFileInfo(copy).absolutePath());
-    file.setMode(mode);
-    file.append(content.constData(), content.size());
+    file.setMode(damaged.mode);
+    file.setOwner(damaged.owner, damaged.group);
+    file.append(damaged.bytes.constData(), damaged.bytes.size());
     return file.finish() && file.commit(copy) == ReplaceFile::Result::Written;
 }
 
@@ -189,7 +191,7 @@ void plist::Load(const QString &first, const QString &fallback)
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
     if (sameFile(source, savePath_))
-        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read.bytes, read.mode);
+        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read);
 }
 
 QStringList plist::documentLines() const
@@ -218,7 +220,7 @@ void plist::Save(bool cleanup)
         }
         bytes = *binary;
     }
-    QDir().mkpath(QFileInfo(savePath_).absolutePath());
+    FolderMaking::makePath(QFileInfo(savePath_).absolutePath());
     // The user's own file: saved through a link at its name, in place in a read-only folder.
     const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
     if (written == ReplaceFile::Result::NotOpened)

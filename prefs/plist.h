@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 
-#include <sys/types.h>
+namespace RegularFileRead {
+struct Contents;
+}
 
 class plist {
 public:
@@ -91,7 +93,7 @@ private:
     bool readAnyLayout(const QString &text);
     bool readDocument(const QByteArray &bytes, const QString &source);
     void takeHeaders(const QStringList &header);
-    bool keepBadFile(const QString &source, const QByteArray &content, mode_t mode);
+    bool keepBadFile(const QString &source, const RegularFileRead::Contents &damaged);
     QStringList documentLines() const;
 
     std::unique_ptr<plistDict> root_;
