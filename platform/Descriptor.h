@@ -22,11 +22,14 @@ public:
 
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
-    void reset()
+    void reset() { close(); }
+    // Closes it now; false when the system reported an error (a network file system may report a
+    // failed write only here).
+    bool close()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        const bool closed = fd_ < 0 || ::close(fd_) == 0;
         fd_ = -1;
+        return closed;
     }
 
 private:
