@@ -91,6 +91,7 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
+            cut_ = lines.cut();
             takeHeaders(header);
             return true;
         }
@@ -161,6 +162,7 @@ void plist::Load(const QString &first, const QString &fallback)
     savePath_ = first;
     isBinary_ = false;
     keepUnread_ = false;
+    cut_ = false;
     org_.clear();
 
     RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
@@ -181,15 +183,25 @@ void plist::Load(const QString &first, const QString &fallback)
         keepUnread_ = sameFile(source, savePath_);
         return;
     }
-    if (readDocument(read.bytes, source))
+    if (readDocument(read.bytes, source)) {
+        // A text cut short is read as far as it goes; what the save would lose is kept first.
+        if (cut_)
+            keepBeforeSaving(source, read);
         return;
+    }
 
     // No property list: start empty with the default header lines, so the next save writes a
-    // well-formed file. When that save would replace the file read, its content is kept first;
-    // where no copy can be kept (a read-only folder), or where a save may not write (the file of
-    // another user that a link leads to), the file is left as it is.
+    // well-formed file, keeping the file read first.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
+    keepBeforeSaving(source, read);
+}
+
+// When a save would replace the file read, its content is kept as .bad first; where no copy can
+// be kept (a read-only folder), or where a save may not write (the file of another user that a
+// link leads to), the file is left as it is.
+void plist::keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read)
+{
     if (sameFile(source, savePath_))
         keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read);
 }

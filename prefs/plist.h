@@ -94,6 +94,7 @@ private:
     bool readDocument(const QByteArray &bytes, const QString &source);
     void takeHeaders(const QStringList &header);
     bool keepBadFile(const QString &source, const RegularFileRead::Contents &damaged);
+    void keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read);
     QStringList documentLines() const;
 
     std::unique_ptr<plistDict> root_;
@@ -102,8 +103,9 @@ private:
     QString savePath_;
     QStringList headers_;
     bool isBinary_ = false;
-    bool keepUnread_ = false;  // the file to save could not be read, or is damaged and could not be
-                               // kept as .bad: it is left as it is
+    bool keepUnread_ = false;  // the file to save could not be read, or is damaged or cut short and
+                               // could not be kept as .bad: it is left as it is
+    bool cut_ = false;         // the text read ended inside the top dictionary
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;

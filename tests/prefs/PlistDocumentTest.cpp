@@ -217,12 +217,13 @@ TEST_F(PlistDocument, ATextStoreIsNeverSavedToStartAsABinaryOne)
         const char *name;
         QByteArray bytes;
         const char *kept;  // the file's entry Kept
+        bool cutShort;     // the file ends inside its top dictionary: it is kept as .bad
     } cases[] = {
-        {"a control character before bplist (found by the fuzzer)", "\x0c" "bplist\n<dict>", "missing"},
+        {"a control character before bplist (found by the fuzzer)", "\x0c" "bplist\n<dict>", "missing", true},
         {"the same in capitals, with an entry",
-         "\x0c" "BPList00\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n", "yes"},
+         "\x0c" "BPList00\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n", "yes", false},
         {"UTF-16 whose first line is bplist",
-         utf16.encode(u"bplist\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n"), "yes"},
+         utf16.encode(u"bplist\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n"), "yes", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +240,7 @@ TEST_F(PlistDocument, ATextStoreIsNeverSavedToStartAsABinaryOne)
         EXPECT_FALSE(again.error()) << again.errorMessage().toStdString();
         EXPECT_EQ(again.root().GetString("SendTo", "lost"), "this session's");
         EXPECT_EQ(again.root().GetString("Kept", "missing"), c.kept);
-        EXPECT_FALSE(QFileInfo::exists(prefsFile() + ".bad"));
+        EXPECT_EQ(QFileInfo::exists(prefsFile() + ".bad"), c.cutShort);
     }
 }
 
