@@ -163,6 +163,15 @@ QString target(const QString &path)
     return to ? QFile::decodeName(to->file) : QString();
 }
 
+bool writable(const QString &path)
+{
+    const std::optional<Destination> to = destination(path);
+    const auto allows = [](const QByteArray &at, int access) {
+        return ::faccessat(AT_FDCWD, at.constData(), access, AT_EACCESS) == 0;
+    };
+    return to && (allows(folderOf(to->file), W_OK | X_OK) || allows(to->file, W_OK));
+}
+
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes)
 {
     const std::optional<Destination> to = destination(path);

@@ -39,6 +39,10 @@ namespace OwnFileWrite {
 // does not exist, or when the links lead round in a loop.
 QString target(const QString &path);
 
+// Whether a save of `path` could write there as this process is now: a save may write there, and
+// the file's folder takes a new file or the file itself can be written in place.
+bool writable(const QString &path);
+
 // Writes `bytes` as the file that `path` is or leads to, as above. NotOpened when no file could be
 // made or opened there (a save may not write there, a missing folder, a read-only folder and file).
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes);

@@ -138,6 +138,11 @@ bool plist::readDocument(const QByteArray &bytes, const QString &source)
     const std::optional<QByteArray> xml = BinaryPlist::toXml(bytes);
     if (!xml || !readText(QString::fromUtf8(*xml)))
         return false;
+    // A fallback the user cannot write (installed beside the program, root's) would drop every
+    // change at each save: it gives the starting values and the document is saved at the save
+    // path, as a text fallback is.
+    if (!sameFile(source, savePath_) && !OwnFileWrite::writable(source))
+        return true;
     isBinary_ = true;
     org_ = source;
     savePath_ = source;  // written back in binary form where it was read

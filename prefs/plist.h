@@ -23,7 +23,8 @@ struct Contents;
 class plist {
 public:
     // Loads the document from `savePath`, or from `fallback` when `savePath` does not exist.
-    // Saves go to `savePath`, except for a binary fallback, which is written back where it was read.
+    // Saves go to `savePath`, except for a binary fallback that this user can write, which is
+    // written back where it was read (one the user cannot write is saved at `savePath` as text).
     plist(const QString &savePath, const QString &fallback);
     // The same with one file for both.
     explicit plist(const QString &file);
@@ -63,8 +64,8 @@ public:
     // --- Document fields ---------------------------------------------------------------------
     const QString &savePath() const { return savePath_; }
     const QStringList &headers() const { return headers_; }
-    bool isBinary() const { return isBinary_; }
-    const QString &org() const { return org_; }                // the binary file read, else empty
+    bool isBinary() const { return isBinary_; }  // the file read was binary and is written back so
+    const QString &org() const { return org_; }  // the binary file read, else empty
     static QStringList DefaultHeaders();
 
     // --- Search ----------------------------------------------------------------------------------
