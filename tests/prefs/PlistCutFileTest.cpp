@@ -77,12 +77,9 @@ TEST_F(PlistCutFile, ACutFileIsReadAsFarAsItGoesAndKeptAsBadBeforeTheFirstSave)
 // all, so a cut file there is left as it is, and the store read from it is not saved over it.
 TEST_F(PlistCutFile, ACutFileThatCannotBeKeptIsNotSavedOver)
 {
-    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
     const QByteArray cut = wholeStore(40).left(1500);
     const QString file = writeFile(".config/lumencrafter2.plist", cut);
-    if (geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
-    }
+    ASSERT_TRUE(UnwritableFolder::prepareUsersFile(home(), file));
     {
         UnwritableFolder guard(configDir());
         if (!guard.effective())

@@ -116,11 +116,8 @@ TEST_F(PlistOwnFile, ReadOnlyFolderIsSavedInPlace)
 {
     // The tests may run as root, which writes anywhere: the guard then runs them as "nobody",
     // whose file the preferences file is made, in a home that user can reach.
-    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
     const QString file = writeFile(".config/lumencrafter2.plist", kStore);
-    if (geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
-    }
+    ASSERT_TRUE(UnwritableFolder::prepareUsersFile(home(), file));
     {
         UnwritableFolder guard(configDir());
         if (!guard.effective())
