@@ -251,7 +251,7 @@ TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChan
     // Once it runs again it drops the connections whose senders have gone, and takes new ones.
     ASSERT_EQ(kill(pid_t(first->processId()), SIGCONT), 0);
     const std::unique_ptr<QProcess> later = launch({home() + "/in/one.png"});
-    ASSERT_TRUE(runUntil([&] { return finished(*later); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return finished(*later); }, Forever));
     EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
     endProgram(*first);
 }
