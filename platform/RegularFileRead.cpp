@@ -46,7 +46,7 @@ Contents read(const QString &path, qint64 maxSize)
     if (name.isEmpty() || ::stat(name.constData(), &named) != 0)
         return {};
     if (!S_ISREG(named.st_mode))
-        return {Status::NotAFile};
+        return {Status::NotAFile, {}, 0, 0, 0};
     Contents result{Status::Unreadable, {}, mode_t(named.st_mode & 0777), named.st_uid, named.st_gid};
     if (named.st_size > maxSize) {
         result.status = Status::TooLarge;
