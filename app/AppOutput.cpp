@@ -5,6 +5,7 @@
 #include "engine/Destinations.h"
 #include "engine/Words.h"
 #include "platform/FolderClearing.h"
+#include "platform/FolderMaking.h"
 #include "platform/SpecialFolders.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
@@ -65,6 +66,6 @@ void App::OpenWithMail()
 void App::prepareMailFolder()
 {
     const QString folder = Engine::mailStagingFolder();
-    QDir().mkpath(folder);
+    FolderMaking::makePath(folder); // the user's, when root makes it in the user's home
     FolderClearing::clearDirectFiles(folder); // direct entries only; no link followed
 }

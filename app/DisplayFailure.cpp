@@ -43,12 +43,28 @@ QByteArray displayNamed()
     return named.isEmpty() ? QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set") : named.join(", ");
 }
 
-[[noreturn]] void noDisplay(const QByteArray &startLock)
+void writeOut(const QByteArray &bytes) { (void)!write(STDERR_FILENO, bytes.constData(), size_t(bytes.size())); }
+
+// A message as Qt's own handler would write it (QT_MESSAGE_PATTERN), on a line of its own.
+QByteArray formatted(QtMsgType type, const QByteArray &category, const QString &text)
 {
-    const QByteArray line = "LumenCrafter 2: no display could be opened (" + displayNamed() + "); not started\n";
-    (void)!write(STDERR_FILENO, line.constData(), size_t(line.size()));
-    if (!startLock.isEmpty())
-        unlink(startLock.constData());
+    const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+    QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit();
+    if (!line.endsWith('\n'))
+        line += '\n';
+    return line;
+}
+
+// The one line, then what Qt said on the way and its own diagnosis, which names the plug-in it
+// could not find or load and the plug-ins it has.
+[[noreturn]] void noDisplay(const Holding &state, const QMessageLogContext &context, const QString &diagnosis)
+{
+    writeOut("LumenCrafter 2: no display could be opened (" + displayNamed() + "); not started\n");
+    for (const HeldMessage &message : state.messages)
+        writeOut(formatted(message.type, message.category, message.text));
+    writeOut(formatted(QtFatalMsg, QByteArray(context.category), diagnosis));
+    if (!state.startLock.isEmpty())
+        unlink(state.startLock.constData());
     _exit(1);
 }
 
@@ -57,7 +73,7 @@ void hold(QtMsgType type, const QMessageLogContext &context, const QString &text
     Holding &state = holding();
     QMutexLocker locker(&state.mutex);
     if (type == QtFatalMsg)
-        noDisplay(state.startLock);
+        noDisplay(state, context, text);
     state.messages.append({type, QByteArray(context.category), text});
 }
 

@@ -4,10 +4,11 @@
 // of the user on this machine finds the same one, whatever its environment says: the user's
 // runtime folder `/run/user/<uid>` when it is a real folder of the user's with mode 0700 (the
 // variable XDG_RUNTIME_DIR is not read, as a shell from `su` or cron lacks it and a second
-// desktop may name another); otherwise the folder "lumencrafter2-run" in the preferences folder,
-// made 0700 and checked the same way. That folder may be shared between machines with the home,
-// so there the names carry the machine and its boot: a start never meets another machine's
-// program, nor one of an earlier boot. No Qt application object is needed.
+// desktop may name another); otherwise the folder "lumencrafter2-run-<uid>" in the preferences
+// folder, made 0700 and checked the same way. That folder may be shared between machines with the
+// home, so there the names carry the machine and its boot: a start never meets another machine's
+// program, nor one of an earlier boot. Both ends reach the socket through the folder's descriptor
+// (PrivateFolder), so any length of home serves. No Qt application object is needed.
 #include <QString>
 
 struct Endpoint {
@@ -27,14 +28,12 @@ struct Endpoint {
     // becomes the program.
     QString lockPath() const { return path + QStringLiteral(".lock"); }
 
-    // Why `folder` may not hold the socket, or empty when it is an absolute, real folder (not a
-    // link) owned by this user that no one else may enter (mode 0700).
-    static QString unsafe(const QString &folder);
-
     // The folder that holds each user's runtime folder: /run/user, or the folder named by
     // LUMENCRAFTER2_RUNTIME_ROOT, which the tests set so as never to use the real one.
     static QString runtimeRoot();
 
-    // The preferences folder's own folder for the socket when there is no runtime folder.
+    // The preferences folder's own folder for the socket when there is no runtime folder:
+    // "lumencrafter2-run-<uid>", so that one user's folder never stands in the way of another's
+    // (root started with the user's home makes its own, which stays root's).
     static QString privateFolder(const QString &preferencesFolder);
 };

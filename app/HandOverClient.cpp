@@ -1,8 +1,10 @@
 #include "app/HandOverClient.h"
 
 #include "app/HandOverFrame.h"
+#include "platform/PrivateFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -50,7 +52,14 @@ HandOverClient::~HandOverClient()
 
 HandOverClient::Connection HandOverClient::connect(const QString &path, QDeadlineTimer deadline)
 {
-    const QByteArray name = QFile::encodeName(path);
+    // The socket is reached through its folder, held open, as the program listens.
+    const QFileInfo socketFile(path);
+    const PrivateFolder folder = PrivateFolder::open(socketFile.path());
+    if (!folder.isOpen()) {
+        error_ = socketFile.path() + QLatin1Char(' ') + folder.problem();
+        return Connection::Failed;
+    }
+    const QByteArray name = QFile::encodeName(folder.reach(socketFile.fileName()));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (name.size() >= qsizetype(sizeof address.sun_path)) {

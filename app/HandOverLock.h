@@ -4,8 +4,10 @@
 // program that is starting, running or quitting. It is an advisory lock on an open file (flock),
 // which the system lets go of however the program ends, so a lock is never left held by a program
 // that is gone; the file holds a record of the holder: its process, host and boot. The lock is
-// let go of, and its file removed, when the object goes.
+// let go of, and its file removed, when the object goes. Its folder must be a private folder of
+// this user's (PrivateFolder), through which the file is made and removed.
 #include "app/Endpoint.h"
+#include "platform/PrivateFolder.h"
 
 #include <QString>
 
@@ -33,6 +35,7 @@ public:
 
 private:
     QString path_;
+    PrivateFolder folder_; // the lock's folder, held while the lock is
     int fd_ = -1;
     QString error_;
 };

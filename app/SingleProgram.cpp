@@ -2,6 +2,7 @@
 
 #include "app/HandOverFrame.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -40,9 +41,19 @@ SingleProgram::SingleProgram(QObject *parent) : QObject(parent)
 bool SingleProgram::listen(const QString &endpoint)
 {
     // The folder is this user's alone, so the socket needs no access rights of its own; an entry of
-    // that name can only be a socket left behind, found dead under the start lock.
-    QLocalServer::removeServer(endpoint);
-    return server_.listen(endpoint);
+    // that name can only be a socket left behind, found dead under the start lock. The socket is
+    // made and, at the end, removed through the folder held open.
+    const QFileInfo socket(endpoint);
+    folder_ = PrivateFolder::open(socket.path());
+    if (!folder_.isOpen()) {
+        error_ = socket.path() + QLatin1Char(' ') + folder_.problem();
+        return false;
+    }
+    const QString address = folder_.reach(socket.fileName());
+    QLocalServer::removeServer(address);
+    const bool listening = server_.listen(address);
+    error_ = listening ? QString() : server_.errorString();
+    return listening;
 }
 
 void SingleProgram::close()

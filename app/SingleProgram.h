@@ -4,6 +4,8 @@
 // come from the same user and bring its whole message before a deadline, or it is dropped. The
 // paths are taken, and answered, only while their sender is still there to hear the answer. At
 // Quit it closes first, so that no start hands files to a program that is ending.
+#include "platform/PrivateFolder.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -24,12 +26,13 @@ public:
 
     explicit SingleProgram(QObject *parent = nullptr);
 
-    // Listens at `endpoint`, in place of a socket that a program left behind when it ended.
+    // Listens at `endpoint`, a socket in a private folder (PrivateFolder), in place of a socket that
+    // a program left behind when it ended.
     bool listen(const QString &endpoint);
     // Stops listening, removing the socket, and closes every connection not answered yet, which
     // then hands over nothing: later starts wait for this program to end and become the program.
     void close();
-    QString errorString() const { return server_.errorString(); }
+    QString errorString() const { return error_; }
 
 signals:
     // Files and folders that a later start handed over, in the order given.
@@ -39,5 +42,7 @@ private:
     void accept();
     void receive(QLocalSocket &socket, HandOverFrame::Reader &message);
 
+    PrivateFolder folder_; // held while listening: the socket's address leads through it
     QLocalServer server_;
+    QString error_;
 };

@@ -1,6 +1,7 @@
 #include "engine/Destinations.h"
 
 #include "engine/OptionWords.h"
+#include "platform/FolderMaking.h"
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
@@ -10,9 +11,10 @@ namespace Engine {
 
 namespace {
 
+// What root makes in a user's folder is the user's (FolderMaking).
 QString created(const QString &folder)
 {
-    QDir().mkpath(folder);
+    FolderMaking::makePath(folder);
     return folder;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/OwnFileWrite.h"
 
+#include "platform/Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,12 +99,12 @@ std::optional<Destination> destination(const QString &path)
     return std::nullopt;
 }
 
-// Writes all of `bytes` into the file from its start.
-bool writeAllFromStart(int fd, const QByteArray &bytes)
+// Writes `length` bytes of `data` into the file at `offset`.
+bool writeAllAt(int fd, const char *data, qsizetype length, qsizetype offset)
 {
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    while (done < length) {
+        const ssize_t written = ::pwrite(fd, data + done, size_t(length - done), off_t(offset + done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -113,7 +115,8 @@ bool writeAllFromStart(int fd, const QByteArray &bytes)
 }
 
 // Reserves room for `length` bytes from the file's start without changing its size. True where
-// the file system cannot reserve (the bytes are then written without a reservation).
+// the file system cannot reserve (ext2, some FUSE and network file systems): the part beyond the
+// old length, written first, then shows a full disk in its place.
 bool reserve(int fd, qsizetype length)
 {
     if (length == 0)
@@ -125,23 +128,30 @@ bool reserve(int fd, qsizetype length)
     return result == 0 || errno == EOPNOTSUPP;
 }
 
-// Writes `bytes` into the existing regular file in place, as the header says: reserved, written
-// from the start, flushed, then cut to its length and flushed. The file keeps its owner, mode and
-// links; nothing is created.
+// Writes `bytes` into the existing regular file in place, as the header says: room reserved,
+// the part beyond the old length written and flushed (cut away again when it did not all arrive),
+// then the old length overwritten from the start and flushed, then the file cut to its new length
+// and flushed. The file keeps its owner, mode and links; nothing is created.
 ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
 {
     // Not blocking, so that a pipe put at the name is refused instead of waited on.
-    const int fd = ::open(to.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(::open(to.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen())
         return ReplaceFile::Result::NotOpened;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (to.throughLink && !isUsers(status.st_uid))) {
-        ::close(fd);
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || (to.throughLink && !isUsers(status.st_uid)))
         return ReplaceFile::Result::NotOpened;
+    const qsizetype oldLength = qsizetype(status.st_size);
+    const qsizetype overwritten = qMin(oldLength, bytes.size());
+    const bool grown = reserve(fd.get(), bytes.size())
+        && writeAllAt(fd.get(), bytes.constData() + overwritten, bytes.size() - overwritten, overwritten) && ::fsync(fd.get()) == 0;
+    if (!grown) {
+        ::ftruncate(fd.get(), off_t(oldLength));
+        return ReplaceFile::Result::NotWritten;
     }
-    const bool written = reserve(fd, bytes.size()) && writeAllFromStart(fd, bytes) && ::fsync(fd) == 0
-        && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
+    const bool written = writeAllAt(fd.get(), bytes.constData(), overwritten, 0) && ::fsync(fd.get()) == 0
+        && ::ftruncate(fd.get(), off_t(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
+    const bool closed = fd.close();
     return written && closed ? ReplaceFile::Result::Written : ReplaceFile::Result::NotWritten;
 }
 
@@ -151,6 +161,15 @@ QString target(const QString &path)
 {
     const std::optional<Destination> to = destination(path);
     return to ? QFile::decodeName(to->file) : QString();
+}
+
+bool writable(const QString &path)
+{
+    const std::optional<Destination> to = destination(path);
+    const auto allows = [](const QByteArray &at, int access) {
+        return ::faccessat(AT_FDCWD, at.constData(), access, AT_EACCESS) == 0;
+    };
+    return to && (allows(folderOf(to->file), W_OK | X_OK) || allows(to->file, W_OK));
 }
 
 ReplaceFile::Result write(const QString &path, const QByteArray &bytes)

@@ -13,15 +13,18 @@
 //
 // Saving in place. When no temporary file can be made beside the file (a folder the user made
 // read-only) but the file itself can be written, the bytes are written into it: the one exception
-// to replacing a file whole. Room for the new length is reserved first (fallocate, the size kept),
-// so that a full disk shows before a byte changes; then the bytes are written from the start and
-// flushed, and only then is the file cut to its new length and flushed again. It is never empty
-// or shorter than its new content on the way. The window that remains: while the bytes are being
-// written the file mixes new and old bytes (a kill or a power cut there leaves that mix, which the
-// next start reads as a damaged file), and on copy-on-write file systems (btrfs, ZFS) a reservation
-// does not promise room for rewritten blocks, so a full disk can still cut the file there. Where
-// the file system has no reservation (EOPNOTSUPP: some FUSE and network file systems) the bytes
-// are written without one.
+// to replacing a file whole. In this order: room for the new length is reserved (fallocate, the
+// size kept); what lies beyond the old length is written at its offset and flushed; only then are
+// the bytes up to the old length written from the start and flushed; last the file is cut to its
+// new length and flushed again. A full disk therefore shows before any old byte changes, whether
+// the file system reserves room or not (ext2, ext3 files without extents, some FUSE and network
+// file systems refuse fallocate), and what arrived of a failed longer part is cut away: the file is
+// as it was. It is never empty or shorter than its new content on the way. The window that
+// remains: while the old length is overwritten the file mixes new and old bytes (a kill or a power
+// cut there leaves that mix, which the next start reads as a damaged file; before it, the file
+// holds its old document followed by bytes after its end, which are not read), and on
+// copy-on-write file systems (btrfs, ZFS) neither a reservation nor a written part promises room
+// for rewritten blocks, so a full disk can still cut the file there.
 #include "platform/ReplaceFile.h"
 
 #include <QByteArray>
@@ -35,6 +38,10 @@ namespace OwnFileWrite {
 // which the save creates. Empty when a save may not write there (above), when the file's folder
 // does not exist, or when the links lead round in a loop.
 QString target(const QString &path);
+
+// Whether a save of `path` could write there as this process is now: a save may write there, and
+// the file's folder takes a new file or the file itself can be written in place.
+bool writable(const QString &path);
 
 // Writes `bytes` as the file that `path` is or leads to, as above. NotOpened when no file could be
 // made or opened there (a save may not write there, a missing folder, a read-only folder and file).

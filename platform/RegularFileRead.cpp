@@ -44,17 +44,18 @@ Contents read(const QString &path, qint64 maxSize)
     const QByteArray name = QFile::encodeName(path);
     struct stat named {};
     if (name.isEmpty() || ::stat(name.constData(), &named) != 0)
-        return {Status::Missing, {}, 0};
+        return {};
     if (!S_ISREG(named.st_mode))
-        return {Status::NotAFile, {}, 0};
-    const mode_t mode = named.st_mode & 0777;
-    if (named.st_size > maxSize)
-        return {Status::TooLarge, {}, mode};
+        return {Status::NotAFile, {}, 0, 0, 0};
+    Contents result{Status::Unreadable, {}, mode_t(named.st_mode & 0777), named.st_uid, named.st_gid};
+    if (named.st_size > maxSize) {
+        result.status = Status::TooLarge;
+        return result;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {Status::Unreadable, {}, mode};
+        return result;
     // The file opened must be the regular file looked at, not one put at the name since.
-    Contents result{Status::Unreadable, {}, mode};
     struct stat opened {};
     if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && S_ISREG(opened.st_mode)) {
         if (std::optional<QByteArray> bytes = readAll(fd, opened.st_size, maxSize)) {

@@ -23,6 +23,8 @@ struct Contents {
     Status status = Status::Missing;
     QByteArray bytes;  // the whole file, when Read
     mode_t mode = 0;   // the file's permission bits (0777), when it is a regular file
+    uid_t owner = 0;   // and its owner and group
+    gid_t group = 0;
 };
 
 // Reads the regular file that `path` is or leads to, when it holds at most `maxSize` bytes.

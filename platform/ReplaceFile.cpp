@@ -1,5 +1,7 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +25,23 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
-// The permission bits of a plain file being replaced (a link at the name is not followed); the
-// setuid, setgid and sticky bits belong to that file, not to a new picture.
-void keepModeOf(int fd, const QByteArray &target)
+// The owner and permission bits the new file is to have, from the folder it is made in and the
+// plain file it replaces there, if any (a link at the name is not followed). The setuid, setgid
+// and sticky bits belong to that file, not to a new picture.
+struct Attributes {
+    std::optional<Ownership::Owner> owner;
+    std::optional<mode_t> mode;
+};
+
+Attributes attributesFor(const QByteArray &folder, const QByteArray &name)
 {
-    struct stat status {};
-    if (::lstat(target.constData(), &status) == 0 && S_ISREG(status.st_mode))
-        ::fchmod(fd, status.st_mode & 0777);
+    const Descriptor folderFd(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        return {};
+    struct stat earlier {};
+    if (::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(earlier.st_mode))
+        return {Ownership::Owner{earlier.st_uid, earlier.st_gid}, earlier.st_mode & 0777};
+    return {Ownership::ofNewIn(folderFd.get()), std::nullopt};
 }
 
 // write() into a folder already swept.
@@ -55,6 +67,22 @@ void Staged::setMode(mode_t mode)
     mode_ = mode & 0777;
     if (file_.isOpen())
         ::fchmod(file_.fd(), *mode_);
+}
+
+void Staged::setOwner(uid_t user, gid_t group) { owner_ = Ownership::Owner{user, group}; }
+
+void Staged::takeAttributes(const QByteArray &folder, const QByteArray &name)
+{
+    Attributes attributes = attributesFor(folder, name);
+    if (owner_)
+        attributes.owner = owner_;
+    if (mode_)
+        attributes.mode = mode_;
+    // The owner first: a change of owner may clear mode bits, never the reverse.
+    if (attributes.owner)
+        Ownership::give(file_.fd(), *attributes.owner);
+    if (attributes.mode)
+        ::fchmod(file_.fd(), *attributes.mode);
 }
 
 bool Staged::append(const char *data, qint64 length)
@@ -113,8 +141,7 @@ Result Staged::commit(const QString &path)
         file_.remove();
         return bytes.size() == size_ ? writeSwept(path, bytes) : Result::NotWritten;
     }
-    if (!mode_)
-        keepModeOf(file_.fd(), target);
+    takeAttributes(folder, QFile::encodeName(info.fileName()));
     if (!file_.moveTo(target))
         return Result::NotWritten;
     syncFolder(folder);

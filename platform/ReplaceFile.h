@@ -4,6 +4,7 @@
 // and checked, and only then is the temporary file renamed over the name. An earlier file of that
 // name is left as it was when anything fails (a full disk included); a link at the name is
 // replaced by the new file, never written through.
+#include "platform/Ownership.h"
 #include "platform/TemporaryFile.h"
 
 #include <QByteArray>
@@ -21,8 +22,10 @@ enum class Result {
 };
 
 // Writes `bytes` as the file at `path`, after sweeping its folder (removeDeadTemporaries): one
-// write, one sweep. A file replaced keeps its permission bits (0777; not setuid, setgid or
-// sticky); a new file gets the usual mode (0666 less the umask).
+// write, one sweep. A file replaced keeps its owner, its group and its permission bits (0777; not
+// setuid, setgid or sticky), as far as the system lets this process give them; a new file gets
+// the usual mode (0666 less the umask) and the owner Ownership gives it (root's file in a folder
+// of another user is that user's).
 Result write(const QString &path, const QByteArray &bytes);
 
 // A file written before its name is known: the bytes go to a temporary file in a folder as they
@@ -42,6 +45,9 @@ public:
     // Gives the file these permission bits (0777) from now on, in place of those of the file it
     // replaces in this folder (a copy that keeps its original's bits).
     void setMode(mode_t mode);
+    // Gives the file this owner and group when it is committed, in place of those of the file it
+    // replaces or of its folder's (Ownership); where the system refuses, it stays as it would be.
+    void setOwner(uid_t user, gid_t group);
     // Appends bytes; false (and the file no longer good) when they could not all be written.
     bool append(const char *data, qint64 length);
     // Flushes what was written to the disk and checks its size; called once, when all is written.
@@ -54,11 +60,15 @@ public:
     QByteArray contents() const;
 
 private:
+    // Gives the file, before it takes the name `name` in `folder`, its owner and then its mode.
+    void takeAttributes(const QByteArray &folder, const QByteArray &name);
+
     TemporaryFile file_;
     qint64 size_ = 0;
     bool good_ = true;
     bool finished_ = false;
     std::optional<mode_t> mode_;
+    std::optional<Ownership::Owner> owner_;
 };
 
 } // namespace ReplaceFile

@@ -44,8 +44,13 @@ public:
     void fail() { failed_ = true; }
     bool failed() const { return failed_; }
 
+    // Marks that a node was still open where the text ended: the text was cut short.
+    void markCut() { cut_ = true; }
+    bool cut() const { return cut_; }
+
 private:
     QStringList lines_;
     qsizetype next_ = 0;
     bool failed_ = false;
+    bool cut_ = false;
 };

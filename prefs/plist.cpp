@@ -1,6 +1,7 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
+#include "platform/FolderMaking.h"
 #include "platform/OwnFileWrite.h"
 #include "platform/RegularFileRead.h"
 #include "platform/ReplaceFile.h"
@@ -90,6 +91,7 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
+            cut_ = lines.cut();
             takeHeaders(header);
             return true;
         }
@@ -136,20 +138,26 @@ bool plist::readDocument(const QByteArray &bytes, const QString &source)
     const std::optional<QByteArray> xml = BinaryPlist::toXml(bytes);
     if (!xml || !readText(QString::fromUtf8(*xml)))
         return false;
+    // A fallback the user cannot write (installed beside the program, root's) would drop every
+    // change at each save: it gives the starting values and the document is saved at the save
+    // path, as a text fallback is.
+    if (!sameFile(source, savePath_) && !OwnFileWrite::writable(source))
+        return true;
     isBinary_ = true;
     org_ = source;
     savePath_ = source;  // written back in binary form where it was read
     return true;
 }
 
-// The copy keeps the damaged file's permission bits from its start: it may hold what only its
-// owner may read.
-bool plist::keepBadFile(const QString &source, const QByteArray &content, mode_t mode)
+// The copy keeps the damaged file's permission bits from its start, and its owner and group: it may
+// hold what only its owner may read.
+bool plist::keepBadFile(const QString &source, const RegularFileRead::Contents &damaged)
 {
     const QString copy = source + QStringLiteral(".bad");
     ReplaceFile::Staged file(QFileInfo(copy).absolutePath());
-    file.setMode(mode);
-    file.append(content.constData(), content.size());
+    file.setMode(damaged.mode);
+    file.setOwner(damaged.owner, damaged.group);
+    file.append(damaged.bytes.constData(), damaged.bytes.size());
     return file.finish() && file.commit(copy) == ReplaceFile::Result::Written;
 }
 
@@ -159,6 +167,7 @@ void plist::Load(const QString &first, const QString &fallback)
     savePath_ = first;
     isBinary_ = false;
     keepUnread_ = false;
+    cut_ = false;
     org_.clear();
 
     RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
@@ -179,17 +188,27 @@ void plist::Load(const QString &first, const QString &fallback)
         keepUnread_ = sameFile(source, savePath_);
         return;
     }
-    if (readDocument(read.bytes, source))
+    if (readDocument(read.bytes, source)) {
+        // A text cut short is read as far as it goes; what the save would lose is kept first.
+        if (cut_)
+            keepBeforeSaving(source, read);
         return;
+    }
 
     // No property list: start empty with the default header lines, so the next save writes a
-    // well-formed file. When that save would replace the file read, its content is kept first;
-    // where no copy can be kept (a read-only folder), or where a save may not write (the file of
-    // another user that a link leads to), the file is left as it is.
+    // well-formed file, keeping the file read first.
     SetError(true, QStringLiteral("Not a plist file"));
     startEmpty(true);
+    keepBeforeSaving(source, read);
+}
+
+// When a save would replace the file read, its content is kept as .bad first; where no copy can
+// be kept (a read-only folder), or where a save may not write (the file of another user that a
+// link leads to), the file is left as it is.
+void plist::keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read)
+{
     if (sameFile(source, savePath_))
-        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read.bytes, read.mode);
+        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read);
 }
 
 QStringList plist::documentLines() const
@@ -218,7 +237,7 @@ void plist::Save(bool cleanup)
         }
         bytes = *binary;
     }
-    QDir().mkpath(QFileInfo(savePath_).absolutePath());
+    FolderMaking::makePath(QFileInfo(savePath_).absolutePath());
     // The user's own file: saved through a link at its name, in place in a read-only folder.
     const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
     if (written == ReplaceFile::Result::NotOpened)

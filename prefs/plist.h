@@ -16,12 +16,15 @@
 #include <functional>
 #include <memory>
 
-#include <sys/types.h>
+namespace RegularFileRead {
+struct Contents;
+}
 
 class plist {
 public:
     // Loads the document from `savePath`, or from `fallback` when `savePath` does not exist.
-    // Saves go to `savePath`, except for a binary fallback, which is written back where it was read.
+    // Saves go to `savePath`, except for a binary fallback that this user can write, which is
+    // written back where it was read (one the user cannot write is saved at `savePath` as text).
     plist(const QString &savePath, const QString &fallback);
     // The same with one file for both.
     explicit plist(const QString &file);
@@ -61,8 +64,8 @@ public:
     // --- Document fields ---------------------------------------------------------------------
     const QString &savePath() const { return savePath_; }
     const QStringList &headers() const { return headers_; }
-    bool isBinary() const { return isBinary_; }
-    const QString &org() const { return org_; }                // the binary file read, else empty
+    bool isBinary() const { return isBinary_; }  // the file read was binary and is written back so
+    const QString &org() const { return org_; }  // the binary file read, else empty
     static QStringList DefaultHeaders();
 
     // --- Search ----------------------------------------------------------------------------------
@@ -91,7 +94,8 @@ private:
     bool readAnyLayout(const QString &text);
     bool readDocument(const QByteArray &bytes, const QString &source);
     void takeHeaders(const QStringList &header);
-    bool keepBadFile(const QString &source, const QByteArray &content, mode_t mode);
+    bool keepBadFile(const QString &source, const RegularFileRead::Contents &damaged);
+    void keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read);
     QStringList documentLines() const;
 
     std::unique_ptr<plistDict> root_;
@@ -100,8 +104,9 @@ private:
     QString savePath_;
     QStringList headers_;
     bool isBinary_ = false;
-    bool keepUnread_ = false;  // the file to save could not be read, or is damaged and could not be
-                               // kept as .bad: it is left as it is
+    bool keepUnread_ = false;  // the file to save could not be read, or is damaged or cut short and
+                               // could not be kept as .bad: it is left as it is
+    bool cut_ = false;         // the text read ended inside the top dictionary
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;

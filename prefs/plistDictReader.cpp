@@ -82,7 +82,16 @@ public:
     }
 
     // Reads up to and including the line whose last piece is the node's end tag, or to the end.
+    // A node whose end tag never came was cut short with the text.
     void run()
+    {
+        readLines();
+        if (!ended_ && !stream_.failed())
+            stream_.markCut();
+    }
+
+private:
+    void readLines()
     {
         while (!stream_.atEnd()) {
             QString line = stream_.ReadLine();
@@ -101,7 +110,6 @@ public:
         }
     }
 
-private:
     struct OpenValue {
         QString type;
         QString key;
@@ -113,7 +121,7 @@ private:
         if (startsWith(piece, QLatin1String("<key>")))
             readKey(piece);
         else if (PlistTags::same(piece, endTag_))
-            return;  // ends the node only as the last piece of its line
+            ended_ = true;  // ends the node only as the last piece of its line
         else if (open_)
             continuePiece(piece);
         else if (piece.startsWith(QLatin1String("</")))
@@ -263,6 +271,7 @@ private:
     plistDict &node_;
     PlistLines &stream_;
     const QString endTag_;
+    bool ended_ = false;  // the node's end tag was read
     QString currentKey_;
     std::optional<OpenValue> open_;
     std::optional<QStringList> openKey_;  // the lines so far of a key that spans lines

@@ -21,8 +21,13 @@ struct Contents {
 };
 
 // Reads the file and deletes it. None when there is no file, or when it cannot be read (it is
-// then left for a later look).
+// then left for a later look). Only a regular file at the name (no link) is a version file:
+// anything else is taken as no file yet and left as it is.
 std::optional<Contents> take();
+
+// Deletes a version file still lying at its place (the update window's Close); anything else
+// there is left as it is.
+void discard();
 
 // The number that the last six bytes start with (the whole text when shorter), 0 when none.
 double buildOf(const QByteArray &lastBytes);

@@ -24,13 +24,13 @@ enum class Folder {
     OpenMode,    // this user's, but others may enter
     Link,        // a link to a good folder
     File,        // a file, not a folder
-    TooLong,     // a good folder, too deep for a socket path
+    Deep,        // a good folder, deeper than a socket's address could name
 };
 
 constexpr mode_t Private = 0700;
-const QString Deep(100, QLatin1Char('d'));
+const QString LongName(100, QLatin1Char('d'));
 
-// Makes `kind` at `folder`; for TooLong, the caller puts `folder` deep enough.
+// Makes `kind` at `folder`; for Deep, the caller puts `folder` deep enough.
 void prepare(Folder kind, const QString &folder)
 {
     const QByteArray name = QFile::encodeName(folder);
@@ -47,7 +47,7 @@ void prepare(Folder kind, const QString &folder)
         QFile::link(folder + "-target", folder);
         return;
     case Folder::Good:
-    case Folder::TooLong:
+    case Folder::Deep:
     case Folder::OtherOwner:
     case Folder::OpenMode:
         QDir().mkpath(folder);
@@ -82,12 +82,12 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
         {"a runtime folder open to others", Folder::OpenMode, Folder::Good, Chosen::Own, ""},
         {"a runtime folder through a link", Folder::Link, Folder::Missing, Chosen::Own, ""},
         {"a runtime file", Folder::File, Folder::Missing, Chosen::Own, ""},
-        {"a runtime folder too deep for a socket", Folder::TooLong, Folder::Missing, Chosen::Own, ""},
+        {"a runtime folder deeper than a socket's address", Folder::Deep, Folder::Missing, Chosen::Runtime, ""},
         {"an own folder made first by another user", Folder::Missing, Folder::OtherOwner, Chosen::None, "belongs to user 65534"},
         {"an own folder open to others", Folder::OpenMode, Folder::OpenMode, Chosen::None, "has mode 0777, not 0700"},
         {"an own folder through a link", Folder::Missing, Folder::Link, Chosen::None, "is not a folder"},
         {"an own file", Folder::Missing, Folder::File, Chosen::None, "is not a folder"},
-        {"an own folder too deep for a socket", Folder::Missing, Folder::TooLong, Chosen::None, "is too long a path for a socket"},
+        {"an own folder deeper than a socket's address", Folder::Missing, Folder::Deep, Chosen::Own, ""},
     };
     int index = 0;
     for (const auto &c : cases) {
@@ -101,12 +101,12 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
         QDir().mkpath(root + "/xdg");
         chmod(QFile::encodeName(root + "/xdg").constData(), Private);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/xdg"));
-        const QString runtimeRoot = c.runtime == Folder::TooLong ? root + "/" + Deep : root + "/run";
+        const QString runtimeRoot = c.runtime == Folder::Deep ? root + "/" + LongName : root + "/run";
         RuntimeFolder::useNone(runtimeRoot);
         const QString runtime = runtimeRoot + "/" + QString::number(geteuid());
         prepare(c.runtime, runtime);
-        const QString preferences = c.own == Folder::TooLong ? root + "/" + Deep + "/config" : root + "/config";
-        const QString own = preferences + "/lumencrafter2-run";
+        const QString preferences = c.own == Folder::Deep ? root + "/" + LongName + "/config" : root + "/config";
+        const QString own = preferences + "/lumencrafter2-run-" + QString::number(geteuid());
         prepare(c.own, own);
 
         const Endpoint endpoint = Endpoint::locate(preferences);
@@ -125,9 +125,6 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
             EXPECT_TRUE(endpoint.problem.contains(own + " " + c.problem)) << endpoint.problem.toStdString();
             EXPECT_TRUE(endpoint.problem.contains(runtime + " ")) << endpoint.problem.toStdString();
             break;
-        }
-        if (!endpoint.path.isEmpty()) {
-            EXPECT_LT(QFile::encodeName(endpoint.path).size(), 108);
         }
     }
 }
@@ -163,7 +160,7 @@ TEST_F(EndpointTest, StartsThatShareAPreferencesFolderOnOneMachineShareTheSocket
         const QString socket = Endpoint::locate(configDir(), here).path;
         ASSERT_FALSE(socket.isEmpty());
         EXPECT_EQ(QFileInfo(socket).absolutePath(),
-                  runtimeFolder ? path("run") + "/" + QString::number(geteuid()) : configDir() + "/lumencrafter2-run");
+                  (runtimeFolder ? path("run") + "/" : configDir() + "/lumencrafter2-run-") + QString::number(geteuid()));
         for (const auto &c : spellings) {
             SCOPED_TRACE(c.name);
             // The runtime folder is this boot's own, on this machine alone.

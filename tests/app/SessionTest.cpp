@@ -25,12 +25,17 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+// A wait without a deadline of the test's own, for what ends by itself (ctest bounds the test).
+constexpr int Forever = -1;
 
 // A store that keeps the program from looking for updates on the network.
 const QByteArray kQuietStore =
@@ -84,6 +89,39 @@ protected:
         program->setWorkingDirectory(folder);
         program->start(QStringLiteral(LC_PROGRAM), arguments);
         return program;
+    }
+    // Starts the program in `environment`, as `user` when one is given (the test runs as root).
+    static std::unique_ptr<QProcess> launchIn(const QProcessEnvironment &environment, const QStringList &arguments,
+                                              std::optional<uid_t> user = std::nullopt)
+    {
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        if (user) {
+            program->setChildProcessModifier([id = *user] {
+                if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                    _exit(99);
+            });
+        }
+        program->start(QStringLiteral(LC_PROGRAM), arguments);
+        return program;
+    }
+    // Whether a program holds its start lock in `folder` (it does from its first step to its end).
+    static bool holdsStartLock(const QString &folder)
+    {
+        return !QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    }
+    // A program that holds its start lock in `folder` takes a later start's documents and answers:
+    // the later start ends with status 0 and says nothing.
+    static void expectHandOver(const QProcessEnvironment &environment, const QString &folder, QProcess &first,
+                               std::optional<uid_t> user = std::nullopt)
+    {
+        ASSERT_TRUE(runUntil([&] { return holdsStartLock(folder) || finished(first); }));
+        ASSERT_FALSE(finished(first)) << first.readAllStandardError().toStdString();
+        const std::unique_ptr<QProcess> later = launchIn(environment, {QStringLiteral("/tmp/picture.png")}, user);
+        ASSERT_TRUE(runUntil([&] { return finished(*later); }, Forever));
+        EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later->exitCode(), 0);
+        EXPECT_EQ(later->readAllStandardError(), QByteArray());
     }
     // The first program, done with its start once it has answered a later start from its event loop.
     std::unique_ptr<QProcess> launchFirst()
@@ -197,7 +235,9 @@ TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChan
     for (int i = 0; i < 4000; ++i)
         many.append(home() + QStringLiteral("/in/a-rather-long-name-of-a-picture-among-many-others-%1.png").arg(i, 6, 10, QLatin1Char('0')));
     const std::unique_ptr<QProcess> starts[] = {launch({writePicture("in/one.png")}), launch(many)};
-    ASSERT_TRUE(runUntil([&] { return finished(*starts[0]) && finished(*starts[1]); }, 30000));
+    // Each start ends by itself once its own wait is over, however loaded the machine: waited for
+    // without a margin of the test's own.
+    ASSERT_TRUE(runUntil([&] { return finished(*starts[0]) && finished(*starts[1]); }, Forever));
     for (const auto &start : starts) {
         EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(start->exitCode(), 1);
@@ -211,7 +251,7 @@ TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChan
     // Once it runs again it drops the connections whose senders have gone, and takes new ones.
     ASSERT_EQ(kill(pid_t(first->processId()), SIGCONT), 0);
     const std::unique_ptr<QProcess> later = launch({home() + "/in/one.png"});
-    ASSERT_TRUE(runUntil([&] { return finished(*later); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return finished(*later); }, Forever));
     EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
     endProgram(*first);
 }
@@ -251,7 +291,7 @@ TEST_F(SessionTest, AStartWithoutAPrivateFolderForItsSocketEndsAndChangesNothing
             continue;
         }
         RuntimeFolder::useNone(home() + "/none");
-        const QString folder = configDir() + "/lumencrafter2-run";
+        const QString folder = configDir() + "/lumencrafter2-run-" + QString::number(geteuid());
         QDir(folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile::setPermissions(folder, c.folderMode);
@@ -317,4 +357,62 @@ TEST_F(SessionBatchTest, ASignalDuringABatchLeavesNoTemporaryFile)
         drain();
         EXPECT_TRUE(temporaryFiles(outputFolder()).isEmpty());
     }
+}
+
+// Without a runtime folder the socket lies in the preferences folder's private folder, whose path
+// grows with the home: a home of 51 characters used to end with "too long a path for a socket; not
+// started", and one of 50 passed that check but not Qt's ("Name error"). Both ends reach the socket
+// through the folder held open, so a home of any length starts and takes later starts' documents.
+TEST_F(SessionTest, AHomeOfAnyLengthStartsAndTakesALaterStartsDocuments)
+{
+    RuntimeFolder::useNone(home() + "/none");
+    for (const int length : {40, 50, 51, 120, 200}) {
+        SCOPED_TRACE(length);
+        QString user = home() + QStringLiteral("/%1-").arg(length);
+        ASSERT_LE(user.size(), length);
+        user += QString(length - user.size(), QLatin1Char('h'));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", user);
+        environment.insert("XDG_CONFIG_HOME", user + "/.config");
+        writeFile(QDir(home()).relativeFilePath(user) + "/.config/lumencrafter2.plist", kQuietStore);
+        const QString folder = Endpoint::privateFolder(user + "/.config");
+
+        const std::unique_ptr<QProcess> first = launchIn(environment, {});
+        expectHandOver(environment, folder, *first);
+        endProgram(*first);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    }
+}
+
+// Where the user has no runtime folder (containers, some ssh and su set-ups, systems without
+// systemd), a start as root with the user's home (sudo -E), even one that ended for lack of a
+// display, left the private folder root's, and every later start of the user ended with status 1
+// ("belongs to user 0"). Root's private folder is its own now, and what root saved is the user's.
+TEST_F(SessionTest, AStartAsRootWithTheUsersHomeLeavesTheUserFreeToStart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can start the program as another user";
+    constexpr uid_t kUser = 65534;
+    RuntimeFolder::useNone(home() + "/none");
+    writeFile(".config/lumencrafter2.plist", kQuietStore);
+    for (const QString &own : {home(), configDir(), prefsFile(), picturesDir(), desktopDir()})
+        ASSERT_EQ(lchown(QFile::encodeName(own).constData(), kUser, kUser), 0);
+    const QProcessEnvironment usersSession = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment noDisplay = usersSession;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
+
+    const std::unique_ptr<QProcess> rootWithoutDisplay = launchIn(noDisplay, {});
+    ASSERT_TRUE(runUntil([&] { return finished(*rootWithoutDisplay); }));
+    EXPECT_EQ(rootWithoutDisplay->exitCode(), 1);
+    const std::unique_ptr<QProcess> rootWithDisplay = launchIn(usersSession, {});
+    expectHandOver(usersSession, configDir() + "/lumencrafter2-run-0", *rootWithDisplay);
+    endProgram(*rootWithDisplay);
+
+    const std::unique_ptr<QProcess> usersStart = launchIn(usersSession, {}, kUser);
+    expectHandOver(usersSession, configDir() + QStringLiteral("/lumencrafter2-run-%1").arg(kUser), *usersStart, kUser);
+    endProgram(*usersStart);
+    EXPECT_TRUE(prefsHolds("<key>WindowMain</key>"));
+    EXPECT_EQ(QFileInfo(prefsFile()).ownerId(), kUser);
+    EXPECT_EQ(QFileInfo(configDir() + "/lumencrafter2-run-0").ownerId(), 0u);
 }

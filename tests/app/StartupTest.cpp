@@ -142,27 +142,32 @@ TEST_F(StartupTest, CloseWithResetDeletesThePreferencesFileInsteadOfSavingIt)
     EXPECT_EQ(quitStatus, 0);
 }
 
-// With no display and no running program, a start says so in one line, ends with status 1 and
-// leaves nothing: no start lock, no socket, no core dump, no store.
-TEST_F(StartupTest, AStartWithNoDisplaySaysSoInOneLineAndLeavesNothing)
+// With no display and no running program, a start says so in one line, then what Qt said of it
+// (which plug-in it could not find or load, and those it has), ends with status 1 and leaves
+// nothing: no start lock, no socket, no core dump, no store. Qt's own text used to be dropped.
+TEST_F(StartupTest, AStartWithNoDisplaySaysSoInOneLineThenQtsTextAndLeavesNothing)
 {
     RuntimeFolder runtime;
     const QString folder = RuntimeFolder::use(home() + "/run");
     const struct {
         const char *name;
-        QString display;
-        const char *said;
+        const char *variable; // set to `value` in an environment without a display
+        QString value;
+        const char *said;     // in the one line
+        QStringList qtSaid;   // in what follows it
     } cases[] = {
-        {"no display named", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"a display that is not there", ":77", "DISPLAY=:77"},
+        {"no display named", nullptr, {}, "neither DISPLAY nor WAYLAND_DISPLAY is set", {"Available platform plugins are:"}},
+        {"a display that is not there", "DISPLAY", ":77", "DISPLAY=:77", {"could not connect to display :77", "xcb"}},
+        {"a platform plug-in that does not exist", "QT_QPA_PLATFORM", "nosuch", "QT_QPA_PLATFORM=nosuch",
+         {"Could not find the Qt platform plugin \"nosuch\"", "Available platform plugins are:", "offscreen"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        if (!c.display.isEmpty())
-            environment.insert("DISPLAY", c.display);
+        if (c.variable)
+            environment.insert(QString::fromLatin1(c.variable), c.value);
         QProcess start;
         start.setProcessEnvironment(environment);
         start.setWorkingDirectory(home());
@@ -170,10 +175,14 @@ TEST_F(StartupTest, AStartWithNoDisplaySaysSoInOneLineAndLeavesNothing)
         ASSERT_TRUE(runUntil([&] { return start.state() == QProcess::NotRunning; }));
         EXPECT_EQ(start.exitStatus(), QProcess::NormalExit); // no abort
         EXPECT_EQ(start.exitCode(), 1);
-        const QByteArray said = start.readAllStandardError();
-        EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
-        EXPECT_TRUE(said.startsWith("LumenCrafter 2: no display could be opened")) << said.toStdString();
-        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        const QString said = QString::fromLocal8Bit(start.readAllStandardError());
+        const QString line = said.section(QLatin1Char('\n'), 0, 0);
+        const QString qtText = said.section(QLatin1Char('\n'), 1);
+        EXPECT_TRUE(line.startsWith("LumenCrafter 2: no display could be opened")) << said.toStdString();
+        EXPECT_TRUE(line.contains(c.said)) << said.toStdString();
+        for (const QString &text : c.qtSaid)
+            EXPECT_TRUE(qtText.contains(text)) << said.toStdString();
+        EXPECT_TRUE(said.endsWith('\n'));
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
         EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
         EXPECT_FALSE(QFile::exists(App::PreferencesFile()));

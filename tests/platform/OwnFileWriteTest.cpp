@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <climits>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <grp.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -255,13 +261,15 @@ TEST_F(OwnFileWriteTest, NothingButTheUsersFileIsWrittenOrDeleted)
     ASSERT_TRUE(link("/dev/null", path("null.plist")));
     EXPECT_EQ(OwnFileWrite::target(path("null.plist")), QString());
 
-    // A plain file another user left at the name (a run with sudo) is replaced by one of the user's.
-    remake(config);
-    const QString theirs = writeFile("config/lumencrafter2.plist", "theirs");
-    if (giveAway(theirs)) {
-        EXPECT_EQ(OwnFileWrite::write(theirs, "saved"), ReplaceFile::Result::Written);
-        EXPECT_EQ(contents(theirs), "saved");
-        EXPECT_EQ(QFileInfo(theirs).ownerId(), geteuid());
+    // A plain file root left at the name (a run with sudo -E, before root kept the owner of what it
+    // replaced) is replaced by one of the user's.
+    if (geteuid() == 0) {
+        remake(config);
+        own(config);
+        const QString roots = writeFile("config/lumencrafter2.plist", "root's");
+        EXPECT_EQ(writeAsUser(roots, "saved"), ReplaceFile::Result::Written);
+        EXPECT_EQ(contents(roots), "saved");
+        EXPECT_EQ(QFileInfo(roots).ownerId(), kNobody);
     }
 }
 
@@ -338,51 +346,101 @@ TEST_F(OwnFileWriteTest, InPlaceSaveNeverLeavesTheFileShorterThanAWholeSave)
     EXPECT_EQ(contents(file), QByteArray(kShorter + 100, char('a' + 299 % 26)));
 }
 
+// Mounts the file system image `image` (ext2) at `at` through a free loop device, which the system
+// lets go of once the file system is unmounted (at the latest when the mount namespace ends).
+bool mountImage(const QString &image, const QString &at)
+{
+    const int backing = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+    if (backing < 0)
+        return false;
+    bool mounted = false;
+    for (int attempt = 0; attempt < 8 && !mounted; ++attempt) {  // another program may take the same device
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (control >= 0)
+            ::close(control);
+        if (number < 0)
+            break;
+        const QByteArray device = "/dev/loop" + QByteArray::number(number);
+        const int loop = ::open(device.constData(), O_RDWR | O_CLOEXEC);
+        loop_config config{};
+        config.fd = uint32_t(backing);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (loop >= 0 && ::ioctl(loop, LOOP_CONFIGURE, &config) == 0)
+            mounted = ::mount(device.constData(), QFile::encodeName(at).constData(), "ext2", 0, nullptr) == 0;
+        if (loop >= 0)
+            ::close(loop);
+    }
+    ::close(backing);
+    return mounted;
+}
+
 // A full disk under a read-only folder: the in-place save used to cut the file first and then run
-// out of room half-way, leaving a damaged file that no .bad copy could keep. Now the room is
-// reserved first: a longer save fails and changes nothing, a shorter one is written whole. The disk
-// is a small file system of the child process's own (root only, in a mount namespace).
+// out of room half-way, leaving a damaged file that no .bad copy could keep. Where the file system
+// reserves room (tmpfs), the room is reserved first. Where it cannot (ext2, ext3 files without
+// extents, FUSE and network file systems), the save used to write from the start with nothing
+// reserved: on a full ext2 disk a file saved larger was left as the first blocks of the new
+// document. Now what lies beyond the old length is written first, and the start only once that
+// has arrived. Either way a longer save fails and changes nothing, and a shorter one is written
+// whole. The disk is a small file system of the child process's own (root only, in a mount
+// namespace).
 TEST_F(OwnFileWriteTest, InPlaceSaveOnAFullDiskChangesNothingOrWritesItAll)
 {
     constexpr int kCannotMount = 98;
-    const QString disk = path("disk");
-    QDir().mkpath(disk);
-    const QString config = disk + "/config";
-    const QString file = config + "/lumencrafter2.plist";
-    const QByteArray before(40628, 'o');
-    const pid_t child = ChildProcess::start([&] {
-        const QByteArray mountPoint = QFile::encodeName(disk);
-        if (geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=128k") != 0)
-            return kCannotMount;
-        QDir().mkpath(config);
-        QFile old(file);
-        if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
-            return 2;
-        old.close();
-        QFile filler(disk + "/filler");
-        filler.open(QIODevice::WriteOnly);
-        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+    const QString image = writeFile("ext2.img", QByteArray(256 * 1024, '\0'));
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext2"), {"/usr/sbin", "/sbin"});
+    const bool ext2 = !mkfs.isEmpty() && QProcess::execute(mkfs, {"-q", "-F", image}) == 0;
+    const struct {
+        const char *name;
+        std::function<bool(const QString &at)> mount;
+    } disks[] = {
+        {"tmpfs: room is reserved", [](const QString &at) {
+             return ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=128k") == 0;
+         }},
+        {"ext2: no room can be reserved", [&](const QString &at) { return ext2 && mountImage(image, at); }},
+    };
+    for (const auto &d : disks) {
+        SCOPED_TRACE(d.name);
+        const QString disk = path("disk/");
+        const QString config = disk + "config";
+        const QString file = config + "/lumencrafter2.plist";
+        const QByteArray before(40050, 'o');
+        const pid_t child = ChildProcess::start([&] {
+            if (geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || !d.mount(disk))
+                return kCannotMount;
+            QDir().mkpath(config);
+            QFile old(file);
+            if (!old.open(QIODevice::WriteOnly) || old.write(before) != before.size())
+                return 2;
+            old.close();
+            QFile filler(disk + "filler");
+            filler.open(QIODevice::WriteOnly);
+            while (filler.write(QByteArray(1024, 'f')) == 1024 && filler.flush()) {
+            }
+            filler.close();
+            if (::chown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0
+                || ::chmod(QFile::encodeName(config).constData(), 0555) != 0 || !dropRoot())
+                return 3;
+            if (OwnFileWrite::write(file, QByteArray(50000, 'n')) != ReplaceFile::Result::NotWritten)
+                return 4;
+            if (contents(file) != before)
+                return 5;
+            const QByteArray shorter(30000, 's');
+            if (OwnFileWrite::write(file, shorter) != ReplaceFile::Result::Written || contents(file) != shorter)
+                return 6;
+            return 0;
+        });
+        ASSERT_GT(child, 0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotMount) {
+            std::cout << "[ SKIPPED  ] " << d.name << ": a file system of the test's own needs root, mount namespaces "
+                      << "(and for ext2 mkfs.ext2 and loop devices)\n";
+            continue;
         }
-        filler.close();
-        if (::chown(QFile::encodeName(file).constData(), kNobody, kNobody) != 0
-            || ::chmod(QFile::encodeName(config).constData(), 0555) != 0 || !dropRoot())
-            return 3;
-        if (OwnFileWrite::write(file, QByteArray(50000, 'n')) != ReplaceFile::Result::NotWritten)
-            return 4;
-        if (contents(file) != before)
-            return 5;
-        const QByteArray shorter(30000, 's');
-        if (OwnFileWrite::write(file, shorter) != ReplaceFile::Result::Written || contents(file) != shorter)
-            return 6;
-        return 0;
-    });
-    ASSERT_GT(child, 0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotMount)
-        GTEST_SKIP() << "a file system of the test's own needs root and mount namespaces";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2, 3: setting up; 4: the longer save did not fail; 5: the file changed; "
-                                         "6: the shorter save was not written whole";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2, 3: setting up; 4: the longer save did not fail; 5: the file changed; "
+                                             "6: the shorter save was not written whole";
+    }
 }

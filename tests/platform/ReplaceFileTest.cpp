@@ -49,8 +49,9 @@ TEST_F(ReplaceFileTest, ModesAndOwnersOfNewAndReplacedFiles)
         {022, 04755, 0755}, {022, 02775, 0775}, {022, 01666, 0666}, {077, 06777, 0777},
     };
     const QString folder = path("shared/");
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 0, 65534), 0);
+    }
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 02775), 0);
     const gid_t group = statusOf(folder).st_gid;
     int n = 0;

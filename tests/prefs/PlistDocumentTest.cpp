@@ -103,6 +103,39 @@ TEST_F(PlistDocument, BinaryFallbackIsWrittenBackInBinaryFormInPlace)
     EXPECT_EQ(again.root().GetInteger("CSizePixels", 0), 800);
 }
 
+// Installed, the fallback lies beside the program, root's: a user's changes written back into it
+// were lost at every quit, without a word. A binary fallback the user cannot write is read as the
+// starting values and saved to the preferences folder, as a text fallback is.
+TEST_F(PlistDocument, BinaryFallbackTheUserCannotWriteIsSavedToThePreferencesFolder)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(configDir()).constData(), 65534, 65534), 0);
+    }
+    const QByteArray binary = libplistBinary(kSendToFile);
+    writeFile("app/lumencrafter2.plist", binary);
+    ASSERT_EQ(::chmod(QFile::encodeName(fallbackFile()).constData(), 0444), 0);
+    {
+        UnwritableFolder guard(home() + "/app");
+        if (!guard.effective())
+            GTEST_SKIP() << "this process can write to any folder";
+        {
+            plist prefs(prefsFile(), fallbackFile());
+            EXPECT_FALSE(prefs.error()) << prefs.errorMessage().toStdString();
+            EXPECT_EQ(prefs.root().GetString("SendTo", "x"), "Mail & More");
+            prefs.root().SetInteger("CSizePixels", 800);
+            prefs.Save();
+            EXPECT_FALSE(prefs.error()) << prefs.errorMessage().toStdString();
+        }
+        plist again(prefsFile(), fallbackFile());
+        EXPECT_EQ(again.root().GetInteger("CSizePixels", 0), 800);
+        EXPECT_EQ(again.root().GetString("SendTo", "x"), "Mail & More");
+    }
+    EXPECT_TRUE(readBytes(prefsFile()).startsWith("<?xml"));
+    EXPECT_EQ(readBytes(fallbackFile()), binary);
+    EXPECT_EQ(QDir(home() + "/app").entryList(QDir::Files), QStringList{"lumencrafter2.plist"});
+}
+
 // Neither the folder nor the file can be written (a writable file is written in place).
 TEST_F(PlistDocument, FailedSaveKeepsTheOldFileAndRecordsIt)
 {
@@ -217,12 +250,13 @@ TEST_F(PlistDocument, ATextStoreIsNeverSavedToStartAsABinaryOne)
         const char *name;
         QByteArray bytes;
         const char *kept;  // the file's entry Kept
+        bool cutShort;     // the file ends inside its top dictionary: it is kept as .bad
     } cases[] = {
-        {"a control character before bplist (found by the fuzzer)", "\x0c" "bplist\n<dict>", "missing"},
+        {"a control character before bplist (found by the fuzzer)", "\x0c" "bplist\n<dict>", "missing", true},
         {"the same in capitals, with an entry",
-         "\x0c" "BPList00\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n", "yes"},
+         "\x0c" "BPList00\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n", "yes", false},
         {"UTF-16 whose first line is bplist",
-         utf16.encode(u"bplist\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n"), "yes"},
+         utf16.encode(u"bplist\n<dict>\n\t<key>Kept</key>\n\t<string>yes</string>\n</dict>\n</plist>\n"), "yes", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +273,7 @@ TEST_F(PlistDocument, ATextStoreIsNeverSavedToStartAsABinaryOne)
         EXPECT_FALSE(again.error()) << again.errorMessage().toStdString();
         EXPECT_EQ(again.root().GetString("SendTo", "lost"), "this session's");
         EXPECT_EQ(again.root().GetString("Kept", "missing"), c.kept);
-        EXPECT_FALSE(QFileInfo::exists(prefsFile() + ".bad"));
+        EXPECT_EQ(QFileInfo::exists(prefsFile() + ".bad"), c.cutShort);
     }
 }
 

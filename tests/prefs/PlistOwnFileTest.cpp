@@ -116,11 +116,8 @@ TEST_F(PlistOwnFile, ReadOnlyFolderIsSavedInPlace)
 {
     // The tests may run as root, which writes anywhere: the guard then runs them as "nobody",
     // whose file the preferences file is made, in a home that user can reach.
-    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
     const QString file = writeFile(".config/lumencrafter2.plist", kStore);
-    if (geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
-    }
+    ASSERT_TRUE(UnwritableFolder::prepareUsersFile(home(), file));
     {
         UnwritableFolder guard(configDir());
         if (!guard.effective())
@@ -231,19 +228,23 @@ TEST_F(PlistOwnFile, AFileLargerThanTheStoreReadsIsLeftAsItIs)
     EXPECT_FALSE(QFileInfo::exists(prefsFile() + ".bad"));
 }
 
-// The copy of a damaged file keeps its permission bits: it may hold what only its owner may read
-// (it used to be made 0644 whatever the file was).
-TEST_F(PlistOwnFile, ADamagedFileIsKeptAsBadWithItsPermissionBits)
+// The copy of a damaged file keeps its permission bits, and as far as the system lets it its owner
+// and group: it may hold what only its owner may read (it used to be made 0644 whatever the file
+// was, and root's copy of another user's file root's own).
+TEST_F(PlistOwnFile, ADamagedFileIsKeptAsBadWithItsPermissionBitsAndOwner)
 {
+    const uid_t owner = geteuid() == 0 ? SpecialFiles::OtherUser : geteuid();
     for (const mode_t mode : {0600u, 0640u, 0444u}) {
         SCOPED_TRACE(mode);
         QFile::remove(prefsFile());
         QFile::remove(prefsFile() + ".bad");
         writeFile(".config/lumencrafter2.plist", "not a property list");
         ASSERT_EQ(::chmod(QFile::encodeName(prefsFile()).constData(), mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(prefsFile()).constData(), owner, owner), 0);
         EXPECT_EQ(plist(prefsFile(), fallbackFile()).errorMessage(), "Not a plist file");
         EXPECT_EQ(readBytes(prefsFile() + ".bad"), "not a property list");
         EXPECT_EQ(modeOf(prefsFile() + ".bad"), mode);
+        EXPECT_EQ(QFileInfo(prefsFile() + ".bad").ownerId(), owner);
     }
 }
 
@@ -308,4 +309,62 @@ TEST_F(PlistOwnFile, ResetInAReadOnlyFolderLeavesTheDocumentOfAStartWithoutAFile
     plist again(prefsFile(), fallbackFile());
     EXPECT_FALSE(again.error()) << again.errorMessage().toStdString();
     EXPECT_EQ(again.root().count(), 0);
+}
+
+// Root started with the user's home (sudo -E) under its own umask 077: the user's next start must
+// read and save every file root made or replaced. They used to become root's 0600 files (the
+// preferences file, its .bad copy, ~/.config made by the save), which the user's program could not
+// read and never saved again.
+TEST_F(PlistOwnFile, WhatRootSavesInTheUsersHomeStaysTheUsers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can save in another user's home";
+    constexpr uid_t kUser = SpecialFiles::OtherUser;
+    const struct {
+        const char *name;
+        QByteArray before;  // the file before root's start; null: none, and no ~/.config either
+        mode_t mode;
+        bool badCopy;
+    } cases[] = {
+        {"the user's 0600 file", kStore, 0600, false},
+        {"a damaged 0640 file of the user's", "not a property list", 0640, true},
+        {"no file and no preferences folder", {}, 0, false},
+    };
+    const mode_t savedMask = ::umask(077);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(configDir()).removeRecursively();
+        ASSERT_EQ(::chown(QFile::encodeName(home()).constData(), kUser, kUser), 0);
+        if (!c.before.isNull()) {
+            QDir().mkpath(configDir());
+            writeFile(".config/lumencrafter2.plist", c.before);
+            ASSERT_EQ(::chmod(QFile::encodeName(prefsFile()).constData(), c.mode), 0);
+            for (const QString &own : {configDir(), prefsFile()})
+                ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kUser, kUser), 0);
+        }
+        session("root's choice");
+        QStringList made = {configDir(), prefsFile()};
+        if (c.badCopy)
+            made.append(prefsFile() + ".bad");
+        for (const QString &file : made) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(QFileInfo(file).ownerId(), kUser);
+            EXPECT_EQ(QFileInfo(file).groupId(), kUser);
+        }
+        EXPECT_EQ(modeOf(prefsFile()), c.before.isNull() ? 0600u : c.mode);
+        if (c.badCopy) {
+            EXPECT_EQ(modeOf(prefsFile() + ".bad"), c.mode);
+        }
+        // The user's own next start reads what root saved and saves over it.
+        const std::optional<int> user = waitStatusWithin([&] {
+            if (::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                return 99;
+            if (sendTo(prefsFile()) != "root's choice")
+                return 1;
+            return session("the user's choice").isEmpty() && sendTo(prefsFile()) == "the user's choice" ? 0 : 2;
+        });
+        ASSERT_TRUE(user.has_value());
+        EXPECT_TRUE(WIFEXITED(*user) && WEXITSTATUS(*user) == 0) << "99: not the user; 1: not read; 2: not saved";
+    }
+    ::umask(savedMask);
 }

@@ -100,6 +100,13 @@ public:
             (void)seteuid(0);
         chmod(folder_.constData(), 0755);
     }
+    // Prepares a file of the user's in a folder the guard is to make unwritable: `home` is made
+    // reachable and, when the tests run as root, `file` is given to the user the guard runs as.
+    static bool prepareUsersFile(const QString &home, const QString &file)
+    {
+        const auto byName = [](const QString &path) { return path.toLocal8Bit(); };
+        return chmod(byName(home).constData(), 0755) == 0 && (geteuid() != 0 || chown(byName(file).constData(), 65534, 65534) == 0);
+    }
     // False when nothing could stop this process from writing there (root without seteuid).
     bool effective() const
     {

@@ -1,6 +1,7 @@
 // The version file: its build rule, taking it, the transfer that writes it, and the main
 // window's start-up poll over it.
 #include "support/AppFixture.h"
+#include "support/SpecialFiles.h"
 
 #include "LocalHttpServer.h"
 #include "update/URLAccess.h"
@@ -10,6 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <unistd.h>
 
 namespace {
 void putVersionFile(const QByteArray &bytes)
@@ -69,6 +77,54 @@ TEST_F(VersionFileTest, TakingReadsTheFileAsSingleBytesAndDeletesIt)
     EXPECT_EQ(taken->text.size(), VersionFile::MaximumShownSize);
     EXPECT_EQ(taken->build, 70829);
     EXPECT_FALSE(QFile::exists(VersionFile::path()));
+}
+
+// What else than a file can lie at the version file's name is no version file: it is taken as no file
+// yet and left where it is. A pipe there used to freeze the window at the start-up check or the
+// update window's poll (the close box and SIGTERM went unheard until something wrote to the pipe);
+// the update window's Close deleted whatever was there.
+TEST_F(VersionFileTest, WhatIsNoFileAtTheNameIsNoVersionFileAndStays)
+{
+    using namespace std::chrono_literals;
+    const QString at = VersionFile::path();
+    const QString file = writeFile("elsewhere/version.txt", "2.0.2 build 070828");
+    const struct {
+        const char *name;
+        std::function<bool()> make; // false: this case cannot be made here
+    } cases[] = {
+        {"a pipe", [&] { return SpecialFiles::makePipe(at); }},
+        {"a link to a pipe", [&] { return SpecialFiles::makePipe(path("elsewhere/pipe")) && QFile::link(path("elsewhere/pipe"), at); }},
+        {"a link to a file", [&] { return QFile::link(file, at); }},
+        {"a folder", [&] { return QDir().mkpath(at); }},
+        {"a device", [&] { return SpecialFiles::makeDevice(at, SpecialFiles::Device::Zero); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("elsewhere/")).removeRecursively();
+        writeFile("elsewhere/version.txt", "2.0.2 build 070828");
+        if (!c.make()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can make it\n";
+            continue;
+        }
+        const QString before = SpecialFiles::listing(home());
+        std::future<std::optional<VersionFile::Contents>> taken = std::async(std::launch::async, VersionFile::take);
+        const bool ended = taken.wait_for(30s) == std::future_status::ready;
+        if (!ended) {
+            // A reader waiting for a pipe's writer is let go, so that the test can end.
+            const int writer = ::open(QFile::encodeName(at).constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+        }
+        ASSERT_TRUE(ended) << "the version file's reader waited";
+        EXPECT_FALSE(taken.get().has_value());
+        VersionFile::discard();
+        EXPECT_EQ(SpecialFiles::listing(home()), before);
+        QFile::remove(at);
+        QDir(at).removeRecursively();
+    }
+    // A file is taken and deleted; one still lying there when the update window closes is deleted.
+    putVersionFile("2.0.2 build 070828");
+    VersionFile::discard();
+    EXPECT_FALSE(QFileInfo::exists(at));
 }
 
 TEST_F(VersionFileTest, TheTransferWritesTheFileOnlyWhenItSucceeds)

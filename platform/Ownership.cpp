@@ -1,0 +1,29 @@
+#include "platform/Ownership.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Ownership {
+
+std::optional<Owner> ofNewIn(const struct stat &folder)
+{
+    if (::geteuid() != 0 || folder.st_uid == 0)
+        return std::nullopt;
+    return Owner{folder.st_uid, folder.st_gid};
+}
+
+std::optional<Owner> ofNewIn(int folderFd)
+{
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return std::nullopt;
+    return ofNewIn(folder);
+}
+
+bool give(int fd, const Owner &owner)
+{
+    // The empty path names the descriptor itself, whatever kind it is.
+    return ::fchownat(fd, "", owner.user, owner.group, AT_EMPTY_PATH) == 0;
+}
+
+} // namespace Ownership

@@ -1,0 +1,81 @@
+#include "platform/PrivateFolder.h"
+
+#include "platform/FolderMaking.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder, opened only to be named and looked at; a link at its name is refused.
+constexpr int kOpenFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString whyNotOpened(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("does not exist");
+    case ENOTDIR:
+    case ELOOP:
+        return QStringLiteral("is not a folder");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+} // namespace
+
+PrivateFolder::PrivateFolder(QString path, Descriptor fd, QString problem)
+    : path_(std::move(path)), fd_(std::move(fd)), problem_(std::move(problem))
+{
+}
+
+PrivateFolder PrivateFolder::checked(const QString &path, int fd)
+{
+    if (fd < 0)
+        return {path, {}, whyNotOpened(errno)};
+    Descriptor folder(fd);
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {path, {}, QStringLiteral("is not a folder")};
+    if (info.st_uid != ::geteuid())
+        return {path, {}, QStringLiteral("belongs to user %1").arg(info.st_uid)};
+    if ((info.st_mode & 07777) != 0700)
+        return {path, {}, QStringLiteral("has mode %1, not 0700").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))};
+    return {path, std::move(folder), {}};
+}
+
+PrivateFolder PrivateFolder::open(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return {path, {}, QStringLiteral("is not an absolute path")};
+    return checked(path, ::open(QFile::encodeName(path).constData(), kOpenFolder));
+}
+
+PrivateFolder PrivateFolder::make(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(clean) || clean == QLatin1String("/"))
+        return open(clean);
+    const QFileInfo info(clean);
+    const Descriptor parent = FolderMaking::openPath(info.path());
+    if (!parent.isOpen())
+        return open(clean);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    ::mkdirat(parent.get(), name.constData(), 0700); // an existing one is checked as it is
+    return checked(clean, ::openat(parent.get(), name.constData(), kOpenFolder));
+}
+
+QString PrivateFolder::reach(const QString &name) const
+{
+    if (isOpen() && ::access("/proc/self/fd", X_OK) == 0)
+        return QStringLiteral("/proc/self/fd/%1/%2").arg(fd_.get()).arg(name);
+    return QDir(path_).filePath(name);
+}
