@@ -10,6 +10,7 @@
 #include "app/Version.h"
 #include "jobs/ExportFile.h"
 #include "platform/FolderClearing.h"
+#include "platform/FolderMaking.h"
 #include "platform/Numbers.h"
 #include "engine/FileKind.h"
 #include "platform/SpecialFolders.h"
@@ -140,7 +141,7 @@ void App::Event_Open()
     state_.setShowsPreview(true);
 
     const QString output = DefaultOutputFolder();
-    QDir().mkpath(output);
+    FolderMaking::makePath(output);
     if (Keys::readBoolean(root(), Keys::ClearAtStartup) && QFileInfo(output).isDir())
         FolderClearing::clearDirectFiles(output);
 
