@@ -8,6 +8,7 @@
 #include "engine/PixelLimits.h"
 #include "engine/PngChunks.h"
 #include "EngineTestSupport.h"
+#include "PictureFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -44,19 +45,13 @@ QByteArray withFrame(QByteArray bytes, QSize size, int sampling = 0)
     return {};
 }
 
-// A GIF (two colours) whose logical screen is `screen`, and whose first frame claims `frame`
-// (holding one pixel), to be restored when it is disposed of when `restored`.
+// A GIF whose logical screen is `screen` and whose first frame, white, covers `frame`, to be
+// restored when it is disposed of when `restored`.
 QByteArray gif(QSize screen, QSize frame = {1, 1}, bool restored = false)
 {
-    QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                     ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
-    qToLittleEndian<quint16>(quint16(screen.width()), bytes.data() + 6);
-    qToLittleEndian<quint16>(quint16(screen.height()), bytes.data() + 8);
-    qToLittleEndian<quint16>(quint16(frame.width()), bytes.data() + 24);
-    qToLittleEndian<quint16>(quint16(frame.height()), bytes.data() + 26);
-    if (restored)
-        bytes.insert(19, QByteArray("\x21\xf9\x04\x0c\x00\x00\x00\x00", 8));   // disposal 3
-    return bytes;
+    QImage white(frame, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return PictureFiles::gif(white, screen, restored ? 3 : 0);
 }
 
 // A PNG chunk: its length (or `claimed`), type, data and checksum.

@@ -63,7 +63,7 @@ QByteArray withPngSize(QByteArray png, QSize size)
     return png;
 }
 
-QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+QByteArray orientationExif(int orientation)
 {
     // Big-endian TIFF header, one IFD with one SHORT entry (0x0112), no next IFD.
     QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
@@ -73,6 +73,12 @@ QByteArray withOrientation(const QByteArray &jpeg, int orientation)
     tiff += char(orientation);
     tiff += QByteArray(2, '\0');
     tiff += QByteArray(4, '\0');
+    return tiff;
+}
+
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    const QByteArray tiff = orientationExif(orientation);
     QByteArray app1("\xff\xe1", 2);
     const int length = 2 + 6 + int(tiff.size());
     app1 += char(length >> 8);

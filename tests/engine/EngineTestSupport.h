@@ -26,6 +26,9 @@ QString writeFile(const QString &path, const QByteArray &bytes);
 // PNG data whose image header gives another width and height, with its checksum made again.
 QByteArray withPngSize(QByteArray png, QSize size);
 
+// EXIF data (a big-endian TIFF structure) holding only the orientation tag (1..8).
+QByteArray orientationExif(int orientation);
+
 // JPEG data with an EXIF APP1 segment holding only the orientation tag (1..8).
 QByteArray withOrientation(const QByteArray &jpeg, int orientation);
 
