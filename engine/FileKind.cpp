@@ -45,13 +45,9 @@ QString fileKindText(const QString &path)
         return QStringLiteral("Folder");
     if (!info.exists())
         return {};
-    const PictureFile file = pictureFileOf(path);
-    if (file == PictureFile::Pdf)
+    if (pictureFileOf(path) == PictureFile::Pdf)
         return kPdfKind;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    if (file != PictureFile::Picture && type.inherits(QStringLiteral("application/pdf")))
-        return kPdfKind;
-    return type.comment();
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).comment();
 }
 
 bool isPdfKind(const QString &kind)

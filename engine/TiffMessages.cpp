@@ -22,11 +22,11 @@ void write(const char *kind, const char *module, const char *format, va_list arg
 {
     if (count.lines >= kMaxTiffMessageLines)
         return;
-    ++count.lines;
+    const bool last = ++count.lines == kMaxTiffMessageLines;
     char message[512];
     std::vsnprintf(message, sizeof message, format, arguments);
-    std::fprintf(stderr, "%s%s%s%s: %s\n", count.file.constData(), count.file.isEmpty() ? "" : ": ", kind,
-                 module ? module : "libtiff", message);
+    std::fprintf(stderr, "lumencrafter2: %s%s%s%s: %s%s\n", count.file.constData(), count.file.isEmpty() ? "" : ": ",
+                 kind, module ? module : "libtiff", message, last ? " (further messages of this file dropped)" : "");
 }
 
 void warning(const char *module, const char *format, va_list arguments) { write("warning: ", module, format, arguments); }

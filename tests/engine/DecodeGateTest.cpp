@@ -15,13 +15,15 @@
 #include <QPainter>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 
 using namespace Engine;
 
 namespace {
+
+using TestPictures::pngChunk;
+using TestPictures::withPngChunk;
 
 QByteArray jpeg(const QImage &image, bool progressive) { return TestPictures::encodeJpeg(image, progressive); }
 
@@ -52,26 +54,6 @@ QByteArray gif(QSize screen, QSize frame = {1, 1}, bool restored = false)
     QImage white(frame, QImage::Format_RGB32);
     white.fill(Qt::white);
     return PictureFiles::gif(white, screen, restored ? 3 : 0);
-}
-
-// A PNG chunk: its length (or `claimed`), type, data and checksum.
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data, std::optional<quint32> claimed = {})
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(claimed.value_or(quint32(data.size())), chunk.data());
-    chunk += type + data;
-    QByteArray checksum(4, '\0');
-    const QByteArray covered = type + data;
-    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(covered.constData()), uInt(covered.size()))),
-                          checksum.data());
-    return chunk + checksum;
-}
-
-// The PNG with a chunk put before its first image data chunk, or before its end.
-QByteArray withPngChunk(QByteArray png, const QByteArray &chunk, bool afterImageData = false)
-{
-    png.insert((afterImageData ? png.lastIndexOf("IEND") : png.indexOf("IDAT")) - 4, chunk);
-    return png;
 }
 
 // An icon file whose one picture is `png`; its directory says 256 x 256.

@@ -54,6 +54,24 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data, std::optional<quint32> claimed)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(claimed.value_or(quint32(data.size())), chunk.data());
+    chunk += type + data;
+    QByteArray checksum(4, '\0');
+    const QByteArray covered = type + data;
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(covered.constData()), uInt(covered.size()))),
+                          checksum.data());
+    return chunk + checksum;
+}
+
+QByteArray withPngChunk(QByteArray png, const QByteArray &chunk, bool afterImageData)
+{
+    png.insert((afterImageData ? png.lastIndexOf("IEND") : png.indexOf("IDAT")) - 4, chunk);
+    return png;
+}
+
 QByteArray withPngSize(QByteArray png, QSize size)
 {
     qToBigEndian<quint32>(quint32(size.width()), png.data() + 16);

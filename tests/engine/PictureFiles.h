@@ -16,7 +16,8 @@ namespace PictureFiles {
 // covered when it is disposed of.
 QByteArray gif(const QImage &frame, QSize screen = QSize(), int disposal = 0);
 
-// The first picture's LZW data of a GIF made by gif(), and where they begin.
+// Where the sub-blocks of the first picture's LZW data begin (the first one's size byte) in a GIF
+// made by gif(); its frame's height lies four bytes before.
 qsizetype gifImageData(const QByteArray &gif);
 
 // An uncompressed true-colour TGA of 16 (5-5-5, the top bit set where alpha is at least half),
