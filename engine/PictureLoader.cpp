@@ -80,6 +80,15 @@ QImage readStored(QFile &file, const SourcePicture &source, const DecodePlan &pl
     return reader.read();
 }
 
+// The texts a reader takes from the file (a PNG's text chunks) are let go as soon as the picture
+// is decoded: nothing here writes them, and a kept watermark picture would hold them for the
+// session (300 MB for a 1 x 1 picture with 158 MB of text). Their keys are short.
+void dropTexts(QImage &picture)
+{
+    for (const QString &key : picture.textKeys())
+        picture.setText(key, QString());
+}
+
 // The source of a file whose format the reader recognised, with the needs read from its header.
 // The reader is asked only for what the header reading did not give.
 std::optional<SourcePicture> probedAs(const QString &path, const QByteArray &format,
@@ -149,7 +158,9 @@ QImage decodePicture(const SourcePicture &source, QSize target, QFile &file)
     std::optional<TiffMessages> messages;
     if (source.format == "tiff")
         messages.emplace(source.path);
-    QImage image = transformed(readStored(file, source, plan), source.transformation);
+    QImage image = readStored(file, source, plan);
+    dropTexts(image);
+    image = transformed(std::move(image), source.transformation);
     // A picture of another size than its header gave was not what the gate counted.
     if (image.isNull() || image.size() != (plan.reduce ? target : source.upright))
         return {};

@@ -11,6 +11,12 @@ namespace {
 
 // The reading of one datastream; what it holds outlives a jump out of libpng.
 struct PngRead {
+    PngRead(QIODevice &from, qint64 bytes)
+        : device(from)
+        , left(bytes)
+    {
+    }
+
     QIODevice &device;
     qint64 left;   // bytes of the datastream not read yet
     png_structp png = nullptr;
@@ -86,7 +92,7 @@ QImage readPng(QIODevice &device, PngStream stream)
 {
     if (!device.seek(stream.offset))
         return {};
-    PngRead read {device, stream.bytes};
+    PngRead read(device, stream.bytes);
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info || !decode(read))

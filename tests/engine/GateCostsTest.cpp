@@ -44,8 +44,8 @@ class GateCostsTest : public TempHome {};
 // The reader keeps every text chunk, about six times over (a 1 x 1 picture with 20 text chunks of
 // 7.9 MB took 795 MB; six such files at once reached 2.7 GB against a 256 MB budget), and a
 // compressed text at its inflated size (8 MB from 8 KB): all of it counts in what the decode holds.
-// Beyond the bound the picture is refused, by its header before the image data, at its decode
-// after them.
+// Beyond the bound the picture is refused before anything is decoded. The decoded picture keeps
+// none of the texts (a kept watermark picture held them for the session).
 TEST_F(GateCostsTest, PngTextsCountTogetherAtTheirInflatedSize)
 {
     const QByteArray uncompressed = TestPictures::pngChunk("iTXt", "Comment" + QByteArray("\0\0\0en\0Comment\0", 14) + QByteArray(MB, 'a'));
@@ -69,7 +69,10 @@ TEST_F(GateCostsTest, PngTextsCountTogetherAtTheirInflatedSize)
         EXPECT_EQ(source->storedSize, QSize(1, 1));
         EXPECT_GE(decodeBytes(*source), kPngHeldCopies * c.counted);
         EXPECT_LE(decodeBytes(*source), kPngHeldCopies * (c.counted + 8 * MB));
-        EXPECT_EQ(decodePicture(*source).isNull(), c.refused);
+        const QImage decoded = decodePicture(*source);
+        EXPECT_EQ(decoded.isNull(), c.refused);
+        for (const QString &key : decoded.textKeys())
+            EXPECT_TRUE(decoded.text(key).isEmpty()) << key.toStdString();
     }
 }
 

@@ -175,20 +175,24 @@ QByteArray webpWithOrientation(const QByteArray &webp, int orientation, bool pre
     const auto chunk = [](const char *type, const QByteArray &data) {
         return QByteArray(type, 4) + littleEndian32(quint32(data.size())) + data + QByteArray(data.size() % 2, '\0');
     };
-    // The picture's size from its VP8 or VP8L chunk, for the extended header.
-    const QByteArray image = webp.mid(12);
-    const auto *data = reinterpret_cast<const uchar *>(image.constData() + 8);
-    QSize size;
-    if (image.startsWith("VP8L")) {
-        const quint32 bits = qFromLittleEndian<quint32>(data + 1);
-        size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
+    const QByteArray exif = chunk("EXIF", (prefixed ? QByteArray("Exif\0\0", 6) : QByteArray()) + TestPictures::orientationExif(orientation));
+    QByteArray chunks = webp.mid(12);
+    if (chunks.startsWith("VP8X")) {
+        chunks[8] = char(chunks[8] | 0x08);   // EXIF data follow
     } else {
-        size = QSize(qFromLittleEndian<quint16>(data + 6) & 0x3fff, qFromLittleEndian<quint16>(data + 8) & 0x3fff);
+        // The picture's size from its VP8 or VP8L chunk, for the extended header.
+        const auto *data = reinterpret_cast<const uchar *>(chunks.constData() + 8);
+        QSize size;
+        if (chunks.startsWith("VP8L")) {
+            const quint32 bits = qFromLittleEndian<quint32>(data + 1);
+            size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
+        } else {
+            size = QSize(qFromLittleEndian<quint16>(data + 6) & 0x3fff, qFromLittleEndian<quint16>(data + 8) & 0x3fff);
+        }
+        const auto side = [](int length) { return littleEndian32(quint32(length - 1)).left(3); };
+        chunks = chunk("VP8X", QByteArray("\x08\0\0\0", 4) + side(size.width()) + side(size.height())) + chunks;
     }
-    const auto side = [](int length) { return littleEndian32(quint32(length - 1)).left(3); };
-    const QByteArray header = QByteArray("\x08\0\0\0", 4) + side(size.width()) + side(size.height());   // EXIF data follow
-    const QByteArray exif = (prefixed ? QByteArray("Exif\0\0", 6) : QByteArray()) + TestPictures::orientationExif(orientation);
-    const QByteArray body = "WEBP" + chunk("VP8X", header) + image + chunk("EXIF", exif);
+    const QByteArray body = "WEBP" + chunks + exif;
     return "RIFF" + littleEndian32(quint32(body.size())) + body;
 }
 

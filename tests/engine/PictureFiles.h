@@ -39,8 +39,8 @@ struct Tiff {
 };
 bool writeTiff(const QString &path, const Tiff &tiff, QSize size, const std::function<int(int x, int y, int s)> &value);
 
-// A WebP file (as Qt writes it: one VP8 or VP8L chunk) made an extended one with an EXIF chunk
-// that holds only the orientation tag, after "Exif\0\0" when `prefixed`.
+// A WebP file as Qt writes it (one VP8 or VP8L chunk, or an extended file) made an extended one
+// with an EXIF chunk that holds only the orientation tag, after "Exif\0\0" when `prefixed`.
 QByteArray webpWithOrientation(const QByteArray &webp, int orientation, bool prefixed);
 
 // A bitmap of 8 bits a pixel, its palette `colours`, whose pixel data are `data` compressed
