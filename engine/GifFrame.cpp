@@ -25,9 +25,12 @@ public:
         reset();
     }
 
-    // Feeds one byte of image data; false once a code is one no table holds.
+    // Feeds one byte of image data; false once a code is one no table holds. Bytes after the end
+    // code are passed over.
     bool feed(int byte)
     {
+        if (ended_)
+            return true;
         bits_ |= quint32(byte) << held_;
         held_ += 8;
         while (held_ >= codeBits_ && !ended_) {

@@ -135,6 +135,7 @@ TEST_F(WholePictureTest, GifFramesAreWholeWhenTheirCodesGiveEveryPixel)
     } cases[] = {
         {"whole", whole, true},
         {"no trailer", whole.chopped(1), true},
+        {"data after the end code", whole.chopped(2) + '\x10' + QByteArray(16, '\xff') + whole.right(2), true},
         {"no empty sub-block", whole.chopped(2), false},
         {"codes for fewer pixels than the frame", shortFrame, false},
         {"a code no table holds", badCode, false},
