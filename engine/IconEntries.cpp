@@ -160,7 +160,8 @@ public:
     {
     }
 
-    // The entries in the reader's order; none when a block header is damaged.
+    // The entries in the reader's order; none when a block header is damaged or the file holds more
+    // than kMaxIcnsEntries blocks.
     std::optional<std::vector<IcnsBlock>> entries()
     {
         const std::optional<IcnsBlock> top = blockAt(0, file_.size());
@@ -169,7 +170,7 @@ public:
         const qint64 end = top->bytes + 8;
         for (qint64 at = 8; at < end;) {
             const std::optional<IcnsBlock> block = blockAt(at, end);
-            if (!block || overflowed_)
+            if (!block)
                 return std::nullopt;
             if (block->type == "TOC ") {
                 if (tableOfContents(*block, end))
@@ -243,7 +244,7 @@ private:
     {
         for (qint64 at = outer.data; at < outer.data + outer.bytes;) {
             const std::optional<IcnsBlock> inner = blockAt(at, outer.data + outer.bytes);
-            if (!inner || overflowed_)
+            if (!inner)
                 return;
             add(*inner);
             at = inner->data + inner->bytes;
