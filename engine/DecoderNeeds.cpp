@@ -1,9 +1,14 @@
 #include "engine/DecoderNeeds.h"
 
+#include "engine/BmpHeader.h"
 #include "engine/IconEntries.h"
 #include "engine/JpegFrame.h"
+#include "engine/Orientation.h"
 #include "engine/PngChunks.h"
+#include "engine/PngReader.h"
+#include "engine/TgaReader.h"
 #include "engine/TiffDirectory.h"
+#include "engine/TiffReader.h"
 
 #include <QFile>
 #include <QList>
@@ -11,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Engine {
@@ -22,6 +28,8 @@ qint64 saturatedBytes(double bytes) { return bytes < double(qint64(1) << 62) ? q
 
 qint64 pixelsOf(QSize size) { return qint64(size.width()) * size.height(); }
 
+constexpr quint64 kIntMax = quint64(std::numeric_limits<int>::max());
+
 DecoderNeeds pictureOf(int bits)
 {
     DecoderNeeds needs;
@@ -31,9 +39,9 @@ DecoderNeeds pictureOf(int bits)
 
 // A grey JPEG is decoded to one byte a pixel, any other to 32 bits; a progressive or multi-scan
 // one holds every coefficient beside it.
-std::optional<DecoderNeeds> jpegNeeds(QFile &file)
+std::optional<DecoderNeeds> jpegNeeds(QIODevice &file)
 {
-    const std::optional<JpegFrame> frame = readJpegFrame(file.fileName());
+    const std::optional<JpegFrame> frame = readJpegFrame(file);
     if (!frame)
         return std::nullopt;
     DecoderNeeds needs = pictureOf(frame->components == 1 ? 8 : 32);
@@ -41,20 +49,26 @@ std::optional<DecoderNeeds> jpegNeeds(QFile &file)
     return needs;
 }
 
-std::optional<DecoderNeeds> pngNeeds(QFile &file)
+// The size is read here: the reader reads every chunk before the image data (and takes their
+// texts into memory) to tell it. No orientation: the reader reads none.
+std::optional<DecoderNeeds> pngNeeds(QIODevice &file)
 {
     const PngStream stream{0, file.size()};
     const std::optional<PngHeader> header = readPngHeader(file, stream);
     if (!header)
         return std::nullopt;
-    DecoderNeeds needs = pictureOf(pngPictureBits(*header));
+    DecoderNeeds needs = pictureOf(pngDecodedBits(*header));
+    needs.buffers = kPngHeldCopies * header->keptBeforeImageData;
+    needs.size = header->size;
+    needs.transformation = QImageIOHandler::TransformationNone;
+    needs.decoder = pngIsDecodedHere(*header) ? PictureDecoder::Png : PictureDecoder::Reader;
     needs.png = stream;
     return needs;
 }
 
 // The picture is the logical screen (or, for a screen of no size, what the first frame covers),
 // and a copy of what the first frame covers when that frame is to be undone.
-std::optional<DecoderNeeds> gifNeeds(QFile &file)
+std::optional<DecoderNeeds> gifNeeds(QIODevice &file)
 {
     const QByteArray head = file.read(13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
@@ -123,29 +137,35 @@ int tiffPictureBits(quint64 photometric, quint64 bits, quint64 samples, bool flo
     return 32;
 }
 
-// The picture Qt's TIFF reader fills, and the strips or tiles libtiff holds beside it: the
-// reader takes grey, palette and 16-bit pictures row by row (a strip stored compressed is read
-// whole first), and the others through libtiff's RGBA reader, which decodes a strip or tile at a
-// time. A single uncompressed strip is read in small pieces.
-std::optional<DecoderNeeds> tiffNeeds(QFile &file)
+// The picture Qt's TIFF reader or the decoder here fills, and the strips or tiles libtiff holds
+// beside it: Qt's reader takes grey, palette and 16-bit pictures row by row (a strip stored
+// compressed is read whole first), and the others through libtiff's RGBA reader, which decodes a
+// strip or tile (of every plane) at a time, as the decoder here does. A single uncompressed strip
+// is read in small pieces. The size and orientation are read here: Qt's reader would have libtiff
+// read the whole directory, every message of a damaged one written, to tell them.
+std::optional<DecoderNeeds> tiffNeeds(QIODevice &file)
 {
     enum Tag : quint16 {
         Width = 256, Height = 257, BitsPerSample = 258, Compression = 259, Photometric = 262, StripOffsets = 273,
-        SamplesPerPixel = 277, RowsPerStrip = 278, PlanarConfiguration = 284, TileWidth = 322, TileHeight = 323,
-        SampleFormat = 339,
+        Orientation = 274, SamplesPerPixel = 277, RowsPerStrip = 278, PlanarConfiguration = 284, TileWidth = 322,
+        TileHeight = 323, SampleFormat = 339,
     };
-    TiffDirectory directory(file, {Width, Height, BitsPerSample, Compression, Photometric, StripOffsets, SamplesPerPixel,
-                                   RowsPerStrip, PlanarConfiguration, TileWidth, TileHeight, SampleFormat});
+    TiffDirectory directory(file, {Width, Height, BitsPerSample, Compression, Photometric, StripOffsets, Orientation,
+                                   SamplesPerPixel, RowsPerStrip, PlanarConfiguration, TileWidth, TileHeight, SampleFormat});
     if (!directory.read())
         return std::nullopt;
     const std::optional<quint64> width = directory.value(Width);
     const std::optional<quint64> height = directory.value(Height);
-    if (!width || !height)
+    if (!width || !height || *width > kIntMax || *height > kIntMax)
         return std::nullopt;
     const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
     const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
-    const int pictureBits = tiffPictureBits(directory.value(Photometric).value_or(0), bits, samples,
-                                            directory.value(SampleFormat) == 3u);
+    const TiffLayout layout{directory.value(Photometric).value_or(0), bits, directory.value(SampleFormat).value_or(1),
+                            directory.value(PlanarConfiguration).value_or(1)};
+    const TiffDecoder decoder = tiffDecoder(layout);
+    if (decoder == TiffDecoder::Refused)
+        return std::nullopt;
+    const int pictureBits = decoder == TiffDecoder::Here ? 32 : tiffPictureBits(layout.photometric, bits, samples, layout.sampleFormat == 3u);
     const bool rowByRow = pictureBits != 32;
 
     const std::optional<quint64> tileWidth = directory.value(TileWidth);
@@ -160,23 +180,39 @@ std::optional<DecoderNeeds> tiffNeeds(QFile &file)
     const qint64 decoded = tiled || (!rowByRow && !inPieces) ? block : 0;
     DecoderNeeds needs = pictureOf(pictureBits);
     needs.buffers = stored + decoded;
+    needs.size = QSize(int(*width), int(*height));
+    needs.transformation = orientationTransformation(directory.value(Orientation).value_or(1));
+    needs.decoder = decoder == TiffDecoder::Here ? PictureDecoder::Tiff : PictureDecoder::Reader;
     return needs;
 }
 
 // The bits per pixel of the bitmap header: Qt keeps 1-bit and 4- or 8-bit pictures as they are.
-std::optional<DecoderNeeds> bmpNeeds(QFile &file)
+// The size is the header's: Qt's reader gives none for a picture stored top-down (a negative
+// height), though it decodes it.
+std::optional<DecoderNeeds> bmpNeeds(QIODevice &file)
 {
-    const QByteArray head = file.read(30);
-    if (head.size() < 30 || !head.startsWith("BM"))
+    const std::optional<BmpHeader> header = readBmpHeader(file);
+    if (!header)
         return std::nullopt;
-    const auto *info = reinterpret_cast<const uchar *>(head.constData() + 14);
-    const int bits = qFromLittleEndian<quint32>(info) == 12 ? qFromLittleEndian<quint16>(info + 10)
-                                                             : qFromLittleEndian<quint16>(info + 14);
-    return pictureOf(bits >= 16 ? 32 : bits > 1 ? 8 : 1);
+    DecoderNeeds needs = pictureOf(header->bits >= 16 ? 32 : header->bits > 1 ? 8 : 1);
+    needs.size = header->size;
+    return needs;
+}
+
+// Decoded here, row by row into the picture.
+std::optional<DecoderNeeds> tgaNeeds(QIODevice &file)
+{
+    const std::optional<TgaHeader> header = readTgaHeader(file);
+    if (!header)
+        return std::nullopt;
+    DecoderNeeds needs = pictureOf(32);
+    needs.size = header->size;
+    needs.decoder = PictureDecoder::Tga;
+    return needs;
 }
 
 // The values line "width height colours characters": up to 256 colours Qt keeps a palette.
-std::optional<DecoderNeeds> xpmNeeds(QFile &file)
+std::optional<DecoderNeeds> xpmNeeds(QIODevice &file)
 {
     const QByteArray head = file.read(4096);
     const qsizetype open = head.indexOf('"');
@@ -188,53 +224,79 @@ std::optional<DecoderNeeds> xpmNeeds(QFile &file)
     return pictureOf(colours > 0 && colours <= 256 ? 8 : 32);
 }
 
+// The most chunks walked looking for a WebP file's EXIF data, which follow its picture (all its
+// frames, for an animation).
+constexpr int kMaxWebpChunks = 4096;
+
+// The orientation of a WebP file's EXIF chunk (a TIFF structure, after "Exif\0\0" in some
+// files) at `data`.
+QImageIOHandler::Transformations webpOrientation(QIODevice &file, qint64 data)
+{
+    constexpr quint16 kOrientation = 274;
+    const qint64 base = file.seek(data) && file.read(6) == QByteArrayLiteral("Exif\0\0") ? data + 6 : data;
+    TiffDirectory exif(file, {kOrientation}, base);
+    return exif.read() ? orientationTransformation(exif.value(kOrientation).value_or(1)) : QImageIOHandler::TransformationNone;
+}
+
 // The decoder reads the whole file into memory. A lossless picture is decoded through a 32-bit
 // plane of its own, a lossy one with transparency through an 8-bit one. An animation's first
 // frame (counted lossless) is composed on a screen the reader keeps beside the picture it gives.
-// The size is read here: Qt's reader reads a whole animation and makes its screen to tell it.
-std::optional<DecoderNeeds> webpNeeds(QFile &file)
+// The size is read here: Qt's reader reads a whole animation and makes its screen to tell it. So
+// is the orientation of the file's EXIF data, which Qt's reader ignores.
+std::optional<DecoderNeeds> webpNeeds(QIODevice &file)
 {
     const QByteArray head = file.read(12);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
         return std::nullopt;
     QSize size;
     bool alpha = false;
-    for (qint64 at = 12;;) {
+    bool exif = false;
+    std::optional<DecoderNeeds> needs;
+    const auto planes = [&](int bytesPerPixel) {
+        DecoderNeeds found;
+        found.buffers = file.size() + bytesPerPixel * pixelsOf(size);
+        found.size = size;
+        found.transformation = QImageIOHandler::TransformationNone;
+        return found;
+    };
+    qint64 at = 12;
+    for (int chunks = 0; chunks < kMaxWebpChunks; ++chunks) {
         if (!file.seek(at))
-            return std::nullopt;
+            break;
         const QByteArray chunk = file.read(8 + 10);
         if (chunk.size() < 8 + 10)
-            return std::nullopt;
+            break;
         const QByteArray type = chunk.left(4);
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData() + 8);
-        const auto planes = [&](int bytesPerPixel) {
-            DecoderNeeds needs;
-            needs.buffers = file.size() + bytesPerPixel * pixelsOf(size);
-            needs.size = size;
-            return needs;
-        };
-        if (type == "VP8 ") {
+        if (needs) {
+            if (type == "EXIF") {
+                needs->transformation = webpOrientation(file, at + 8);
+                break;
+            }
+        } else if (type == "VP8 ") {
             if (!size.isValid())
                 size = QSize(qFromLittleEndian<quint16>(data + 6) & 0x3fff, qFromLittleEndian<quint16>(data + 8) & 0x3fff);
-            return planes(alpha ? 1 : 0);
-        }
-        if (type == "VP8L") {
+            needs = planes(alpha ? 1 : 0);
+        } else if (type == "VP8L") {
             if (!size.isValid()) {
                 const quint32 bits = qFromLittleEndian<quint32>(data + 1);
                 size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
             }
-            return planes(4);
-        }
-        if (type == "VP8X") {
+            needs = planes(4);
+        } else if (type == "VP8X") {
             const auto side = [data](int at) { return int(data[at] | data[at + 1] << 8 | data[at + 2] << 16) + 1; };
             size = QSize(side(4), side(7));
             alpha = data[0] & 0x10;
+            exif = data[0] & 0x08;
             if (data[0] & 0x02)
-                return planes(4 + 4);
+                needs = planes(4 + 4);
         }
+        if (needs && !exif)
+            break;
         const qint64 bytes = qFromLittleEndian<quint32>(chunk.constData() + 4);
         at += 8 + bytes + bytes % 2;   // chunks are padded to an even length
     }
+    return needs;
 }
 
 std::optional<DecoderNeeds> iconNeeds(const std::optional<IconPicture> &picture)
@@ -245,35 +307,41 @@ std::optional<DecoderNeeds> iconNeeds(const std::optional<IconPicture> &picture)
     needs.size = picture->size;
     needs.buffers = picture->held;
     needs.png = picture->png;
+    needs.decoder = picture->pngDecodedHere ? PictureDecoder::Png : PictureDecoder::Reader;
     return needs;
 }
 
-std::optional<DecoderNeeds> icoNeeds(QFile &file) { return iconNeeds(readIcoPicture(file)); }
-std::optional<DecoderNeeds> icnsNeeds(QFile &file) { return iconNeeds(readIcnsPicture(file)); }
-std::optional<DecoderNeeds> oneBit(QFile &) { return pictureOf(1); }
-std::optional<DecoderNeeds> oneByte(QFile &) { return pictureOf(8); }
-std::optional<DecoderNeeds> refused(QFile &) { return std::nullopt; }
+std::optional<DecoderNeeds> icoNeeds(QIODevice &file) { return iconNeeds(readIcoPicture(file)); }
+std::optional<DecoderNeeds> icnsNeeds(QIODevice &file) { return iconNeeds(readIcnsPicture(file)); }
+std::optional<DecoderNeeds> oneBit(QIODevice &) { return pictureOf(1); }
+std::optional<DecoderNeeds> oneByte(QIODevice &) { return pictureOf(8); }
+std::optional<DecoderNeeds> refused(QIODevice &) { return std::nullopt; }
 
-using Reader = std::optional<DecoderNeeds> (*)(QFile &file);
+using Reader = std::optional<DecoderNeeds> (*)(QIODevice &file);
 
 constexpr std::pair<const char *, Reader> kReaders[] = {
     {"jpeg", jpegNeeds}, {"png", pngNeeds},  {"gif", gifNeeds},   {"tiff", tiffNeeds}, {"bmp", bmpNeeds},
-    {"xpm", xpmNeeds},   {"webp", webpNeeds}, {"ico", icoNeeds},  {"icns", icnsNeeds}, {"pbm", oneBit},
-    {"xbm", oneBit},     {"wbmp", oneBit},   {"pgm", oneByte},    {"mng", refused},
+    {"xpm", xpmNeeds},   {"webp", webpNeeds}, {"ico", icoNeeds},  {"icns", icnsNeeds}, {"tga", tgaNeeds},
+    {"pbm", oneBit},     {"xbm", oneBit},     {"wbmp", oneBit},   {"pgm", oneByte},    {"mng", refused},
 };
 
 } // namespace
 
 std::optional<DecoderNeeds> readDecoderNeeds(const QString &path, const QByteArray &format)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return readDecoderNeeds(file, format);
+}
+
+std::optional<DecoderNeeds> readDecoderNeeds(QIODevice &file, const QByteArray &format)
+{
     const auto reader = std::find_if(std::begin(kReaders), std::end(kReaders),
                                      [&format](const auto &entry) { return format == entry.first; });
     if (reader == std::end(kReaders))
         return DecoderNeeds{};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    return reader->second(file);
+    return file.seek(0) ? reader->second(file) : std::nullopt;
 }
 
 qint64 decoderBytes(const DecoderNeeds &needs, QSize decoded, QSize given)

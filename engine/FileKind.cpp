@@ -11,10 +11,18 @@ namespace Engine {
 
 namespace {
 
-bool startsAsPdf(const QString &path)
+bool holdsPdfHeader(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+    return file.open(QIODevice::ReadOnly) && file.read(kPdfHeaderReach).contains("%PDF-");
+}
+
+// Decided by content, so that a photo with a wrong or missing extension still counts.
+bool pictureReaderRecognises(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
 }
 
 } // namespace
@@ -23,15 +31,11 @@ bool isPictureFile(const QString &path) { return pictureFileOf(path) != PictureF
 
 PictureFile pictureFileOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!QFileInfo(path).isFile())
         return PictureFile::None;
-    if (startsAsPdf(path))
-        return PictureFile::Pdf;
-    // Decide by content, so that a photo with a wrong or missing extension still counts.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() ? PictureFile::Picture : PictureFile::None;
+    if (pictureReaderRecognises(path))
+        return PictureFile::Picture;
+    return holdsPdfHeader(path) ? PictureFile::Pdf : PictureFile::None;
 }
 
 QString fileKindText(const QString &path)
@@ -41,12 +45,9 @@ QString fileKindText(const QString &path)
         return QStringLiteral("Folder");
     if (!info.exists())
         return {};
-    if (info.isFile() && startsAsPdf(path))
+    if (pictureFileOf(path) == PictureFile::Pdf)
         return kPdfKind;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    if (type.inherits(QStringLiteral("application/pdf")))
-        return kPdfKind;
-    return type.comment();
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).comment();
 }
 
 bool isPdfKind(const QString &kind)

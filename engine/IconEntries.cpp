@@ -1,11 +1,14 @@
 #include "engine/IconEntries.h"
 
+#include "engine/PngReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine {
@@ -24,9 +27,10 @@ std::optional<IconPicture> embeddedPng(QIODevice &file, qint64 offset, qint64 by
         return std::nullopt;
     IconPicture picture;
     picture.size = png->size;
-    picture.pictureBits = pngPictureBits(*png);
-    picture.held = stream.bytes;
+    picture.pictureBits = pngDecodedBits(*png);
+    picture.held = stream.bytes + kPngHeldCopies * png->keptBeforeImageData;
     picture.png = stream;
+    picture.pngDecodedHere = pngIsDecodedHere(*png);
     return picture;
 }
 
@@ -147,7 +151,8 @@ std::optional<RawIcon> rawIcon(const IcnsBlock &block)
 }
 
 // Walks the file's blocks as the reader scans them: the table of contents first when it follows
-// the header, then block by block (entries of variant containers included), each entry once.
+// the header, then block by block (entries of variant containers included), each entry once. The
+// walk reads each block's header once and stops past kMaxIcnsEntries blocks.
 class IcnsScan {
 public:
     explicit IcnsScan(QIODevice &file)
@@ -155,7 +160,8 @@ public:
     {
     }
 
-    // The entries in the reader's order; none when a block header is damaged.
+    // The entries in the reader's order; none when a block header is damaged or the file holds more
+    // than kMaxIcnsEntries blocks.
     std::optional<std::vector<IcnsBlock>> entries()
     {
         const std::optional<IcnsBlock> top = blockAt(0, file_.size());
@@ -175,6 +181,8 @@ public:
                 add(*block);
             at = block->data + block->bytes;
         }
+        if (overflowed_)
+            return std::nullopt;
         return entries_;
     }
 
@@ -184,10 +192,17 @@ private:
         return type == "tile" || type == "over" || type == "open" || type == "drop" || type == "odrp";
     }
 
+    // Counts a block or table entry read; false past kMaxIcnsEntries.
+    bool step()
+    {
+        overflowed_ = overflowed_ || ++steps_ > kMaxIcnsEntries;
+        return !overflowed_;
+    }
+
     // The header at `at`: a type other than 0 and a length within `end`.
     std::optional<IcnsBlock> blockAt(qint64 at, qint64 end)
     {
-        if (!file_.seek(at))
+        if (!step() || !file_.seek(at))
             return std::nullopt;
         const QByteArray head = file_.read(8);
         if (head.size() != 8 || qFromBigEndian<quint32>(head.constData()) == 0)
@@ -200,11 +215,8 @@ private:
 
     void add(const IcnsBlock &block)
     {
-        for (const IcnsBlock &known : entries_) {
-            if (known.data == block.data)
-                return;
-        }
-        entries_.push_back(block);
+        if (indexed_.insert(block.data).second)
+            entries_.push_back(block);
     }
 
     // Entries named by the table, laid one after another behind it, as the reader takes them
@@ -215,7 +227,7 @@ private:
         if (table.data != 16 || !file_.seek(table.data))
             return false;
         qint64 data = table.data + table.bytes + 8;
-        for (qint64 i = 0; i < table.bytes / 8; ++i) {
+        for (qint64 i = 0; i < table.bytes / 8 && step(); ++i) {
             const QByteArray head = file_.read(8);
             if (head.size() != 8 || qFromBigEndian<quint32>(head.constData()) == 0)
                 return false;
@@ -241,6 +253,9 @@ private:
 
     QIODevice &file_;
     std::vector<IcnsBlock> entries_;
+    std::unordered_set<qint64> indexed_;   // where each entry's data lie
+    int steps_ = 0;                        // blocks and entries of the table of contents read
+    bool overflowed_ = false;
 };
 
 IcnsKind kindOf(QIODevice &file, const IcnsBlock &block)

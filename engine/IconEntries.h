@@ -17,11 +17,15 @@ struct IconPicture {
     int pictureBits = 32;             // of the picture the reader gives
     qint64 held = 0;                  // bytes it reads into memory beside the picture
     std::optional<PngStream> png;     // where the embedded PNG lies, when the picture is one
+    bool pngDecodedHere = false;      // an embedded PNG Qt's reader decodes wrong (PngReader.h)
 };
 
+// The most blocks and entries the walk of an ICNS file reads: real files hold a few dozen.
+inline constexpr int kMaxIcnsEntries = 4096;
+
 // None when the directory is damaged, the picture lies outside the file (the reader would take a
-// buffer of the length it claims), an embedded PNG is refused by its chunk walk, or the picture
-// is one the reader cannot decode (JPEG 2000).
+// buffer of the length it claims), an embedded PNG is refused by its chunk walk, the picture is
+// one the reader cannot decode (JPEG 2000), or an ICNS file holds more than kMaxIcnsEntries blocks.
 std::optional<IconPicture> readIcoPicture(QIODevice &file);
 std::optional<IconPicture> readIcnsPicture(QIODevice &file);
 

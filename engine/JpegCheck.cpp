@@ -113,6 +113,7 @@ bool jpegIsComplete(const QByteArray &bytes)
     int components = 0;                 // of the frame
     bool progressive = false;
     std::bitset<256> scanned;           // component ids that some scan carried
+    int scans = 0;
     qsizetype i = 2;
     while (i + 1 < size) {
         if (data[i] != 0xFF) {   // stray bytes between segments: look for the next marker
@@ -139,6 +140,8 @@ bool jpegIsComplete(const QByteArray &bytes)
             components = data[i + 9];
             progressive = isProgressive(marker);
         }
+        if (marker == kStartOfScan && ++scans > kMaxJpegScans)
+            return false;
         if (marker == kStartOfScan && length >= 3) {
             for (int k = 0; k < data[i + 4] && 5 + 2 * k < 2 + length; ++k)
                 scanned.set(data[i + 5 + 2 * k]);

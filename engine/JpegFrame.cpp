@@ -54,7 +54,7 @@ constexpr int kStartOfScan = 0xDA;
 // fill bytes before a marker too.
 class MarkerReader {
 public:
-    explicit MarkerReader(QFile &file)
+    explicit MarkerReader(QIODevice &file)
         : file_(file)
     {
     }
@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    QFile &file_;
+    QIODevice &file_;
 };
 
 std::optional<JpegFrame> frameOf(int marker, const QByteArray &segment)
@@ -123,6 +123,13 @@ std::optional<JpegFrame> readJpegFrame(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readJpegFrame(file);
+}
+
+std::optional<JpegFrame> readJpegFrame(QIODevice &file)
+{
+    if (!file.seek(0))
         return std::nullopt;
     MarkerReader reader(file);
     if (reader.byte() != 0xFF || reader.byte() != kStartOfImage)

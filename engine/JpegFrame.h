@@ -3,6 +3,7 @@
 // multi-scan JPEG is decoded from a buffer of every DCT coefficient of the whole picture (two
 // bytes per coefficient), whatever the scale it is decoded at; a single-scan JPEG needs only a
 // few rows of blocks beside the picture it gives.
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -21,5 +22,6 @@ struct JpegFrame {
 // between segments, fill bytes, markers without a length); none when the file is no JPEG, its
 // header is cut off or holds no frame before the first scan or two frames.
 std::optional<JpegFrame> readJpegFrame(const QString &path);
+std::optional<JpegFrame> readJpegFrame(QIODevice &file);   // from its start
 
 } // namespace Engine

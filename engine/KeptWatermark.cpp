@@ -2,6 +2,9 @@
 
 #include "engine/PictureLoader.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Engine {
 
 namespace {
@@ -12,7 +15,44 @@ std::optional<KeptWatermark::Identity> identityOf(const QString &path)
     return file ? std::optional(KeptWatermark::Identity{path, *file}) : std::nullopt;
 }
 
+// A file changed in the file clock's current tick could change again within it unseen. Its decode
+// waits for the tick to pass (a few milliseconds), so that the picture can be kept; a change time
+// further ahead (a clock set back, another machine's file server) is not waited for.
+void waitForItsTick(const FileIdentity &file)
+{
+    constexpr qint64 kLongestTickNs = 50'000'000;
+    for (qint64 now = FileIdentity::coarseNow(); !file.settledBefore(now) && file.changedNs - now < kLongestTickNs;
+         now = FileIdentity::coarseNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 } // namespace
+
+KeptWatermark::KeptWatermark(Decode decode)
+    : decode_(std::move(decode))
+{
+}
+
+QImage KeptWatermark::decodeWhole(QFile &file)
+{
+    const std::optional<SourcePicture> source = probePicture(file);
+    return source ? decodePicture(*source, QSize(), file) : QImage();
+}
+
+KeptWatermark::Decoded KeptWatermark::decodeAsItIs(const Identity &identity) const
+{
+    QFile file(identity.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (const std::optional<FileIdentity> opened = FileIdentity::of(file.handle()))
+        waitForItsTick(*opened);
+    const qint64 start = FileIdentity::coarseNow();
+    Decoded decoded;
+    decoded.picture = decode_(file);
+    const std::optional<FileIdentity> read = FileIdentity::of(file.handle());
+    decoded.keep = read && *read == identity.file && read->settledBefore(start);
+    return decoded;
+}
 
 QImage KeptWatermark::picture(const QString &path)
 {
@@ -34,12 +74,12 @@ QImage KeptWatermark::picture(const QString &path)
     if (kept.valid())
         return kept.get();
     try {
-        const QImage made = loadPicture(path);
-        decoded.set_value(made);
-        // A file changed during the decode: the picture stands for this draw only.
-        if (identityOf(path) != identity)
+        const Decoded made = decodeAsItIs(*identity);
+        decoded.set_value(made.picture);
+        // Not known to be the file as it stays: the picture stands for this draw only.
+        if (!made.keep)
             forget(*identity);
-        return made;
+        return made.picture;
     } catch (...) {
         // Those waiting for it get the error too; the next picture tries again.
         decoded.set_exception(std::current_exception());

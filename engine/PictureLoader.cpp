@@ -1,10 +1,14 @@
 #include "engine/PictureLoader.h"
 
-#include "engine/JpegCheck.h"
+#include "engine/Orientation.h"
 #include "engine/PixelLimits.h"
 #include "engine/PngChunks.h"
+#include "engine/PngReader.h"
+#include "engine/TgaReader.h"
+#include "engine/TiffMessages.h"
+#include "engine/TiffReader.h"
+#include "engine/WholeFile.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <cmath>
 
@@ -44,21 +48,64 @@ DecodePlan decodePlan(const SourcePicture &source, QSize target)
     return plan;
 }
 
-// jpegIsComplete on the file. Its bytes are let go again before the decoder reads the file, so
-// they are not held beside the decoder's memory. (No mapping: a file cut short meanwhile would
-// end the program with a bus error.)
-bool jpegFileIsComplete(QFile &file)
-{
-    const bool complete = jpegIsComplete(file.readAll());
-    return file.seek(0) && complete;
-}
-
 // The chunks of the PNG datastream after its image data, which the reader allocates for as it ends
 // the decode; walked here rather than with the header, as they lie behind all of the image data.
-bool pngIsWhole(QFile &file, PngStream stream)
+// What the reader keeps of them adds to what the decode holds.
+std::optional<qint64> pngKeptAfterImageData(QFile &file, PngStream stream)
 {
-    const bool whole = readPngHeader(file, stream, PngWalk::Whole).has_value();
-    return file.seek(0) && whole;
+    const std::optional<PngHeader> whole = readPngHeader(file, stream, PngWalk::Whole);
+    if (!file.seek(0) || !whole)
+        return std::nullopt;
+    return kPngHeldCopies * whole->keptAfterImageData;
+}
+
+// The picture as stored, by the decoder the header chose; a JPEG that only gets smaller at a
+// reduced scale.
+QImage readStored(QFile &file, const SourcePicture &source, const DecodePlan &plan)
+{
+    switch (source.needs.decoder) {
+    case PictureDecoder::Tiff:
+        return readTiff(file, source.path);
+    case PictureDecoder::Png:
+        return source.needs.png ? readPng(file, *source.needs.png) : QImage();
+    case PictureDecoder::Tga:
+        return readTga(file);
+    case PictureDecoder::Reader:
+        break;
+    }
+    QImageReader reader(&file, source.format);
+    reader.setAutoTransform(false);   // turned upright below, as the pictures of the decoders here
+    if (plan.reduce)
+        reader.setScaledSize(plan.storedTarget);
+    return reader.read();
+}
+
+// The texts a reader takes from the file (a PNG's text chunks) are let go as soon as the picture
+// is decoded: nothing here writes them, and a kept watermark picture would hold them for the
+// session (300 MB for a 1 x 1 picture with 158 MB of text). Their keys are short.
+void dropTexts(QImage &picture)
+{
+    for (const QString &key : picture.textKeys())
+        picture.setText(key, QString());
+}
+
+// The source of a file whose format the reader recognised, with the needs read from its header.
+// The reader is asked only for what the header reading did not give.
+std::optional<SourcePicture> probedAs(const QString &path, const QByteArray &format,
+                                      const std::optional<DecoderNeeds> &needs, QImageReader &reader)
+{
+    if (!needs || !reader.device()->seek(0))
+        return std::nullopt;
+    SourcePicture source;
+    source.path = path;
+    source.format = format;
+    source.needs = *needs;
+    source.storedSize = needs->size.isValid() ? needs->size : reader.size();
+    if (!source.storedSize.isValid() || source.storedSize.isEmpty())
+        return std::nullopt;
+    source.transformation = needs->transformation ? *needs->transformation : reader.transformation();
+    source.upright = transposedIf(source.storedSize, turnsSideways(source.transformation));
+    return source;
 }
 
 } // namespace
@@ -70,23 +117,16 @@ std::optional<SourcePicture> probePicture(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    SourcePicture source;
-    source.path = path;
     QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    source.format = reader.format();
-    if (source.format.isEmpty())
-        return std::nullopt;
-    const std::optional<DecoderNeeds> needs = readDecoderNeeds(path, source.format);
-    if (!needs)
-        return std::nullopt;
-    source.needs = *needs;
-    source.storedSize = needs->size.isValid() ? needs->size : reader.size();
-    if (!source.storedSize.isValid() || source.storedSize.isEmpty())
-        return std::nullopt;
-    source.transformation = reader.transformation();
-    source.upright = transposedIf(source.storedSize, turnsSideways(source.transformation));
-    return source;
+    const QByteArray format = reader.format();
+    return format.isEmpty() ? std::nullopt : probedAs(path, format, readDecoderNeeds(path, format), reader);
+}
+
+std::optional<SourcePicture> probePicture(QFile &file)
+{
+    QImageReader reader(&file);
+    const QByteArray format = reader.format();
+    return format.isEmpty() ? std::nullopt : probedAs(file.fileName(), format, readDecoderNeeds(file, format), reader);
 }
 
 qint64 decodeBytes(const SourcePicture &source, QSize target)
@@ -97,23 +137,30 @@ qint64 decodeBytes(const SourcePicture &source, QSize target)
 
 QImage decodePicture(const SourcePicture &source, QSize target)
 {
-    const DecodePlan plan = decodePlan(source, target);
-    if (!withinPixelLimit(plan.decoded) || (target.isValid() && !withinPixelLimit(target))
-        || decodeBytes(source, target) > kMaxDecodeBytes)
-        return {};
     QFile file(source.path);
-    if (!file.open(QIODevice::ReadOnly))
+    return file.open(QIODevice::ReadOnly) ? decodePicture(source, target, file) : QImage();
+}
+
+QImage decodePicture(const SourcePicture &source, QSize target, QFile &file)
+{
+    const DecodePlan plan = decodePlan(source, target);
+    qint64 holds = decodeBytes(source, target);
+    if (!withinPixelLimit(plan.decoded) || (target.isValid() && !withinPixelLimit(target)) || holds > kMaxDecodeBytes)
         return {};
-    if (source.format == "jpeg" && !jpegFileIsComplete(file))
-        return {};
-    if (source.needs.png && !pngIsWhole(file, *source.needs.png))
+    if (source.needs.png) {
+        const std::optional<qint64> kept = pngKeptAfterImageData(file, *source.needs.png);
+        if (!kept || (holds += *kept) > kMaxDecodeBytes)
+            return {};
+    }
+    if (!pictureIsWhole(file, source.format, source.storedSize))
         return {};
 
-    QImageReader reader(&file, source.format);
-    reader.setAutoTransform(true);
-    if (plan.reduce)
-        reader.setScaledSize(plan.storedTarget);
-    QImage image = reader.read();
+    std::optional<TiffMessages> messages;
+    if (source.format == "tiff")
+        messages.emplace(source.path);
+    QImage image = readStored(file, source, plan);
+    dropTexts(image);
+    image = transformed(std::move(image), source.transformation);
     // A picture of another size than its header gave was not what the gate counted.
     if (image.isNull() || image.size() != (plan.reduce ? target : source.upright))
         return {};

@@ -4,6 +4,7 @@
 #include "engine/DecoderNeeds.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
@@ -26,6 +27,8 @@ struct SourcePicture {
 // Reads the file's header; none when it is no readable picture, its size is unknown or the
 // decode gate's reading of its header refuses it (DecoderNeeds.h).
 std::optional<SourcePicture> probePicture(const QString &path);
+// The same of an open file (its path is the file's name), whose bytes decodePicture then reads.
+std::optional<SourcePicture> probePicture(QFile &file);
 
 // The bytes decoding the source for `target` (as decodePicture takes it) holds: the decoder's
 // buffers and the picture it gives, before any scaling of ours.
@@ -34,10 +37,12 @@ qint64 decodeBytes(const SourcePicture &source, QSize target = QSize());
 // Decodes the source, upright. With a valid `target` (upright) the result has exactly that size:
 // a JPEG that only gets smaller is decoded at a reduced scale, anything else is decoded whole and
 // scaled smoothly. The result is Format_RGB32, or Format_ARGB32_Premultiplied for pictures with
-// alpha. A null image for damaged or truncated data and for pictures beyond the pixel limit or
-// whose decode would hold more than kMaxDecodeBytes (nothing large is allocated for those), and
-// for a picture the decoder gives at another size than the header said.
+// alpha. A null image for damaged, truncated or incomplete data (WholeFile.h), for pictures beyond
+// the pixel limit or whose decode would hold more than kMaxDecodeBytes (nothing large is allocated
+// for those), and for a picture the decoder gives at another size than the header said.
 QImage decodePicture(const SourcePicture &source, QSize target = QSize());
+// The same from an open file: the bytes decoded are those of the file opened.
+QImage decodePicture(const SourcePicture &source, QSize target, QFile &file);
 
 // probePicture + decodePicture at the picture's own size, or at the size `sizeFor` gives for the
 // picture's own (upright) size.

@@ -5,7 +5,8 @@
 // image data) and where it ends the decode (the chunks after it), and the program cannot give the
 // reader the library's own limit. So a chunk that claims more bytes than the datastream holds, or
 // an ancillary chunk before the image data larger than kMaxPngAncillaryBytes, makes the picture
-// one that cannot be opened. The walk reads eight bytes a chunk and never the data.
+// one that cannot be opened. The walk reads eight bytes a chunk, and the data only of compressed
+// chunks the library keeps, which it inflates to count them.
 #include <QIODevice>
 #include <QSize>
 #include <QtGlobal>
@@ -16,12 +17,22 @@ namespace Engine {
 // The library's own limit on what one chunk may allocate, which Qt's reader does not pass on.
 inline constexpr qint64 kMaxPngAncillaryBytes = 8'000'000;
 
-// What the image header says, and whether the picture has transparency given before its data.
+// What the reader holds for each byte of the ancillary chunks the library keeps with the picture's
+// information (texts, the colour profile, palette suggestions, calibration, scale, EXIF data):
+// the library's buffer and its copy, and the reader's text in UTF-16 and its copy. A 1 x 1 picture
+// with 20 text chunks of 7.9 MB took 795 MB, with one 46 MB.
+inline constexpr int kPngHeldCopies = 6;
+
+// What the image header says, whether the picture has transparency given before its data, and the
+// bytes of the ancillary chunks the library keeps (compressed ones inflated, each at most
+// kMaxPngAncillaryBytes, beyond which the library lets it go) before and after the image data.
 struct PngHeader {
     QSize size;
     int bitDepth = 0;
     int colourType = 0;
     bool transparency = false;   // a tRNS chunk before the first IDAT
+    qint64 keptBeforeImageData = 0;
+    qint64 keptAfterImageData = 0;   // walked by PngWalk::Whole only
 };
 
 // Where a PNG datastream lies: a whole file, or the picture inside an icon.

@@ -7,15 +7,16 @@
 
 namespace Engine {
 
-TiffDirectory::TiffDirectory(QFile &file, std::initializer_list<quint16> tags)
+TiffDirectory::TiffDirectory(QIODevice &file, std::initializer_list<quint16> tags, qint64 base)
     : file_(file)
     , wanted_(tags)
+    , base_(base)
 {
 }
 
 bool TiffDirectory::read()
 {
-    if (!file_.seek(0))
+    if (!file_.seek(base_))
         return false;
     const QByteArray head = file_.read(16);
     if (head.size() < 8 || (!head.startsWith("II") && !head.startsWith("MM")))
@@ -62,7 +63,7 @@ quint64 TiffDirectory::number(const QByteArray &bytes) const
 
 std::optional<quint64> TiffDirectory::numberAt(quint64 offset, int bytes)
 {
-    if (offset > quint64(file_.size()) || !file_.seek(qint64(offset)))
+    if (offset > quint64(file_.size() - base_) || !file_.seek(base_ + qint64(offset)))
         return std::nullopt;
     const QByteArray read = file_.read(bytes);
     if (read.size() != bytes)

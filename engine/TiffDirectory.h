@@ -1,6 +1,7 @@
 #pragma once
-// The first directory of a TIFF or BigTIFF file: the tags a decoder's needs are read from.
-#include <QFile>
+// The first directory of a TIFF or BigTIFF file, or of a TIFF structure inside another file (the
+// EXIF data of a WebP file): the tags a decoder's needs are read from.
+#include <QIODevice>
 #include <QList>
 #include <QtGlobal>
 
@@ -11,7 +12,8 @@ namespace Engine {
 
 class TiffDirectory {
 public:
-    TiffDirectory(QFile &file, std::initializer_list<quint16> tags);
+    // `base`: where the TIFF header lies in the file; its offsets count from there.
+    TiffDirectory(QIODevice &file, std::initializer_list<quint16> tags, qint64 base = 0);
 
     // Reads the header and the directory's entries; false when either is cut off or damaged.
     bool read();
@@ -35,8 +37,9 @@ private:
     std::optional<quint64> numberAt(quint64 offset, int bytes);
     bool readEntry(qint64 at);
 
-    QFile &file_;
+    QIODevice &file_;
     const QList<quint16> wanted_;
+    const qint64 base_;
     bool little_ = true;
     bool wide_ = false;
     std::map<quint16, Field> fields_;

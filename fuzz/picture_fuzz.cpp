@@ -1,7 +1,8 @@
 // Picture loading (the header readers of every gated format, the PNG chunk walk, the icon
-// entries, probe, the JPEG completeness check, decoding) and the pipeline on any file: scaled,
-// edited, watermarked (with a text, or with the file itself as the kept watermark picture) and
-// encoded in memory, as a batch does before the write.
+// entries, probe, the walks that check a file is whole, the decoders of our own for TIFF, PNG and
+// TGA, decoding) and the pipeline on any file: scaled, edited, watermarked (with a text, or with
+// the file itself as the kept watermark picture) and encoded in memory, as a batch does before the
+// write.
 #include "FuzzSupport.h"
 #include "engine/DecoderNeeds.h"
 #include "engine/ExportFormat.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = FuzzSupport::writeInput("picture", data, size);
-    for (const char *format : {"jpeg", "png", "gif", "tiff", "bmp", "xpm", "webp", "ico", "icns"})
+    for (const char *format : {"jpeg", "png", "gif", "tiff", "bmp", "xpm", "webp", "ico", "icns", "tga"})
         Engine::readDecoderNeeds(path, format);
     const std::optional<Engine::SourcePicture> source = Engine::probePicture(path);
     if (!source || qint64(source->upright.width()) * source->upright.height() > kMaxFuzzPixels

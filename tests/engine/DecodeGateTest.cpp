@@ -8,19 +8,22 @@
 #include "engine/PixelLimits.h"
 #include "engine/PngChunks.h"
 #include "EngineTestSupport.h"
+#include "PictureFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 
 using namespace Engine;
 
 namespace {
+
+using TestPictures::pngChunk;
+using TestPictures::withPngChunk;
 
 QByteArray jpeg(const QImage &image, bool progressive) { return TestPictures::encodeJpeg(image, progressive); }
 
@@ -44,39 +47,13 @@ QByteArray withFrame(QByteArray bytes, QSize size, int sampling = 0)
     return {};
 }
 
-// A GIF (two colours) whose logical screen is `screen`, and whose first frame claims `frame`
-// (holding one pixel), to be restored when it is disposed of when `restored`.
+// A GIF whose logical screen is `screen` and whose first frame, white, covers `frame`, to be
+// restored when it is disposed of when `restored`.
 QByteArray gif(QSize screen, QSize frame = {1, 1}, bool restored = false)
 {
-    QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                     ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
-    qToLittleEndian<quint16>(quint16(screen.width()), bytes.data() + 6);
-    qToLittleEndian<quint16>(quint16(screen.height()), bytes.data() + 8);
-    qToLittleEndian<quint16>(quint16(frame.width()), bytes.data() + 24);
-    qToLittleEndian<quint16>(quint16(frame.height()), bytes.data() + 26);
-    if (restored)
-        bytes.insert(19, QByteArray("\x21\xf9\x04\x0c\x00\x00\x00\x00", 8));   // disposal 3
-    return bytes;
-}
-
-// A PNG chunk: its length (or `claimed`), type, data and checksum.
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data, std::optional<quint32> claimed = {})
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(claimed.value_or(quint32(data.size())), chunk.data());
-    chunk += type + data;
-    QByteArray checksum(4, '\0');
-    const QByteArray covered = type + data;
-    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(covered.constData()), uInt(covered.size()))),
-                          checksum.data());
-    return chunk + checksum;
-}
-
-// The PNG with a chunk put before its first image data chunk, or before its end.
-QByteArray withPngChunk(QByteArray png, const QByteArray &chunk, bool afterImageData = false)
-{
-    png.insert((afterImageData ? png.lastIndexOf("IEND") : png.indexOf("IDAT")) - 4, chunk);
-    return png;
+    QImage white(frame, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return PictureFiles::gif(white, screen, restored ? 3 : 0);
 }
 
 // An icon file whose one picture is `png`; its directory says 256 x 256.

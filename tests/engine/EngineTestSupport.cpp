@@ -54,6 +54,24 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data, std::optional<quint32> claimed)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(claimed.value_or(quint32(data.size())), chunk.data());
+    chunk += type + data;
+    QByteArray checksum(4, '\0');
+    const QByteArray covered = type + data;
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(covered.constData()), uInt(covered.size()))),
+                          checksum.data());
+    return chunk + checksum;
+}
+
+QByteArray withPngChunk(QByteArray png, const QByteArray &chunk, bool afterImageData)
+{
+    png.insert((afterImageData ? png.lastIndexOf("IEND") : png.indexOf("IDAT")) - 4, chunk);
+    return png;
+}
+
 QByteArray withPngSize(QByteArray png, QSize size)
 {
     qToBigEndian<quint32>(quint32(size.width()), png.data() + 16);
@@ -63,7 +81,7 @@ QByteArray withPngSize(QByteArray png, QSize size)
     return png;
 }
 
-QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+QByteArray orientationExif(int orientation)
 {
     // Big-endian TIFF header, one IFD with one SHORT entry (0x0112), no next IFD.
     QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
@@ -73,6 +91,12 @@ QByteArray withOrientation(const QByteArray &jpeg, int orientation)
     tiff += char(orientation);
     tiff += QByteArray(2, '\0');
     tiff += QByteArray(4, '\0');
+    return tiff;
+}
+
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    const QByteArray tiff = orientationExif(orientation);
     QByteArray app1("\xff\xe1", 2);
     const int length = 2 + 6 + int(tiff.size());
     app1 += char(length >> 8);

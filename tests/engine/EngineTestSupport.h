@@ -23,8 +23,17 @@ QByteArray encodeJpeg(const QImage &image, bool progressive);
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 
+// A PNG chunk: its length (or `claimed`), type, data and checksum.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data, std::optional<quint32> claimed = {});
+
+// The PNG with a chunk put before its first image data chunk, or before its end.
+QByteArray withPngChunk(QByteArray png, const QByteArray &chunk, bool afterImageData = false);
+
 // PNG data whose image header gives another width and height, with its checksum made again.
 QByteArray withPngSize(QByteArray png, QSize size);
+
+// EXIF data (a big-endian TIFF structure) holding only the orientation tag (1..8).
+QByteArray orientationExif(int orientation);
 
 // JPEG data with an EXIF APP1 segment holding only the orientation tag (1..8).
 QByteArray withOrientation(const QByteArray &jpeg, int orientation);

@@ -9,6 +9,11 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
+
 using namespace Engine;
 
 namespace {
@@ -234,6 +239,91 @@ TEST_F(WatermarkPictureTest, AKeptPictureIsDecodedOnceWhileItsFileStaysTheSame)
     EXPECT_EQ(kept.bytes(), 0);
     EXPECT_FALSE(kept.holds(file));
     EXPECT_TRUE(kept.picture(path("gone.png")).isNull());
+}
+
+namespace {
+
+QByteArray markBmp(QColor colour)
+{
+    QImage mark(30, 20, QImage::Format_RGB32);
+    mark.fill(colour);
+    return TestPictures::encode(mark, "bmp");
+}
+
+// Rewrites the file in place (the same inode) with `bytes` and puts its modification time back, as
+// `cp -p` or `rsync -t --inplace` of an edited picture do.
+bool rewriteInPlace(const QString &name, const QByteArray &bytes)
+{
+    struct stat before {};
+    if (::stat(QFile::encodeName(name).constData(), &before) != 0)
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::futimens(file.handle(), times) == 0;
+}
+
+QRgb colourOf(const QImage &picture) { return picture.isNull() ? 0 : picture.pixel(0, 0); }
+
+} // namespace
+
+// A picture rewritten in place with its size and modification time put back is another file: its
+// change time, which no tool sets back, moved on. The second batch of a session drew the old
+// picture on every output before.
+TEST_F(WatermarkPictureTest, APictureRewrittenInPlaceWithItsTimesPutBackIsDecodedAnew)
+{
+    const QString file = writeFile("mark.bmp", markBmp(Qt::blue));
+    KeptWatermark kept;
+    EXPECT_EQ(colourOf(kept.picture(file)), qRgb(0, 0, 255));
+    const FileIdentity before = *FileIdentity::of(file);
+    ASSERT_TRUE(kept.holds(file));
+
+    ASSERT_TRUE(rewriteInPlace(file, markBmp(Qt::red)));
+    const FileIdentity after = *FileIdentity::of(file);
+    EXPECT_EQ(std::tie(after.device, after.inode, after.size, after.modifiedNs),
+              std::tie(before.device, before.inode, before.size, before.modifiedNs));
+    EXPECT_FALSE(kept.holds(file));
+    EXPECT_EQ(colourOf(kept.picture(file)), qRgb(255, 0, 0));
+    EXPECT_TRUE(kept.holds(file));
+}
+
+// What is kept is what was decoded, read from one open file: a write while it is decoded (within
+// the same tick of the file clock or not), or another file moved to the path meanwhile, leaves
+// nothing kept, and the next picture decodes the file as it is then.
+TEST_F(WatermarkPictureTest, ADecodeThatRacesAWriteIsNotKept)
+{
+    const QString file = writeFile("mark.bmp", markBmp(Qt::blue));
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"rewritten in place", [&] { rewriteInPlace(file, markBmp(Qt::red)); }},
+        {"another file moved in", [&] {
+             const QString other = writeFile("other.bmp", markBmp(Qt::red));
+             QFile::remove(file);
+             QFile::rename(other, file);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("mark.bmp", markBmp(Qt::blue));
+        KeptWatermark kept([&](QFile &opened) {
+            const QImage picture = KeptWatermark::decodeWhole(opened);
+            c.meanwhile();
+            return picture;
+        });
+        EXPECT_EQ(colourOf(kept.picture(file)), qRgb(0, 0, 255));   // the file as it was opened
+        EXPECT_FALSE(kept.holds(file));
+        EXPECT_EQ(kept.bytes(), 0);
+    }
+    KeptWatermark kept([&](QFile &opened) {
+        const QImage picture = KeptWatermark::decodeWhole(opened);
+        rewriteInPlace(file, markBmp(Qt::green));
+        return picture;
+    });
+    kept.picture(file);
+    EXPECT_EQ(colourOf(kept.picture(file)), qRgb(0, 255, 0));   // decoded again: the rewritten file
 }
 
 // Every worker drawing the watermark at once takes the one picture decoded for all of them.

@@ -1,0 +1,103 @@
+#include "engine/PngReader.h"
+
+#include <QSysInfo>
+#include <png.h>
+
+#include <vector>
+
+namespace Engine {
+
+namespace {
+
+// The reading of one datastream; what it holds outlives a jump out of libpng.
+struct PngRead {
+    PngRead(QIODevice &from, qint64 bytes)
+        : device(from)
+        , left(bytes)
+    {
+    }
+
+    QIODevice &device;
+    qint64 left;   // bytes of the datastream not read yet
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    QImage picture;
+    std::vector<png_bytep> rows;
+
+    ~PngRead() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void readData(png_structp png, png_bytep data, size_t length)
+{
+    auto &read = *static_cast<PngRead *>(png_get_io_ptr(png));
+    const qint64 wanted = qint64(length);
+    if (wanted > read.left || read.device.read(reinterpret_cast<char *>(data), wanted) != wanted)
+        png_error(png, "data cut short");
+    read.left -= wanted;
+}
+
+// Errors end the decode; neither they nor warnings are written anywhere.
+void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void onWarning(png_structp, png_const_charp) {}
+
+// Decodes into read.picture: every pixel as 8-bit BGRA in memory, which is Format_ARGB32 on a
+// little-endian machine (ARGB on a big-endian one). libpng leaves by longjmp on an error, so no
+// object with a destructor lives here.
+bool decode(PngRead &read)
+{
+    if (setjmp(png_jmpbuf(read.png)))
+        return false;
+    png_set_read_fn(read.png, &read, readData);
+    png_read_info(read.png, read.info);
+    const png_uint_32 width = png_get_image_width(read.png, read.info);
+    const png_uint_32 height = png_get_image_height(read.png, read.info);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    png_set_expand(read.png);   // palettes, grey below 8 bits, the colour key as alpha
+    png_set_scale_16(read.png);
+    png_set_gray_to_rgb(read.png);
+    if (littleEndian)
+        png_set_bgr(read.png);
+    else
+        png_set_swap_alpha(read.png);
+    const bool alpha = (png_get_color_type(read.png, read.info) & PNG_COLOR_MASK_ALPHA)
+        || png_get_valid(read.png, read.info, PNG_INFO_tRNS);
+    if (!alpha)
+        png_set_filler(read.png, 0xff, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    png_set_interlace_handling(read.png);
+    png_read_update_info(read.png, read.info);
+    if (png_get_rowbytes(read.png, read.info) != size_t(width) * 4 || width > 0x7fffffff || height > 0x7fffffff)
+        return false;
+    read.picture = QImage(int(width), int(height), QImage::Format_ARGB32);
+    if (read.picture.isNull())
+        return false;
+    read.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        read.rows[y] = read.picture.scanLine(int(y));
+    png_read_image(read.png, read.rows.data());   // the chunks after the image data are not read
+    return true;
+}
+
+} // namespace
+
+bool pngIsDecodedHere(const PngHeader &header)
+{
+    enum { Grey = 0, TrueColour = 2 };
+    return header.bitDepth == 16 && header.transparency && (header.colourType == Grey || header.colourType == TrueColour);
+}
+
+int pngDecodedBits(const PngHeader &header) { return pngIsDecodedHere(header) ? 32 : pngPictureBits(header); }
+
+QImage readPng(QIODevice &device, PngStream stream)
+{
+    if (!device.seek(stream.offset))
+        return {};
+    PngRead read(device, stream.bytes);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    read.info = read.png ? png_create_info_struct(read.png) : nullptr;
+    if (!read.info || !decode(read))
+        return {};
+    return read.picture;
+}
+
+} // namespace Engine

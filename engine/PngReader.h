@@ -1,0 +1,22 @@
+#pragma once
+// PNG pictures whose 16-bit samples have a colour key (a tRNS chunk of a grey or true-colour
+// picture), decoded here through libpng: Qt's reader gets most of their pixels wrong (846 of 1,024
+// in a 32 x 32 test file). The key is matched on the 16-bit samples, which are then scaled to 8
+// bits, rounded; pixels of the key's colour are transparent.
+#include "engine/PngChunks.h"
+
+#include <QIODevice>
+#include <QImage>
+
+namespace Engine {
+
+// Whether the PNG is one the reader here decodes.
+bool pngIsDecodedHere(const PngHeader &header);
+
+// The bits per pixel of the picture the PNG is decoded to: 32 here, else as Qt's reader makes it.
+int pngDecodedBits(const PngHeader &header);
+
+// The picture of the datastream, Format_ARGB32; null when the data are damaged or cut short.
+QImage readPng(QIODevice &device, PngStream stream);
+
+} // namespace Engine
