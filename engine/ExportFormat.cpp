@@ -112,13 +112,13 @@ bool wantsTargetSize(const QString &quality)
     return sameWord(quality, QStringLiteral("Target Size"));
 }
 
-QByteArray encodePicture(const QImage &image, const ExportOptions &options)
+QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThreadPool *bands)
 {
     if (image.isNull())
         return {};
     switch (fileFormat(options.format)) {
     case FileFormat::Png:
-        return encodePng(image);
+        return encodePng(image, bands);
     case FileFormat::Psd:
         return encodePsd(image);
     case FileFormat::Jpeg:
@@ -127,10 +127,10 @@ QByteArray encodePicture(const QImage &image, const ExportOptions &options)
     return encodeJpeg(image, options);
 }
 
-bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink)
+bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink, QThreadPool *bands)
 {
     if (!image.isNull() && fileFormat(options.format) == FileFormat::Png)
-        return encodePng(image, sink);
+        return encodePng(image, sink, bands);
     const QByteArray bytes = encodePicture(image, options);
     return !bytes.isEmpty() && sink(bytes.constData(), bytes.size());
 }

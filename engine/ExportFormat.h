@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QThreadPool;
+
 namespace Engine {
 
 enum class FileFormat { Jpeg, Png, Psd };
@@ -31,11 +33,13 @@ bool wantsTargetSize(const QString &quality);
 // The encoded output file. JPEG: the quality of the table, or for a target size the largest
 // quality whose output fits in `target` KiB (quality 1 when none fits); pictures with alpha are
 // put on white first. PNG: lossless with alpha (PngWriter.h), the same whatever the
-// quality. PSD: our own writer. Empty when the picture cannot be encoded.
-QByteArray encodePicture(const QImage &image, const ExportOptions &options);
+// quality; its bands deflated on `bands` when given. PSD: our own writer. Empty when the picture
+// cannot be encoded.
+QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThreadPool *bands = nullptr);
 
 // The same file handed to `sink`: a PNG as it is made, the other formats at once. False when the
 // picture cannot be encoded or the sink refused bytes.
-bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink);
+bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink,
+                   QThreadPool *bands = nullptr);
 
 } // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 #include <QFuture>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <png.h>
@@ -164,33 +165,38 @@ std::vector<Band> bandsOf(const QImage &image, int channels)
 // to keep every core busy, few enough that a large picture's output never waits whole in memory.
 constexpr int BandsAheadPerThread = 2;
 
-// The bands' own threads, one for each core: never Qt's global pool, where Qt's painting splits its
-// work and waits for it. Band work never waits for anything, so every encode shares them.
-QThreadPool &bandPool()
+// How many bands are compressed ahead of the one being written: without threads, none; never more
+// than a pool of one thread per core would take, which pngBytesInFlight counts.
+size_t bandsAhead(const QThreadPool *pool)
 {
-    static QThreadPool pool;
-    return pool;
+    const int threads = std::max(QThread::idealThreadCount(), 1);
+    return pool ? size_t(BandsAheadPerThread * std::clamp(pool->maxThreadCount(), 1, threads)) : 1;
 }
 
-size_t bandsAhead() { return size_t(BandsAheadPerThread * std::max(bandPool().maxThreadCount(), 1)); }
+// One band compressed on `pool`, or here and now without one.
+QFuture<void> compressed(const QImage &image, int channels, Band &band, QThreadPool *pool)
+{
+    if (pool)
+        return QtConcurrent::run(pool, [&image, channels, &band] { compressBand(image, channels, band); });
+    compressBand(image, channels, band);
+    return QtFuture::makeReadyFuture();
+}
 
-// Compresses the bands side by side, a bounded number ahead of the one being written, and hands
-// each to `write` in order, framed as one zlib stream: the header before the first band and the
-// Adler-32 of all filtered bytes after the last. Every band is freed once written.
-bool compressInOrder(const QImage &image, int channels, std::vector<Band> &bands,
+// Compresses the bands side by side on `pool`, a bounded number ahead of the one being written (one
+// after another on this thread without a pool), and hands each to `write` in order, framed as one
+// zlib stream: the header before the first band and the Adler-32 of all filtered bytes after the
+// last. Every band is freed once written.
+bool compressInOrder(const QImage &image, int channels, std::vector<Band> &bands, QThreadPool *pool,
                      const std::function<bool(const QByteArray &)> &write)
 {
-    QThreadPool *pool = &bandPool();
-    const size_t ahead = bandsAhead();
+    const size_t ahead = bandsAhead(pool);
     std::vector<QFuture<void>> work(bands.size());
     size_t started = 0;
     uLong adler = 1;
     bool ok = true;
     for (size_t i = 0; i < bands.size() && ok; ++i) {
         for (; started < std::min(i + ahead, bands.size()); ++started)
-            work[started] = QtConcurrent::run(pool, [&image, channels, &band = bands[started]] {
-                compressBand(image, channels, band);
-            });
+            work[started] = compressed(image, channels, bands[started], pool);
         work[i].waitForFinished();
         Band &band = bands[i];
         adler = i == 0 ? band.adler : adler32_combine(adler, band.adler, z_off_t(band.length));
@@ -250,20 +256,21 @@ void writeToSink(png_structp png, png_bytep data, png_size_t length)
 }
 
 // The header chunks, the compressed bands as IDAT chunks and the closing IEND chunk.
-bool writePng(png_structp png, png_infop info, const QImage &image, int channels, const ByteSink &sink)
+bool writePng(png_structp png, png_infop info, const QImage &image, int channels, const ByteSink &sink,
+              QThreadPool *pool)
 {
     png_set_write_fn(png, const_cast<ByteSink *>(&sink), writeToSink, flushNothing);
     const QByteArray profile = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
     if (!describe(png, info, image, profile))
         return false;
     std::vector<Band> bands = bandsOf(image, channels);
-    return compressInOrder(image, channels, bands, [png](const QByteArray &data) { return writeChunk(png, "IDAT", data); })
+    return compressInOrder(image, channels, bands, pool, [png](const QByteArray &data) { return writeChunk(png, "IDAT", data); })
         && writeChunk(png, "IEND", QByteArray());
 }
 
 } // namespace
 
-bool encodePng(const QImage &source, const ByteSink &sink)
+bool encodePng(const QImage &source, const ByteSink &sink, QThreadPool *bands)
 {
     if (source.isNull())
         return false;
@@ -273,21 +280,27 @@ bool encodePng(const QImage &source, const ByteSink &sink)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool written = info && writePng(png, info, image, image.hasAlphaChannel() ? 4 : 3, sink);
+    const bool written = info && writePng(png, info, image, image.hasAlphaChannel() ? 4 : 3, sink, bands);
     png_destroy_write_struct(&png, &info);
     return written;
 }
 
 // A band that does not compress takes a little more than its filtered bytes.
-qint64 pngBytesInFlight() { return qint64(bandsAhead()) * (BandBytes + BandBytes / 64); }
+qint64 pngBytesInFlight()
+{
+    return qint64(BandsAheadPerThread) * std::max(QThread::idealThreadCount(), 1) * (BandBytes + BandBytes / 64);
+}
 
-QByteArray encodePng(const QImage &image)
+QByteArray encodePng(const QImage &image, QThreadPool *bands)
 {
     QByteArray bytes;
-    const bool written = encodePng(image, [&bytes](const char *data, qint64 length) {
-        bytes.append(data, qsizetype(length));
-        return true;
-    });
+    const bool written = encodePng(
+        image,
+        [&bytes](const char *data, qint64 length) {
+            bytes.append(data, qsizetype(length));
+            return true;
+        },
+        bands);
     return written ? bytes : QByteArray();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // PNG output tuned for speed on large pictures: every row "Up"-filtered and compressed as runs
-// at zlib level 1, in bands of rows deflated side by side on threads of its own and joined into one
+// at zlib level 1, in bands of rows deflated side by side on the caller's pool and joined into one
 // zlib stream; libpng writes the header chunks. Much faster than Qt's writer, which tries every
 // filter on every row on one thread, and files of about the same size. Lossless: the pixels
 // read back as written, with alpha unpremultiplied; the colour profile and resolution go along.
@@ -10,16 +10,19 @@
 #include <QByteArray>
 #include <QImage>
 
+class QThreadPool;
+
 namespace Engine {
 
-// The PNG file of the picture; empty when it cannot be encoded.
-QByteArray encodePng(const QImage &image);
+// The PNG file of the picture; empty when it cannot be encoded. The bands are deflated side by side
+// on `bands` (work that never waits: the program's band pool), one after another without it.
+QByteArray encodePng(const QImage &image, QThreadPool *bands = nullptr);
 
 // The same file handed to `sink` as it is made, so that a large picture's output never has to be
 // held whole; false when the picture cannot be encoded or the sink refused bytes.
-bool encodePng(const QImage &image, const ByteSink &sink);
+bool encodePng(const QImage &image, const ByteSink &sink, QThreadPool *bands = nullptr);
 
-// The most compressed bytes that encoding to a sink holds at once.
+// The most compressed bytes that encoding to a sink holds at once, whatever pool it is given.
 qint64 pngBytesInFlight();
 
 } // namespace Engine

@@ -24,11 +24,11 @@ SaveStatus written(const QString &path, const QByteArray &bytes)
 } // namespace
 
 SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
-                        const QString &sourcePath)
+                        const QString &sourcePath, QThreadPool *bands)
 {
     if (isSameFile(target, sourcePath))
         return SaveStatus::WouldOverwriteSource;
-    const QByteArray bytes = encodePicture(image, output);
+    const QByteArray bytes = encodePicture(image, output, bands);
     if (bytes.isEmpty())
         return SaveStatus::EncodeFailed;
     return written(target, bytes);
@@ -56,23 +56,23 @@ SaveResult saveTarget(const PictureRequest &request)
 }
 } // namespace
 
-SaveResult saveFile(const QImage &image, const PictureRequest &request)
+SaveResult saveFile(const QImage &image, const PictureRequest &request, QThreadPool *bands)
 {
-    return saveEncoded(encodeForSave(image, request), request);
+    return saveEncoded(encodeForSave(image, request, bands), request);
 }
 
-Encoded encodeForSave(const QImage &image, const PictureRequest &request)
+Encoded encodeForSave(const QImage &image, const PictureRequest &request, QThreadPool *bands)
 {
     Encoded encoded;
     const QString folder = destinationFolder(request.destination, request.row.path);
     auto staged = folder.isEmpty() ? nullptr : std::make_shared<ReplaceFile::Staged>(folder);
     if (!staged || !staged->good()) {
-        encoded.bytes = encodePicture(image, request.output);
+        encoded.bytes = encodePicture(image, request.output, bands);
         return encoded;
     }
-    const bool made = encodePicture(image, request.output, [&staged](const char *data, qint64 length) {
-        return staged->append(data, length);
-    });
+    const bool made = encodePicture(
+        image, request.output, [&staged](const char *data, qint64 length) { return staged->append(data, length); },
+        bands);
     // A sink that failed (a full disk) is a write failure, reported when the file is saved.
     if (made || !staged->good()) {
         staged->finish();

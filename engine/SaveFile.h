@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QThreadPool;
+
 namespace Engine {
 
 enum class SaveStatus {
@@ -31,15 +33,16 @@ struct SaveResult {
 bool isSameFile(const QString &a, const QString &b);
 
 // Encodes the picture by the export options and writes it to `target`, unless `target` is the
-// source picture. For the single-picture saves as well as the batch.
+// source picture. For the single-picture saves as well as the batch. A PNG's bands are deflated on
+// `bands` when given (ExportFormat.h), here too below.
 SaveStatus writePicture(const QImage &image, const ExportOptions &output, const QString &target,
-                        const QString &sourcePath);
+                        const QString &sourcePath, QThreadPool *bands = nullptr);
 
 // The batch save (SaveFile): destination folder by the job's action and SWhere (created when
 // missing), output name with the page tag for a PDF page, then the picture is written as the
 // batch writes it (encodeForSave, then saveEncoded). The result's folder is set whenever a folder
 // was chosen, also when the save itself is skipped or fails.
-SaveResult saveFile(const QImage &image, const PictureRequest &request);
+SaveResult saveFile(const QImage &image, const PictureRequest &request, QThreadPool *bands = nullptr);
 
 // A batch picture encoded before its turn. The file goes straight into a temporary file in the
 // folder the request saves to, so that it holds no memory while it waits for its turn and its
@@ -51,7 +54,7 @@ struct Encoded {
 
     qint64 bytesHeld() const { return bytes.size(); }
 };
-Encoded encodeForSave(const QImage &image, const PictureRequest &request);
+Encoded encodeForSave(const QImage &image, const PictureRequest &request, QThreadPool *bands = nullptr);
 
 // saveFile for a picture already encoded: the same folder, name and checks, then the temporary
 // file is put at its name (renamed there, or copied when the folder changed meanwhile) or the

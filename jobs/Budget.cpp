@@ -138,6 +138,7 @@ Budget::Budget(qint64 bytes, int threads)
     : bytes_(bytes)
     , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads))
 {
+    bandPool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
     turnPool_.setMaxThreadCount(std::max(threads, 1));
 }

@@ -127,6 +127,9 @@ public:
     int ahead() const;
     // How many of the budget's threads run work now, called off or not.
     int workers() const { return aheadPool_.activeThreadCount() + turnPool_.activeThreadCount(); }
+    // The threads a PNG's bands are deflated on (Engine::encodePng), for every encode of the
+    // program: work that never waits, one thread per core.
+    QThreadPool &bands() { return bandPool_; }
     // The renderer processes that render the PDF pages of every job and preview, one kept for
     // each of the budget's threads.
     const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
@@ -167,6 +170,7 @@ private:
     };
     std::vector<Listener> listeners_;
     const std::shared_ptr<Engine::KeptWatermark> watermark_ = std::make_shared<Engine::KeptWatermark>();
+    QThreadPool bandPool_;        // made before the pools whose work uses it, and gone after them
     QThreadPool aheadPool_;
     QThreadPool turnPool_;
     std::vector<QFuture<void>> turns_; // the pictures at their turn

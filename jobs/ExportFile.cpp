@@ -190,8 +190,8 @@ QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest requ
     if (!work) {
         const qint64 cost = Lookahead::workingSet(request);
         work = host_.budget().atTurn(
-            [request, bytes = Lookahead::pageBytes(cost)](const std::atomic_bool &stop) {
-                return Lookahead::prepareUnlessStopped(request, stop, bytes);
+            [request, bands = &host_.budget().bands(), bytes = Lookahead::pageBytes(cost)](const std::atomic_bool &stop) {
+                return Lookahead::prepareUnlessStopped(request, stop, bands, bytes);
             },
             cost);
     }
@@ -205,7 +205,9 @@ QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest requ
         // A PDF page that needs more than the budget admitted for it: made again under its full
         // bound, alone.
         turn_ = work = host_.budget().atTurn(
-            [request](const std::atomic_bool &stop) { return Lookahead::prepareUnlessStopped(request, stop); },
+            [request, bands = &host_.budget().bands()](const std::atomic_bool &stop) {
+                return Lookahead::prepareUnlessStopped(request, stop, bands);
+            },
             Lookahead::pageAlone(request));
         co_await work->finished();
         if (!alive())

@@ -20,18 +20,19 @@ using namespace Engine;
 
 namespace Lookahead {
 
-Prepared prepare(const PictureRequest &request)
+Prepared prepare(const PictureRequest &request, QThreadPool *bands)
 {
     Prepared prepared;
     prepared.rendered = renderPicture(request);
     prepared.made = !prepared.rendered.picture.isNull();
     if (prepared.made)
-        prepared.encoded = encodeForSave(prepared.rendered.picture, request);
+        prepared.encoded = encodeForSave(prepared.rendered.picture, request, bands);
     prepared.rendered.picture = QImage();
     return prepared;
 }
 
-Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes)
+Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_bool &stop, QThreadPool *bands,
+                              qint64 pageBytes)
 {
     Prepared prepared;
     if (stop)
@@ -39,7 +40,7 @@ Prepared prepareUnlessStopped(const PictureRequest &request, const std::atomic_b
     prepared.rendered = renderUnlessStopped(request, stop, pageBytes);
     prepared.made = !prepared.rendered.picture.isNull() && !stop;
     if (prepared.made)
-        prepared.encoded = encodeForSave(prepared.rendered.picture, request);
+        prepared.encoded = encodeForSave(prepared.rendered.picture, request, bands);
     prepared.rendered.picture = QImage();
     return prepared;
 }
@@ -154,7 +155,9 @@ bool Queue::holds(const QString &path) const
 void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    Handle piece = budget_.startAhead([request](const std::atomic_bool &stop) { return prepareUnlessStopped(request, stop); }, cost);
+    Handle piece = budget_.startAhead(
+        [request, bands = &budget_.bands()](const std::atomic_bool &stop) { return prepareUnlessStopped(request, stop, bands); },
+        cost);
     entries_.push_back({request, file.size(), file.lastModified(), std::move(piece)});
 }
 

@@ -31,13 +31,15 @@ struct Prepared {
     Engine::Encoded encoded;     // encodeForSave of the picture; nothing without a picture
 };
 
-// Renders and encodes one request (a worker's part of a batch picture).
-Prepared prepare(const Engine::PictureRequest &request);
+// Renders and encodes one request (a worker's part of a batch picture); a PNG's bands are deflated
+// on `bands` (Budget::bands) when given.
+Prepared prepare(const Engine::PictureRequest &request, QThreadPool *bands = nullptr);
 
 // prepare for work made ahead: once `stop` is set it ends after the step it is in (decode, edit
 // or encode), with nothing made. A PDF page renders under `pageBytes` beyond its renderer's own
 // memory (0: its full bound).
-Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop, qint64 pageBytes = 0);
+Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::atomic_bool &stop,
+                              QThreadPool *bands = nullptr, qint64 pageBytes = 0);
 
 // The memory a request's work holds at most, estimated from the file's header: what its decode
 // holds (Engine::decodeBytes: the decoder's buffers, such as a progressive JPEG's coefficients,

@@ -41,7 +41,9 @@ void PagesAhead::start(PictureRequest request, qint64 cost)
     if (!slot)
         return;
     *slot = budget_.startAhead(
-        [request, bytes = pageBytes(cost)](const std::atomic_bool &stop) { return prepareUnlessStopped(request, stop, bytes); },
+        [request, bands = &budget_.bands(), bytes = pageBytes(cost)](const std::atomic_bool &stop) {
+            return prepareUnlessStopped(request, stop, bands, bytes);
+        },
         cost);
     entries_.push_back({std::move(request), *slot});
 }

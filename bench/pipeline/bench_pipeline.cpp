@@ -40,7 +40,7 @@ struct Carry {
 };
 
 // One picture or page: rendered, then saved; the two stages are timed apart.
-Carry convert(const Engine::PictureRequest &request, Totals &totals)
+Carry convert(const Engine::PictureRequest &request, Totals &totals, QThreadPool &bands)
 {
     QElapsedTimer clock;
     clock.start();
@@ -52,7 +52,7 @@ Carry convert(const Engine::PictureRequest &request, Totals &totals)
         return carry;
     }
     clock.restart();
-    const Engine::SaveResult result = Engine::saveFile(rendered.picture, request);
+    const Engine::SaveResult result = Engine::saveFile(rendered.picture, request, &bands);
     totals.saveNs += clock.nsecsElapsed();
     ++(result.status == Engine::SaveStatus::Saved ? totals.saved : totals.failed);
     if (!result.folder.isEmpty())
@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
     const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads);
     const QList<Engine::PictureRequest> requests = requestsFor(args.mid(2), base, renders);
     Totals totals;
+    QThreadPool bands; // a PNG's bands, one thread per core, as the program deflates them
     QElapsedTimer wall;
     wall.start();
     if (threads == 1) {
@@ -121,12 +122,12 @@ int main(int argc, char *argv[])
         for (Engine::PictureRequest request : requests) {
             request.newSize = carry.newSize;
             request.destination.previousFolder = carry.folder;
-            carry = convert(request, totals);
+            carry = convert(request, totals, bands);
         }
     } else {
         QThreadPool pool;
         pool.setMaxThreadCount(threads);
-        QtConcurrent::blockingMap(&pool, requests, [&](const Engine::PictureRequest &r) { convert(r, totals); });
+        QtConcurrent::blockingMap(&pool, requests, [&](const Engine::PictureRequest &r) { convert(r, totals, bands); });
     }
     std::printf("%d saved, %d failed in %.2f s (render %.2f s, save %.2f s)\n", totals.saved.load(),
                 totals.failed.load(), wall.nsecsElapsed() / 1e9, totals.renderNs.load() / 1e9,

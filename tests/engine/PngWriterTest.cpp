@@ -91,7 +91,7 @@ bool inflatesWhole(const QByteArray &data, qsizetype expected)
 
 // A picture of many bands of rows: the bands join into one valid zlib stream, the pixels come
 // back, and the file does not depend on how many threads compressed it: encodes side by side,
-// whose bands share the writer's threads, give the file of an encode alone.
+// whose bands share one pool, give the file of an encode alone on its own thread.
 TEST(PngWriter, BandsJoinIntoOneStreamWhateverTheThreads)
 {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
@@ -100,9 +100,11 @@ TEST(PngWriter, BandsJoinIntoOneStreamWhateverTheThreads)
         const QByteArray alone = encodePng(picture);
         QThreadPool encoders;
         encoders.setMaxThreadCount(6);
+        QThreadPool bands;
+        bands.setMaxThreadCount(3);
         std::vector<QFuture<QByteArray>> sideBySide;
         for (int i = 0; i < 6; ++i)
-            sideBySide.push_back(QtConcurrent::run(&encoders, [&picture] { return encodePng(picture); }));
+            sideBySide.push_back(QtConcurrent::run(&encoders, [&picture, &bands] { return encodePng(picture, &bands); }));
         for (QFuture<QByteArray> &other : sideBySide)
             EXPECT_EQ(other.result(), alone);
         const QByteArray together = sideBySide.front().result();

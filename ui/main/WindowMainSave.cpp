@@ -4,7 +4,9 @@
 #include "jobs/RunState.h"
 #include "ui/hub/Hub.h"
 #include "jobs/ExportFile.h"
+#include "jobs/Budget.h"
 #include "jobs/JobOptions.h"
+#include "jobs/Pools.h"
 #include "engine/Destinations.h"
 #include "engine/OutputNames.h"
 #include "engine/SaveFile.h"
@@ -91,7 +93,8 @@ QCoro::Task<> WindowMain::SaveAs()
         co_return;
     // The format of SFormat, whatever extension the chosen name has; never over the source.
     // Encoded and written on a worker, as the batch writes.
-    co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_), chosen, source);
+    co_await QtConcurrent::run(&hub_.pools().work(), &Engine::writePicture, picture, JobOptions::readExport(hub_), chosen,
+                               source, &hub_.budget().bands());
 }
 
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
@@ -109,8 +112,9 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
         folder = SaveWhere(source, action);
         const QString name = GetName(source);
         if (!folder.isEmpty() && Engine::isSafeFileName(name)) {
-            co_await QtConcurrent::run(&Engine::writePicture, picture, JobOptions::readExport(hub_),
-                                       Engine::fileInFolder(folder, name), source);
+            co_await QtConcurrent::run(&hub_.pools().work(), &Engine::writePicture, picture,
+                                       JobOptions::readExport(hub_), Engine::fileInFolder(folder, name), source,
+                                       &hub_.budget().bands());
             if (!self)
                 co_return;
         }
