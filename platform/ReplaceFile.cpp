@@ -16,13 +16,11 @@ namespace ReplaceFile {
 namespace {
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing.
-void syncFolder(const QByteArray &folder)
+void syncFolder(int folderFd)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const Descriptor folder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        ::fsync(folder.get());
 }
 
 // The owner and permission bits the new file is to have, from the folder it is made in and the
@@ -33,15 +31,12 @@ struct Attributes {
     std::optional<mode_t> mode;
 };
 
-Attributes attributesFor(const QByteArray &folder, const QByteArray &name)
+Attributes attributesFor(int folderFd, const QByteArray &name)
 {
-    const Descriptor folderFd(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.isOpen())
-        return {};
     struct stat earlier {};
-    if (::fstatat(folderFd.get(), name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(earlier.st_mode))
+    if (::fstatat(folderFd, name.constData(), &earlier, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(earlier.st_mode))
         return {Ownership::Owner{earlier.st_uid, earlier.st_gid}, earlier.st_mode & 0777};
-    return {Ownership::ofNewIn(folderFd.get()), std::nullopt};
+    return {Ownership::ofNewIn(folderFd), std::nullopt};
 }
 
 // write() into a folder already swept.
@@ -71,9 +66,9 @@ void Staged::setMode(mode_t mode)
 
 void Staged::setOwner(uid_t user, gid_t group) { owner_ = Ownership::Owner{user, group}; }
 
-void Staged::takeAttributes(const QByteArray &folder, const QByteArray &name)
+void Staged::takeAttributes(const QByteArray &name)
 {
-    Attributes attributes = attributesFor(folder, name);
+    Attributes attributes = attributesFor(file_.folderFd(), name);
     if (owner_)
         attributes.owner = owner_;
     if (mode_)
@@ -141,10 +136,10 @@ Result Staged::commit(const QString &path)
         file_.remove();
         return bytes.size() == size_ ? writeSwept(path, bytes) : Result::NotWritten;
     }
-    takeAttributes(folder, QFile::encodeName(info.fileName()));
+    takeAttributes(QFile::encodeName(info.fileName()));
     if (!file_.moveTo(target))
         return Result::NotWritten;
-    syncFolder(folder);
+    syncFolder(file_.folderFd());
     return Result::Written;
 }
 

@@ -60,8 +60,8 @@ public:
     QByteArray contents() const;
 
 private:
-    // Gives the file, before it takes the name `name` in `folder`, its owner and then its mode.
-    void takeAttributes(const QByteArray &folder, const QByteArray &name);
+    // Gives the file, before it takes the name `name` in its folder, its owner and then its mode.
+    void takeAttributes(const QByteArray &name);
 
     TemporaryFile file_;
     qint64 size_ = 0;

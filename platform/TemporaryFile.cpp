@@ -25,11 +25,17 @@ constexpr int kNameAttempts = 64;
 constexpr std::string_view kPrefix = ".lumencrafter-";
 constexpr std::string_view kSuffix = ".tmp";
 
-QByteArray temporaryName(const QByteArray &folder)
+QByteArray temporaryName()
 {
-    return folder + '/' + QByteArray(kPrefix.data(), kPrefix.size())
-        + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + QByteArray(kSuffix.data(), kSuffix.size());
+    return QByteArray(kPrefix.data(), kPrefix.size()) + QByteArray::number(QRandomGenerator::global()->generate64(), 36)
+        + QByteArray(kSuffix.data(), kSuffix.size());
 }
+
+// The last part of a path, and the folder it names it in.
+QByteArray leafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+QByteArray folderOf(const QByteArray &path) { return path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1)); }
+
+QByteArray pathIn(const QByteArray &folder, const QByteArray &leaf) { return folder.endsWith('/') ? folder + leaf : folder + '/' + leaf; }
 
 // A name temporaryName() makes: the prefix, a 64-bit number in base 36 (1 to 13 digits), the suffix.
 bool isTemporaryName(std::string_view name)
@@ -123,7 +129,10 @@ void removeDeadTemporaries(const QString &folder)
 
 TemporaryFile::TemporaryFile(const QString &folder, Kind kind)
     : folder_(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())))
+    , folderFd_(::open(folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
 {
+    if (!folderFd_.isOpen())
+        return;
     if (kind == Kind::Unnamed)
         makeUnnamed();
     if (fd_ < 0)
@@ -136,7 +145,7 @@ void TemporaryFile::makeUnnamed()
     // it could never be committed, so a named one is made instead.
     if (::access("/proc/self/fd", X_OK) != 0)
         return;
-    fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::openat(folderFd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0)
         ::flock(fd_, LOCK_EX | LOCK_NB); // held for the time it has a name
 }
@@ -146,8 +155,8 @@ void TemporaryFile::makeNamed()
     Names &all = names();
     const std::lock_guard lock(all.mutex);
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0 && !all.ending; ++attempt) {
-        const QByteArray name = temporaryName(folder_);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const QByteArray name = temporaryName();
+        const int fd = ::openat(folderFd_.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -157,8 +166,8 @@ void TemporaryFile::makeNamed()
         struct stat status {};
         if (lockAlive(fd) && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
             fd_ = fd;
-            name_ = name;
-            all.paths.insert(name);
+            name_ = pathIn(folder_, name);
+            all.paths.insert(name_);
         } else {
             ::close(fd);
         }
@@ -177,10 +186,10 @@ bool TemporaryFile::link()
     Names &all = names();
     const std::lock_guard lock(all.mutex);
     for (int attempt = 0; attempt < kNameAttempts && !all.ending; ++attempt) {
-        const QByteArray name = temporaryName(folder_);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            name_ = name;
-            all.paths.insert(name);
+        const QByteArray name = temporaryName();
+        if (::linkat(AT_FDCWD, self.constData(), folderFd_.get(), name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            name_ = pathIn(folder_, name);
+            all.paths.insert(name_);
             return true;
         }
         if (errno != EEXIST)
@@ -191,7 +200,8 @@ bool TemporaryFile::link()
 
 bool TemporaryFile::moveTo(const QByteArray &target)
 {
-    if (!link() || ::rename(name_.constData(), target.constData()) != 0) {
+    if (folderOf(target) != folder_ || !link()
+        || ::renameat(folderFd_.get(), leafOf(name_).constData(), folderFd_.get(), leafOf(target).constData()) != 0) {
         remove();
         return false;
     }
@@ -203,8 +213,8 @@ bool TemporaryFile::moveTo(const QByteArray &target)
 
 void TemporaryFile::remove()
 {
-    if (hasName())
-        ::unlink(name_.constData()); // still locked: no sweep takes it for a dead one meanwhile
+    if (hasName()) // still locked: no sweep takes it for a dead one meanwhile
+        ::unlinkat(folderFd_.get(), leafOf(name_).constData(), 0);
     forgetName();
     if (fd_ >= 0)
         ::close(fd_);

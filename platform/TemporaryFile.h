@@ -9,6 +9,12 @@
 // an exclusive lock (flock), so a file of that naming without a lock belongs to no running
 // program: removeDeadTemporaries removes those of this user from a folder, whatever the file
 // system (what a crash left between link and rename, and the files of builds that held no lock).
+//
+// The file is made, named, renamed and removed through a descriptor of its folder, taken when it
+// is made: a name on the way to the folder swapped for a link meanwhile (a user's own folder, as
+// root writes there) cannot lead any later step elsewhere.
+#include "platform/Descriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,12 +46,14 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
-    // The folder it was made in: absolute and clean, in the file system's encoding.
+    // The folder it was made in: absolute and clean, in the file system's encoding, and the
+    // folder itself (O_PATH) as it was found then.
     const QByteArray &folder() const { return folder_; }
+    int folderFd() const { return folderFd_.get(); }
     // Gives an unnamed file its temporary name; a named file keeps its own.
     bool link();
-    // Renames the file over `target`, a path in its folder, and closes it. When that fails the
-    // file is removed and nothing at `target` changes.
+    // Renames the file over `target`, a path in its folder (folder()), and closes it. When that
+    // fails the file is removed and nothing at `target` changes.
     bool moveTo(const QByteArray &target);
     // Closes the file and removes its name, if it has one.
     void remove();
@@ -58,6 +66,7 @@ private:
     void forgetName();
 
     QByteArray folder_;
+    Descriptor folderFd_;
     QByteArray name_; // the path of its name; empty while it has none
     int fd_ = -1;
 };

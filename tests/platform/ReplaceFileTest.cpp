@@ -145,3 +145,29 @@ TEST_F(ReplaceFileTest, StagedFileAppearsOnlyWhenCommittedAndLeavesNothingBehind
         EXPECT_FALSE(ReplaceFile::Staged(path("none"), kind).good());
     }
 }
+
+// A folder swapped for a link while a file is staged in it (a user's own folder, as root writes
+// there): the file takes its name in the folder it was made in, and nothing appears where the
+// link leads.
+TEST_F(ReplaceFileTest, AFolderSwappedForALinkMeanwhileDoesNotLeadTheFileElsewhere)
+{
+    for (const Kind kind : {Kind::Unnamed, Kind::Named}) {
+        SCOPED_TRACE(nameOf(kind));
+        const QString folder = path(QStringLiteral("%1/prefs").arg(nameOf(kind)));
+        const QString moved = path(QStringLiteral("%1/prefs-moved").arg(nameOf(kind)));
+        const QString elsewhere = path(QStringLiteral("%1/elsewhere").arg(nameOf(kind)));
+        writeFile(nameOf(kind) + QStringLiteral("/prefs/settings.plist"), "earlier");
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+
+        ReplaceFile::Staged staged(folder, kind);
+        ASSERT_TRUE(staged.good());
+        staged.append("new", 3);
+        ASSERT_TRUE(staged.finish());
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        ASSERT_TRUE(QFile::link(elsewhere, folder));
+
+        EXPECT_EQ(staged.commit(folder + "/settings.plist"), ReplaceFile::Result::Written);
+        EXPECT_EQ(contents(moved + "/settings.plist"), "new");
+        EXPECT_TRUE(entries(elsewhere).isEmpty()) << qPrintable(entries(elsewhere).join(' '));
+    }
+}
