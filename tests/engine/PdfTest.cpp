@@ -284,6 +284,8 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
 // for whom the limit holds, in a child process of its own.
 TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as a user of its own";
     QTemporaryDir shared; // readable by that user
     ASSERT_TRUE(shared.isValid());
     const QString file = shared.filePath("plain.pdf");
@@ -294,7 +296,9 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
     }
     QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
-    constexpr uid_t kNobody = 65534;
+    // A user of its own, which no other process has: the limit counts every process of the user,
+    // and other tests run processes as "nobody" meanwhile.
+    const uid_t user = 1'500'000'000 + uid_t(getpid());
     const struct {
         const char *what;
         rlim_t tasks; // of that user: this process, the thread that starts renderers, the host
@@ -302,7 +306,7 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
     } cases[] = {{"no thread", 1, 0}, {"no fork", 3, 1}};
     for (const auto &c : cases) {
         const pid_t child = ChildProcess::start([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
                 return 10;
             const rlimit limit{c.tasks, c.tasks};
             if (setrlimit(RLIMIT_NPROC, &limit) != 0)
