@@ -235,6 +235,7 @@ void App::abandonWork()
     budget_.renderers()->stop();
     ReplaceFile::removeNamedTemporaries();
 }
+
 void App::setQuitHandler(std::function<void(int)> handler) { quit_ = std::move(handler); }
 
 // ---- Adding pictures ---------------------------------------------------------------------------
