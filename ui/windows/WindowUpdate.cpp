@@ -101,6 +101,7 @@ void WindowUpdate::CreateControls()
 
     ProgressWheel1 = new ProgressWheel(this); // inside the latest version's label, spinning
     ProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
+    ProgressWheel1->setAccessibleName(tr("Checking for updates")); // what a screen reader names it
     ProgressWheel1->setGeometry(259, 50, 16, 16);
 
     PushButtonDownload = button(this, "PushButtonDownload", {20, 120, 100, 20}, QStringLiteral("Download "), false);
