@@ -14,6 +14,7 @@
 #include "ui/controls/StaticText.h"
 #include "ui/controls/FileListDelegate.h"
 #include "ui/controls/ScreenFit.h"
+#include "ui/controls/ScrollBar.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdatePlaces.h"
@@ -58,9 +59,11 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, double
     return control;
 }
 
+// Tab reaches it after the presets pop-up (tab 10 and 11, the canvas between them taking no
+// focus), before the picture list: the order of creation.
 QScrollBar *scrollBar(QWidget *parent, const char *name, Qt::Orientation orientation)
 {
-    auto *bar = new QScrollBar(orientation, parent);
+    auto *bar = new ScrollBar(orientation, parent);
     bar->setObjectName(QLatin1String(name));
     bar->setRange(0, 0);
     bar->setValue(0);
