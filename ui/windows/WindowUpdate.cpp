@@ -15,6 +15,7 @@
 #include "update/UpdatePlaces.h"
 #include "update/VersionFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -60,7 +61,9 @@ constexpr double kValueBlack = 0.9;
 
 WindowUpdate *WindowUpdate::create(QPointer<WindowUpdate> &instance, QWidget *mainWindow, Hub &hub)
 {
+    QWidget *active = QApplication::activeWindow(); // before Open hides the options window
     instance = new WindowUpdate(mainWindow, hub); // a child of the main window; deletes itself when closed
+    instance->returnFocus_.keep(active, instance);
     instance->Open();
     return instance;
 }
@@ -175,9 +178,10 @@ void WindowUpdate::Event_Close()
     TimerPoll->stop();
     if (hubAlive_) {
         if (optionsWereOpen)
-            hub_.optionsWindow().showPalette();
+            hub_.optionsWindow().showPaletteInactive();
         else
             hub_.optionsWindow().hide();
+        returnFocus_.activate(parentWidget());
     }
 }
 
