@@ -317,8 +317,7 @@ void WindowMain::placeOnOpen(const WindowRecord &record)
     place(record, lowestTop, frame);
     if (!firstStart_ || !Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    const QSize palette = hub_.optionsWindow().frameGeometry().size();
-    setGeometry(roomForPaletteAtRight(frameGeometry(), palette, availableScreenAreas()).marginsRemoved(frame));
+    setGeometry(roomForPaletteAtRight(frameGeometry(), paletteFrameSize(), availableScreenAreas()).marginsRemoved(frame));
 }
 
 // ---- Window events -----------------------------------------------------------------------------
@@ -381,8 +380,18 @@ void WindowMain::dockOptionsWindow()
 {
     if (!Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    WindowOptions &options = hub_.optionsWindow();
-    options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
+    const QSize palette = paletteFrameSize();
+    hub_.optionsWindow().move(dockedBeside(frameGeometry(), palette, availableScreenAreas()).topLeft());
+}
+
+QSize WindowMain::paletteFrameSize()
+{
+    const WindowOptions &options = hub_.optionsWindow();
+    const QRect frame = options.frameGeometry();
+    if (frame != options.geometry())
+        return frame.size();
+    // Not framed yet (it started hidden): framed as this window, by the same window manager.
+    return frame.size().grownBy(frameMargins());
 }
 
 void WindowMain::closeEvent(QCloseEvent *event)

@@ -175,6 +175,9 @@ private:
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
     QMargins frameMargins() const;                // title bar and borders; none until mapped
+    // The options palette's frame size: as the window manager framed it, or before it was ever
+    // shown, its size in a frame like this window's.
+    QSize paletteFrameSize();
     // The bounds within the size limits, the top at least `lowestTop` where given, then kept on
     // the screen with `frame` around the window (see fittedOnScreen).
     void place(const WindowRecord &record, std::optional<int> lowestTop, QMargins frame);
