@@ -15,28 +15,25 @@ QAbstractSlider::SliderAction ScrollBar::actionOf(const QKeyEvent &event) const
     // A key with a modifier is a shortcut's, not the bar's.
     if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return SliderNoAction;
-    // Left and Right follow the reading direction on a horizontal bar.
-    const bool mirrored = orientation() == Qt::Horizontal && isRightToLeft();
-    switch (event.key()) {
-    case Qt::Key_Left:
-        return mirrored ? SliderSingleStepAdd : SliderSingleStepSub;
-    case Qt::Key_Right:
-        return mirrored ? SliderSingleStepSub : SliderSingleStepAdd;
-    case Qt::Key_Up:
-        return SliderSingleStepSub;
-    case Qt::Key_Down:
-        return SliderSingleStepAdd;
-    case Qt::Key_PageUp:
-        return SliderPageStepSub;
-    case Qt::Key_PageDown:
-        return SliderPageStepAdd;
-    case Qt::Key_Home:
-        return SliderToMinimum;
-    case Qt::Key_End:
-        return SliderToMaximum;
-    default:
-        return SliderNoAction;
+    static constexpr struct {
+        Qt::Key key;
+        SliderAction action;
+    } keys[] = {
+        {Qt::Key_Left, SliderSingleStepSub}, {Qt::Key_Right, SliderSingleStepAdd}, {Qt::Key_Up, SliderSingleStepSub},
+        {Qt::Key_Down, SliderSingleStepAdd}, {Qt::Key_PageUp, SliderPageStepSub},  {Qt::Key_PageDown, SliderPageStepAdd},
+        {Qt::Key_Home, SliderToMinimum},     {Qt::Key_End, SliderToMaximum},
+    };
+    for (const auto &entry : keys) {
+        if (entry.key != event.key())
+            continue;
+        // Left and Right follow the reading direction on a horizontal bar.
+        const bool mirrored = (entry.key == Qt::Key_Left || entry.key == Qt::Key_Right) && orientation() == Qt::Horizontal
+                              && isRightToLeft();
+        if (mirrored)
+            return entry.action == SliderSingleStepSub ? SliderSingleStepAdd : SliderSingleStepSub;
+        return entry.action;
     }
+    return SliderNoAction;
 }
 
 bool ScrollBar::event(QEvent *event)
