@@ -21,9 +21,16 @@ Application::Application(int &argc, char **argv)
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
-        if (keys_.drops(receiver, event))
+        const auto deliver = [this](QObject *to, QEvent *e) { return QApplication::notify(to, e); };
+        switch (keys_.pass(receiver, event)) {
+        case KeyRepeatGuard::Pass::Dropped:
             return true;
-        return QApplication::notify(receiver, event);
+        case KeyRepeatGuard::Pass::Marked:
+            return KeyRepeatGuard::deliverMarked(receiver, event, deliver);
+        case KeyRepeatGuard::Pass::AsIs:
+            break;
+        }
+        return deliver(receiver, event);
     } catch (...) {
         Jobs::unhandled(std::current_exception());
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The program's QApplication: errors that escape an event handler go to the application
-// object's unhandled-error handling, and a held key runs a command that does not repeat once.
+// object's unhandled-error handling, and a held key acts once on every control that acts once.
 #include "app/KeyRepeatGuard.h"
 
 #include <QApplication>

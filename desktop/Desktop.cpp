@@ -1,5 +1,7 @@
 #include "desktop/Desktop.h"
 
+#include "ui/controls/ReturnFocus.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -30,6 +32,7 @@ QStringList selectedInView(const QFileDialog &dialog)
 
 QStringList Desktop::chooseFilesAndFolders(QWidget *parent)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     // Qt's own dialog, so that files and folders can be chosen together: Open takes what is
     // selected, folders included, instead of entering a selected folder (a double-click still
     // enters it). With nothing selected in the view, the typed names count.
@@ -60,21 +63,25 @@ QStringList Desktop::chooseFilesAndFolders(QWidget *parent)
 
 QString Desktop::chooseFolder(QWidget *parent, const QString &startFolder)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
 }
 
 QString Desktop::chooseOpenFile(QWidget *parent, const QString &startFolder)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     return QFileDialog::getOpenFileName(parent, QString(), startFolder);
 }
 
 QString Desktop::chooseSaveFile(QWidget *parent, const QString &folder, const QString &suggestedName)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     return QFileDialog::getSaveFileName(parent, QString(), folder + QLatin1Char('/') + suggestedName);
 }
 
 QString Desktop::chooseOpenFileTitled(QWidget *parent, const QString &startFolder, const QString &title)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     return QFileDialog::getOpenFileName(parent, title, startFolder);
 }
 
@@ -85,6 +92,7 @@ std::optional<QColor> Desktop::chooseColor(QWidget *parent, const QColor &initia
 
 std::optional<QColor> Desktop::chooseColorPrompted(QWidget *parent, const QColor &initial, const QString &prompt)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     const QColor chosen = QColorDialog::getColor(initial, parent, prompt);
     if (!chosen.isValid())
         return std::nullopt;
@@ -93,6 +101,7 @@ std::optional<QColor> Desktop::chooseColorPrompted(QWidget *parent, const QColor
 
 void Desktop::message(QWidget *parent, const QString &text)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     QMessageBox box(parent);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
@@ -101,6 +110,7 @@ void Desktop::message(QWidget *parent, const QString &text)
 
 int Desktop::ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons)
 {
+    const ReturnFocusAfterPrompt returnFocus;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs and desktop services the program asks the user or the system for. App holds one
-// instance; tests replace it with a fake that answers without showing anything.
+// instance; tests replace it with a fake that answers without showing anything. Each dialog is
+// modal and, once it closes, activates again the window that was active when it opened.
 #include <QColor>
 #include <QStringList>
 #include <QUrl>

@@ -1,7 +1,8 @@
-// A held key runs a command that does not repeat once, with the key events as the X server
-// delivers them: each repeat a release and a press with the same timestamp, which Qt marks as a
-// repeat only when it has read both at once. The stepping commands and the keys a text field
-// takes repeat as before.
+// A held key acts once on every control that acts once (a command that does not repeat, a link,
+// the swatch, a push button, a window's Ctrl+W), with the key events as the X server delivers
+// them: each repeat a release and a press with the same timestamp, which Qt marks as a repeat only
+// when it has read both at once. The stepping commands and the keys a text field takes repeat as
+// before.
 #include "support/AppFixture.h"
 
 #include "app/KeyRepeatGuard.h"
@@ -10,15 +11,25 @@
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
+#include "ui/windows/WindowAbout.h"
+#include "ui/windows/WindowUpdate.h"
+#include "ui/controls/ColorSwatch.h"
+#include "ui/controls/LinkText.h"
+#include "ui/controls/TabPanel.h"
+#include "ui/windows/WindowPreferences.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -40,11 +51,26 @@ struct Step {
     quint32 scanCode = 0;
 };
 
-// Runs the steps through a guard and returns, for each press, whether a shortcut event to an
-// action that does not repeat got through. Every key event reaches the guard twice (the window,
-// then the focused widget, as Qt forwards it) and is never dropped or accepted; a shortcut event
-// to an action that repeats, or to anything but an action, is never dropped.
-std::vector<bool> run(const std::vector<Step> &steps)
+// What became of a press: whether the shortcut it sends to an action that does not repeat got
+// through, and how the press itself went on to the window and its widgets.
+enum class Outcome {
+    Acts,     // the shortcut got through; the press went on as it came
+    Passes,   // the shortcut was dropped; the press, which Qt marked, went on as it came
+    Marked,   // the shortcut was dropped; the press went on marked as a repeat
+    Dropped,  // the shortcut was dropped, and the press too
+};
+
+std::ostream &operator<<(std::ostream &out, Outcome outcome)
+{
+    const char *names[] = {"Acts", "Passes", "Marked", "Dropped"};
+    return out << names[int(outcome)];
+}
+
+// Runs the steps through a guard and returns what became of each press. Every key event reaches
+// the guard twice (the window, then the focused widget, as Qt forwards it; a marked press as its
+// marked copy), and is never accepted or changed by it. A shortcut event to an action that
+// repeats, or to anything else, always gets through; so do the releases.
+std::vector<Outcome> run(const std::vector<Step> &steps)
 {
     KeyRepeatGuard guard;
     QObject window, widget;
@@ -53,12 +79,28 @@ std::vector<bool> run(const std::vector<Step> &steps)
     repeating.setAutoRepeat(true);
     const auto deliver = [&](QKeyEvent &event) {
         event.setAccepted(false);
-        for (const QObject *receiver : {&window, &widget}) {
-            EXPECT_FALSE(guard.drops(receiver, &event));
+        KeyRepeatGuard::Pass first = KeyRepeatGuard::Pass::AsIs;
+        for (QObject *receiver : {&window, &widget}) {
+            const KeyRepeatGuard::Pass pass = guard.pass(receiver, &event);
+            if (receiver == &window)
+                first = pass;
+            if (pass == KeyRepeatGuard::Pass::Marked) {
+                // Qt forwards the marked copy to the widget.
+                KeyRepeatGuard::deliverMarked(receiver, &event, [&](QObject *, QEvent *copy) {
+                    EXPECT_TRUE(static_cast<QKeyEvent *>(copy)->isAutoRepeat());
+                    EXPECT_EQ(static_cast<QKeyEvent *>(copy)->timestamp(), event.timestamp());
+                    EXPECT_EQ(guard.pass(&widget, copy), KeyRepeatGuard::Pass::AsIs);
+                    return true;
+                });
+                break;
+            }
+            if (pass == KeyRepeatGuard::Pass::Dropped)
+                break;
             EXPECT_FALSE(event.isAccepted());
         }
+        return first;
     };
-    std::vector<bool> fired;
+    std::vector<Outcome> outcomes;
     for (const Step &step : steps) {
         const bool marked = step.kind == Step::MarkedPress || step.kind == Step::MarkedRelease;
         switch (step.kind) {
@@ -66,74 +108,94 @@ std::vector<bool> run(const std::vector<Step> &steps)
         case Step::MarkedPress: {
             QKeyEvent override(QEvent::ShortcutOverride, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
             override.setTimestamp(step.time);
-            deliver(override);
+            EXPECT_EQ(deliver(override), KeyRepeatGuard::Pass::AsIs);
             QShortcutEvent shortcut(QKeySequence(step.key | Qt::ControlModifier), 0);
-            fired.push_back(!guard.drops(&once, &shortcut));
-            EXPECT_FALSE(guard.drops(&repeating, &shortcut));
-            EXPECT_FALSE(guard.drops(&widget, &shortcut));
+            const bool fired = guard.pass(&once, &shortcut) == KeyRepeatGuard::Pass::AsIs;
+            EXPECT_EQ(guard.pass(&repeating, &shortcut), KeyRepeatGuard::Pass::AsIs);
+            EXPECT_EQ(guard.pass(&widget, &shortcut), KeyRepeatGuard::Pass::AsIs);
+            QKeyEvent press(QEvent::KeyPress, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
+            press.setTimestamp(step.time);
+            switch (deliver(press)) {
+            case KeyRepeatGuard::Pass::AsIs:
+                outcomes.push_back(fired ? Outcome::Acts : Outcome::Passes);
+                break;
+            case KeyRepeatGuard::Pass::Marked:
+                outcomes.push_back(Outcome::Marked);
+                break;
+            case KeyRepeatGuard::Pass::Dropped:
+                outcomes.push_back(Outcome::Dropped);
+                break;
+            }
+            EXPECT_EQ(fired, outcomes.back() == Outcome::Acts);
             break;
         }
         case Step::Release:
         case Step::MarkedRelease: {
             QKeyEvent release(QEvent::KeyRelease, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
             release.setTimestamp(step.time);
-            deliver(release);
+            EXPECT_EQ(deliver(release), KeyRepeatGuard::Pass::AsIs);
             break;
         }
         case Step::Leave:
         case Step::Return: {
             QApplicationStateChangeEvent change(step.kind == Step::Leave ? Qt::ApplicationInactive : Qt::ApplicationActive);
-            EXPECT_FALSE(guard.drops(qApp, &change));
+            EXPECT_EQ(guard.pass(qApp, &change), KeyRepeatGuard::Pass::AsIs);
             break;
         }
         }
     }
-    return fired;
+    return outcomes;
 }
 
 } // namespace
 
-TEST(KeyRepeatGuard, ARepeatedPressIsDroppedForAnActionThatDoesNotRepeat)
+TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
 {
     using S = Step;
+    using O = Outcome;
     // Scan code 10 is the key "1": with Shift down it is pressed as "!", and released as "1"
     // once Shift is up.
     const struct {
         const char *name;
         std::vector<Step> steps;
-        std::vector<bool> fired; // per press
+        std::vector<Outcome> outcomes; // per press
     } cases[] = {
         {"taps", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 180}, {S::Press, Qt::Key_K, 400}, {S::Release, Qt::Key_K, 470}},
-         {true, true}},
+         {O::Acts, O::Acts}},
         {"a hold Qt recognised",
          {{S::Press, Qt::Key_K, 100}, {S::MarkedRelease, Qt::Key_K, 600}, {S::MarkedPress, Qt::Key_K, 600},
           {S::MarkedRelease, Qt::Key_K, 630}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
-         {true, false, false}},
+         {O::Acts, O::Passes, O::Passes}},
         {"a hold as a busy machine delivers it",
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600},
           {S::Release, Qt::Key_K, 630}, {S::Press, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
-         {true, false, false}},
+         {O::Acts, O::Marked, O::Marked}},
         {"repeats without releases",
          {{S::Press, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 600}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
-         {true, false, false}},
+         {O::Acts, O::Marked, O::Passes}},
         {"a tap after a hold",
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600}, {S::Release, Qt::Key_K, 610},
           {S::Press, Qt::Key_K, 900}},
-         {true, false, true}},
+         {O::Acts, O::Marked, O::Acts}},
+        {"Return held, marked or not",
+         {{S::Press, Qt::Key_Return, 100}, {S::Release, Qt::Key_Return, 600}, {S::Press, Qt::Key_Return, 600},
+          {S::MarkedRelease, Qt::Key_Return, 630}, {S::MarkedPress, Qt::Key_Return, 630}, {S::Release, Qt::Key_Return, 650},
+          {S::Press, Qt::Key_Enter, 900}, {S::Press, Qt::Key_Enter, 930}},
+         {O::Acts, O::Dropped, O::Dropped, O::Acts, O::Dropped}},
         // Nothing tells these from a repeat.
         {"two taps in the same millisecond", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 100}},
-         {true, false}},
+         {O::Acts, O::Marked}},
         {"another key released at the press's time", {{S::Press, Qt::Key_J, 100}, {S::Release, Qt::Key_J, 200}, {S::Press, Qt::Key_K, 200}},
-         {true, true}},
+         {O::Acts, O::Acts}},
         {"a key released in another program",
          {{S::Press, Qt::Key_R, 100}, {S::Leave}, {S::Return}, {S::Press, Qt::Key_R, 5000}},
-         {true, true}},
+         {O::Acts, O::Acts}},
         {"a key released under another name",
          {{S::Press, Qt::Key_Exclam, 100, 10}, {S::Release, Qt::Key_1, 200, 10}, {S::Press, Qt::Key_Exclam, 400, 10}},
-         {true, true}},
+         {O::Acts, O::Acts}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(run(c.steps), c.fired) << c.name;
+        EXPECT_EQ(run(c.steps), c.outcomes) << c.name;
 }
 
 // ---- The program's own menus, with the key events Qt makes of what X sends ------------------
@@ -148,7 +210,20 @@ public:
     ~GuardedEvents() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override { return guard_.drops(watched, event); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (guard_.pass(watched, event)) {
+        case KeyRepeatGuard::Pass::AsIs:
+            return false;
+        case KeyRepeatGuard::Pass::Marked:
+            // The marked copy goes the whole way again, this filter included.
+            KeyRepeatGuard::deliverMarked(watched, event, [](QObject *receiver, QEvent *copy) { return qApp->notify(receiver, copy); });
+            return true;
+        case KeyRepeatGuard::Pass::Dropped:
+            return true;
+        }
+        return false;
+    }
 
 private:
     KeyRepeatGuard guard_;
@@ -205,10 +280,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window, Waiting::Deadline));
     }
 
-    // The window X sends the keys to: the one in front; when that one closed (the batch's sheet,
-    // the palette), the window manager gives the focus to the main window.
+    // The window X sends the keys to: the one in front. When that one closed, the window the
+    // program activated then (Preferences gives the focus back), once the window system has
+    // answered; when there is none (the batch's sheet, the palette), the window manager gives the
+    // focus to the main window.
     QWindow &front()
     {
+        if (!QGuiApplication::focusWindow())
+            drain();
         if (!QGuiApplication::focusWindow())
             activate(app->mainWindow());
         return *QGuiApplication::focusWindow();
@@ -352,4 +431,92 @@ TEST_F(HeldKeyTest, AKeyReleasedInAnotherProgramIsNotHeldOnReturn)
     now_ += 5000;
     tap(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(desktop->openedUrls.size(), 2);
+}
+
+TEST_F(HeldKeyTest, AHeldKeyActsOnceOnEveryControlThatActsOnce)
+{
+    writePicture("media/b.png");
+    ListBox &pictures = list();
+    // A control made ready: its window shown, the control to focus, and what it has done so far.
+    struct Ready {
+        QWidget *control;
+        std::function<int()> acts;
+    };
+    const auto opened = [this] { return int(desktop->openedUrls.size()); };
+    const auto palettePage = [this](int page) -> WindowOptions & {
+        WindowOptions &options = app->optionsWindow();
+        options.showPalette();
+        options.TabPanelPages->setValue(page);
+        return options;
+    };
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        std::function<Ready()> ready;
+    } controls[] = {
+        {"About's web link", Qt::Key_Return, Qt::NoModifier, "\r",
+         [&] {
+             app->FileAboutLumenCrafter_Action();
+             return Ready{app->aboutWindow().StaticTextWebLink, opened};
+         }},
+        {"the colour swatch", Qt::Key_Space, Qt::NoModifier, " ",
+         [&] { return Ready{palettePage(2).RectangleWatermarkColor, [this] { return desktop->colorPrompts; }}; }},
+        {"the colour swatch", Qt::Key_Return, Qt::NoModifier, "\r",
+         [&] { return Ready{palettePage(2).RectangleWatermarkColor, [this] { return desktop->colorPrompts; }}; }},
+        {"the Media page's Add", Qt::Key_Space, Qt::NoModifier, " ",
+         [&] {
+             WindowOptions &options = palettePage(4);
+             options.MediaWhere = path("media");
+             options.FillMedia();
+             EXPECT_TRUE(runUntil([&] { return !options.MediaFillRunning(); }));
+             options.ListBoxMedia->setListIndex(0); // b.png
+             EXPECT_TRUE(options.PushButtonMediaAdd->isEnabled());
+             return Ready{options.PushButtonMediaAdd, [&] { return pictures.ListCount(); }};
+         }},
+        {"the update window's Visit our Site", Qt::Key_Space, Qt::NoModifier, " ",
+         [&] {
+             app->FileUpdate_Action();
+             return Ready{app->updateWindow().PushButtonNews1, opened};
+         }},
+        // Preferences closes and gives the focus back to the palette, which the repeats reach.
+        {"Ctrl+W in Preferences opened from the palette", Qt::Key_W, Qt::ControlModifier, {},
+         [&] {
+             QPointer<WindowOptions> options = &palettePage(0);
+             activate(*options);
+             app->FilePreferences_Action(); // hides the palette until Preferences closes
+             QPointer<QWidget> preferences = &app->preferencesWindow();
+             // The windows the keys closed: Preferences, then the palette it gave back.
+             return Ready{preferences, [options, preferences] {
+                              const bool closed = !preferences || !preferences->isVisible();
+                              return int(closed) + int(closed && (!options || !options->isVisible()));
+                          }};
+         }},
+    };
+    for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
+        for (const auto &c : controls) {
+            SCOPED_TRACE(std::string(c.name) + ", " + nameOf(repeats));
+            Ready ready = c.ready();
+            activate(*ready.control->window());
+            ready.control->setFocus();
+            ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == ready.control || ready.control->isWindow(); }));
+            const int before = ready.acts();
+            hold(c.key, c.modifiers, repeats, c.text);
+            drain();
+            EXPECT_EQ(ready.acts(), before + 1);
+
+            // A tap acts at once, as before.
+            ready = c.ready();
+            activate(*ready.control->window());
+            ready.control->setFocus();
+            const int beforeTap = ready.acts();
+            tap(c.key, c.modifiers);
+            EXPECT_EQ(ready.acts(), beforeTap + 1) << "tapped after the hold";
+            // The update window blocks the main window and the windows it holds.
+            if (app->hasUpdateWindow())
+                app->updateWindow().close();
+            drain();
+        }
+    }
 }

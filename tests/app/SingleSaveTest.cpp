@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QSoundEffect>
 
+#include <functional>
+
 class SingleSaveTest : public JobTest {
 protected:
     // Selects a row and waits for its preview to be on show.
@@ -110,6 +112,72 @@ TEST_F(SingleSaveTest, SaveAsWritesTheChosenNameInTheChosenFormat)
     EXPECT_EQ(written.size(), main().PreviewPicture.size());
     EXPECT_TRUE(jobs->openedUrls.isEmpty());
     EXPECT_FALSE(quitStatus.has_value());
+}
+
+// Save As writes the row it names, in the name and folder it offers, also when the picture on
+// show renders another row or the row as it was: the selection or the row moved while the
+// preview gate was closed (Select All closes it, as a batch does). That row is rendered once and
+// shown; the picture on show is written when it is that row's.
+TEST_F(SingleSaveTest, SaveAsWritesTheRowItNamesWhateverPictureIsOnShow)
+{
+    startJobs();
+    convertToFullSizePng();
+    const auto solid = [&](const QString &relative, QColor colour, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(path(relative), "PNG");
+        return path(relative);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> move; // from row B on show
+        QString named;               // the row Save As names
+        QColor colour;
+        QSize size;
+    } cases[] = {
+        {"row B on show", [] {}, "b.png", Qt::blue, {40, 20}},
+        {"Select All", [&] { app->EditSelectAll_Action(); }, "a.png", Qt::red, {40, 20}},
+        {"row A chosen with the gate closed",
+         [&] {
+             app->state().setShowsPreview(false);
+             list().setListIndex(0);
+             app->state().setShowsPreview(true);
+         },
+         "a.png", Qt::red, {40, 20}},
+        {"row B turned with the gate closed",
+         [&] {
+             app->state().setShowsPreview(false);
+             list().setCell(1, 2, "Left");
+             app->state().setShowsPreview(true);
+         },
+         "b.png", Qt::blue, {20, 40}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        list().DeleteAllRows();
+        addRow(solid("red/a.png", Qt::red, {40, 20}));
+        addRow(solid("blue/b.png", Qt::blue, {40, 20}));
+        preview(1);
+        ASSERT_EQ(main().PreviewPicture.pixelColor(0, 0), QColor(Qt::blue));
+        const qint64 onShow = main().PreviewPicture.cacheKey();
+        c.move();
+        ASSERT_TRUE(runUntilIdle());
+
+        const QString saved = path(QStringLiteral("out/%1.png").arg(c.name));
+        jobs->saveAnswer = saved;
+        jobs->saveRequests.clear();
+        main().ToolbarItemSaveAs->trigger();
+        ASSERT_TRUE(runUntil([&] { return QFile::exists(saved); }));
+        const QString folder = QFileInfo(list().Cell(c.named == "a.png" ? 0 : 1, 1)).absolutePath();
+        EXPECT_EQ(jobs->saveRequests.join(' ').toStdString(), (folder + "|" + c.named).toStdString());
+        const QImage written(saved);
+        EXPECT_EQ(written.size(), c.size);
+        EXPECT_EQ(written.pixelColor(0, 0), c.colour);
+        EXPECT_EQ(main().PreviewPicture.pixelColor(0, 0), c.colour) << "the row rendered is shown";
+        // The picture on show is written when it renders the row as it is, and not made again.
+        EXPECT_EQ(main().PreviewPicture.cacheKey() == onShow, c.named == "b.png" && c.size == QSize(40, 20));
+        ASSERT_TRUE(runUntilIdle());
+    }
 }
 
 TEST_F(SingleSaveTest, SaveAsCancelledWritesNothingAndNeverOverwritesTheSource)

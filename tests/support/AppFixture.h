@@ -29,7 +29,13 @@ public:
     QString chooseFolder(QWidget *, const QString &) override { return {}; }
     QString chooseOpenFile(QWidget *, const QString &) override { return {}; }
     QString chooseSaveFile(QWidget *, const QString &, const QString &) override { return {}; }
+    int colorPrompts = 0;       // the colour prompts asked for, each cancelled
     std::optional<QColor> chooseColor(QWidget *, const QColor &) override { return std::nullopt; }
+    std::optional<QColor> chooseColorPrompted(QWidget *, const QColor &, const QString &) override
+    {
+        ++colorPrompts;
+        return std::nullopt;
+    }
     void message(QWidget *, const QString &text) override { messages.append(text); }
     int ask(QWidget *, const QString &text, const QString &, const QStringList &) override
     {

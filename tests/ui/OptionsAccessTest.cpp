@@ -181,6 +181,7 @@ TEST_F(OptionsTest, WellsAreGraphicsAndTheSwatchIsAButton)
     desktop_->colorAnswer = QColor(1, 2, 3);
     resetCounts();
     swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(runUntil([&] { return !desktop_->titles.isEmpty(); })); // once the request has returned
     EXPECT_EQ(desktop_->titles, QStringList{"Select your favorite color"});
     EXPECT_EQ(w.RectangleWatermarkColor->FillColor(), QColor(1, 2, 3));
     EXPECT_EQ(previews_, 1);

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -189,6 +190,53 @@ TEST_F(MediaTest, DoubleClickEntersFoldersAndThePathPopupLeadsBack)
     choosePathRow(w, 1);
     EXPECT_EQ(w.MediaWhere, pictures + "/iPhoto Library/Originals");
     EXPECT_EQ(column(w, 1), QStringList{"o.png"});
+}
+
+// Without a mouse: the arrow, page, Home and End keys select a row, also the only one, which
+// enables Add; Return or Enter on a folder enters it as a double-click does and goes no further
+// (the key is taken), on a picture it does nothing here.
+TEST_F(MediaTest, TheKeyboardSelectsRowsAndEntersFolders)
+{
+    savePicture(pictures + "/One/Inner/x.png", {10, 10});
+    root().SetString("SMediaWhere", pictures + "/One");
+    WindowOptions &w = openListed();
+    w.showPalette();
+    w.TabPanelPages->setValue(4);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    ListBox &list = *w.ListBoxMedia;
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(column(w, 1), QStringList{"Inner"});
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown}) {
+        list.setListIndex(-1);
+        QTest::keyClick(&list, key);
+        EXPECT_EQ(list.ListIndex(), 0) << key;
+        EXPECT_TRUE(w.PushButtonMediaAdd->isEnabled()) << key;
+    }
+
+    const auto pressReturn = [&](Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, "\r");
+        press.ignore(); // as a key nothing took
+        QApplication::sendEvent(&list, &press);
+        return press.isAccepted();
+    };
+    EXPECT_TRUE(pressReturn(Qt::Key_Return));
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_EQ(w.MediaWhere, pictures + "/One/Inner");
+    EXPECT_EQ(column(w, 1), QStringList{"x.png"});
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.ListIndex(), 0);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        EXPECT_FALSE(pressReturn(key)) << key;
+        EXPECT_FALSE(w.MediaFillRunning()) << "a picture is not entered";
+        EXPECT_EQ(w.MediaWhere, pictures + "/One/Inner");
+    }
+    // Enter on a folder, too.
+    choosePathRow(w, w.PopupMenuMediaPath->ListCount() - 2);
+    list.setListIndex(0);
+    EXPECT_TRUE(pressReturn(Qt::Key_Enter));
+    ASSERT_TRUE(waitForFill(w));
+    EXPECT_EQ(w.MediaWhere, pictures + "/One/Inner");
 }
 
 TEST_F(MediaTest, ANewerFillEndsAnOlderOneStillListing)

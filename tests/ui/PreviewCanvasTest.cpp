@@ -6,8 +6,17 @@
 #include "ui/main/ScrollFit.h"
 #include "ui/main/WindowMain.h"
 
+#include "ui/controls/ListBox.h"
+#include "ui/controls/PopupMenu.h"
+
+#include <QAction>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
+
+#include <utility>
+#include <vector>
 
 class PreviewCanvasTest : public AppFixture {
 protected:
@@ -100,6 +109,49 @@ TEST_F(PreviewCanvasTest, DraggingPansByTheDragAndStopsAtTheEnds)
     w.CanvasPreview_MouseWheel(30, 45);
     EXPECT_EQ(w.ScrollX, 30);
     EXPECT_EQ(w.ScrollY, 45);
+}
+
+// An enlarged preview is scrolled by keyboard too: Tab reaches the horizontal bar after the
+// presets pop-up, then the vertical one, then the picture list; the arrow, page, Home and End
+// keys move the focused bar, and the picture with it, before an application shortcut on the key.
+TEST_F(PreviewCanvasTest, TheScrollBarsAreReachedByTabAndScrollByKeys)
+{
+    startApp();
+    WindowMain &w = window();
+    w.ShowCanvas(picture(1000, 800)); // maxima 516 and 460, pages 484 and 340
+    for (QScrollBar *bar : {w.ScrollBarH, w.ScrollBarV})
+        bar->setEnabled(true); // as while a row is selected
+    int shortcuts = 0;
+    QAction arrows(&w);
+    arrows.setShortcuts({QKeySequence(Qt::Key_Down), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_End)});
+    arrows.setShortcutContext(Qt::ApplicationShortcut);
+    w.addAction(&arrows);
+    QObject::connect(&arrows, &QAction::triggered, [&] { ++shortcuts; });
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, Waiting::Deadline));
+    w.PopupMenuPresets->setFocus();
+
+    const struct {
+        QScrollBar *bar;
+        std::vector<std::pair<Qt::Key, int>> keys; // each key and the bar's value after it
+    } bars[] = {
+        {w.ScrollBarH, {{Qt::Key_Right, 1}, {Qt::Key_PageDown, 485}, {Qt::Key_End, 516}, {Qt::Key_Left, 515}, {Qt::Key_Home, 0}}},
+        {w.ScrollBarV,
+         {{Qt::Key_Down, 1}, {Qt::Key_PageDown, 341}, {Qt::Key_End, 460}, {Qt::Key_Up, 459}, {Qt::Key_PageUp, 119}, {Qt::Key_Home, 0}}},
+    };
+    for (const auto &b : bars) {
+        SCOPED_TRACE(b.bar->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), b.bar);
+        for (const auto &[key, value] : b.keys) {
+            QTest::keyClick(b.bar, key);
+            EXPECT_EQ(b.bar->value(), value) << key;
+            EXPECT_EQ(b.bar == w.ScrollBarH ? w.ScrollX : w.ScrollY, value) << key;
+        }
+    }
+    EXPECT_EQ(shortcuts, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.ListBoxFiles);
 }
 
 TEST_F(PreviewCanvasTest, PanningLeavesACentredAxisAlone)

@@ -2,21 +2,28 @@
 // links, which the keyboard reaches too.
 #include "support/AppFixture.h"
 
+#include "ui/controls/ColorSwatch.h"
 #include "ui/controls/LinkText.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/ProgressWheel.h"
 #include "ui/controls/StaticText.h"
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 #include "ui/windows/WindowAbout.h"
 #include "ui/windows/WindowPreferences.h"
+#include "ui/windows/WindowPresets.h"
 #include "ui/windows/WindowProgress.h"
+#include "ui/windows/WindowUpdate.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QTest>
 
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -103,11 +110,65 @@ TEST_F(WindowsAccessTest, AboutsLinksAreReachedByTabAndOpenedByEnter)
         ASSERT_NE(heardLink->actionInterface(), nullptr);
         heardLink->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
+    EXPECT_TRUE(runUntil([&] { return desktop->openedUrls.size() == 4; }));
     EXPECT_EQ(desktop->openedUrls, (QList<QUrl>{web, mail, web, mail}));
     // Escape still closes the box from a focused link.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     drain();
     EXPECT_FALSE(app->hasAboutWindow());
+}
+
+// A screen reader's Press returns before the control acts: the answer to the request goes out
+// when it returns, and the swatch's colour prompt runs an event loop of its own until it closes.
+// The press then acts once, as a click does; a press on a disabled control does nothing.
+TEST_F(WindowsAccessTest, APressActsOnceTheScreenReadersRequestHasReturned)
+{
+    startApp();
+    app->FileAboutLumenCrafter_Action();
+    WindowOptions &options = app->optionsWindow();
+    const auto opened = [this] { return int(desktop->openedUrls.size()); };
+    const auto prompts = [this] { return desktop->colorPrompts; };
+    const struct {
+        QWidget *control;
+        std::function<int()> acts;
+    } controls[] = {
+        {app->aboutWindow().StaticTextWebLink, opened},
+        {app->aboutWindow().StaticTextMailLink, opened},
+        {options.RectangleWatermarkColor, prompts},
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        QAccessibleActionInterface *actions = heard(c.control)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        const int before = c.acts();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(c.acts(), before) << "acted within the request";
+        EXPECT_TRUE(runUntil([&] { return c.acts() == before + 1; }));
+
+        c.control->setEnabled(false);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        drain();
+        EXPECT_EQ(c.acts(), before + 1) << "a disabled control acted";
+        c.control->setEnabled(true);
+    }
+}
+
+// The lists, bars and wheels that show no caption of their own are named by what they are.
+TEST_F(WindowsAccessTest, ControlsWithoutACaptionCarryTheirNames)
+{
+    startApp();
+    WindowProgress &progress = WindowProgress::instance(app->mainWindow(), 3);
+    const struct {
+        QWidget *control;
+        const char *name;
+    } controls[] = {
+        {app->mainWindow().ListBoxFiles, "Pictures to convert"},
+        {app->presetsWindow().ListBoxPresets, "Presets"},
+        {progress.ProgressBarRows, "Progress"},
+        {app->updateWindow().ProgressWheel1, "Checking for updates"},
+    };
+    for (const auto &c : controls)
+        EXPECT_EQ(heard(c.control)->text(QAccessible::Name), c.name) << c.control->objectName().toStdString();
 }
 
 // A picture of About with the mail link reached by Tab, for a person to look at. Run on demand:

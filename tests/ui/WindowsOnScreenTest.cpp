@@ -52,6 +52,30 @@ TEST_F(WindowsOnScreenTest, ThePaletteIsWhollyOnTheScreenWhereverTheMainWindowIs
     }
 }
 
+// Started with the palette hidden, it has no frame yet when the main window makes room for it
+// at a first start: shown later, it still docks wholly on the screen, frame included.
+TEST_F(WindowsOnScreenTest, APaletteFirstShownAfterAHiddenStartDocksWhollyOnTheScreen)
+{
+    {
+        plist document(App::PreferencesFile());
+        document.root().SetBoolean("WindowOptionsVisible", false);
+        document.Save();
+    }
+    startApp();
+    settle();
+    ASSERT_FALSE(options().isVisible());
+    app->WindowOptionsMenu_Action();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options(), Waiting::Deadline));
+    settle();
+    const QRect palette = options().frameGeometry();
+    EXPECT_TRUE(screen().contains(palette)) << palette.left() << ".." << palette.right();
+    const bool sideBySide = main().frameGeometry().width() + 1 + palette.width() <= screen().width();
+    if (sideBySide) { // docked at the main window's right
+        EXPECT_EQ(palette.left(), main().frameGeometry().right() + 2);
+        EXPECT_EQ(palette.top(), main().frameGeometry().top());
+    }
+}
+
 // Whether the smallest main window with its frame fits the screen below a top of 101: at
 // scale 1; at scale 2 (640 x 512) it fits neither there nor on the screen at all.
 static bool minimumFitsBelowTheTopRule(const QMainWindow &main, QRect screen)

@@ -11,7 +11,10 @@ namespace {
 
 constexpr char kWindowRole[] = "accessibleWindowRole";
 
-// A control whose press action runs what its click runs (Control::click()).
+// A control whose press action runs what its click runs (Control::click()). The click runs once
+// the request has returned: the answer to the screen reader goes out when doAction returns, and
+// a click may open a prompt whose own event loop would hold that answer back until the prompt
+// closes, leaving the screen reader waiting and unable to read the prompt.
 template <class Control>
 class PressableAccessible : public QAccessibleWidget {
 public:
@@ -23,10 +26,21 @@ public:
     QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
     void doAction(const QString &action) override
     {
-        if (action != pressAction())
+        if (action != pressAction()) {
             QAccessibleWidget::doAction(action);
-        else if (widget()->isEnabled())
-            static_cast<Control *>(widget())->click();
+            return;
+        }
+        auto *control = static_cast<Control *>(widget());
+        if (!control->isEnabled())
+            return;
+        // Dropped with the control when it goes first.
+        QMetaObject::invokeMethod(
+            control,
+            [control] {
+                if (control->isEnabled())
+                    control->click();
+            },
+            Qt::QueuedConnection);
     }
 };
 

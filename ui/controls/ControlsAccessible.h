@@ -2,7 +2,7 @@
 // What assistive technology is told of the controls and windows that Qt's own interfaces
 // describe wrongly. A picture well is a graphic (Qt calls a frame a border), named by its
 // caption. The colour swatch is a button and a link label a link, each with a press action
-// that runs what a click runs. A window that is a plain widget (Qt reports it as a client area,
+// that runs what a click runs, once the screen reader's request has returned. A window that is a plain widget (Qt reports it as a client area,
 // which screen readers do not announce when it opens) reports the role it is given.
 #include <QAccessible>
 

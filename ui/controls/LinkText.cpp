@@ -1,10 +1,9 @@
 #include "ui/controls/LinkText.h"
 
 #include "ui/controls/ControlsAccessible.h"
+#include "ui/controls/FocusFrame.h"
 
 #include <QKeyEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 
 LinkText::LinkText(const QString &text, QWidget *parent)
     : StaticText(text, parent)
@@ -28,11 +27,5 @@ void LinkText::keyPressEvent(QKeyEvent *event)
 void LinkText::paintEvent(QPaintEvent *event)
 {
     StaticText::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.backgroundColor = palette().color(backgroundRole());
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    FocusFrame::paint(*this);
 }

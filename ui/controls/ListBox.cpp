@@ -212,13 +212,40 @@ void ListBox::hideColumnsWithoutWidth()
             setColumnHidden(column, true);
 }
 
+namespace {
+// A key that moves the current row, without the modifier that moves it alone.
+bool movesSelection(const QKeyEvent &event)
+{
+    if (event.modifiers() & Qt::ControlModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
     showAppended(); // the keys act on every row
     bool handled = false;
     emit KeyDown(event->key(), event->text(), handled);
-    if (!handled)
-        QTreeWidget::keyPressEvent(event);
+    if (handled) {
+        event->accept(); // taken: it goes no further
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+    // A key that could not move the current row (the only row, the first or last one) still
+    // selects it, so that a keyboard selects what the mouse would.
+    if (movesSelection(*event) && selectedRows().isEmpty() && currentItem())
+        setCurrentItem(currentItem(), 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool ListBox::viewportEvent(QEvent *event)

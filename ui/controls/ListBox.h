@@ -1,6 +1,7 @@
 #pragma once
 // A list box with the framework's row and cell operations over QTreeWidget: rows of text cells,
-// ListIndex = first selected row or -1, Change only on a real change of the selection.
+// ListIndex = first selected row or -1, Change only on a real change of the selection. The arrow,
+// page, Home and End keys select a row also where they cannot move to another one.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>

@@ -14,6 +14,7 @@
 #include "ui/controls/StaticText.h"
 #include "ui/controls/FileListDelegate.h"
 #include "ui/controls/ScreenFit.h"
+#include "ui/controls/ScrollBar.h"
 #include "ui/options/WindowOptions.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdatePlaces.h"
@@ -58,9 +59,11 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, double
     return control;
 }
 
+// Tab reaches it after the presets pop-up (tab 10 and 11, the canvas between them taking no
+// focus), before the picture list: the order of creation.
 QScrollBar *scrollBar(QWidget *parent, const char *name, Qt::Orientation orientation)
 {
-    auto *bar = new QScrollBar(orientation, parent);
+    auto *bar = new ScrollBar(orientation, parent);
     bar->setObjectName(QLatin1String(name));
     bar->setRange(0, 0);
     bar->setValue(0);
@@ -314,8 +317,7 @@ void WindowMain::placeOnOpen(const WindowRecord &record)
     place(record, lowestTop, frame);
     if (!firstStart_ || !Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    const QSize palette = hub_.optionsWindow().frameGeometry().size();
-    setGeometry(roomForPaletteAtRight(frameGeometry(), palette, availableScreenAreas()).marginsRemoved(frame));
+    setGeometry(roomForPaletteAtRight(frameGeometry(), paletteFrameSize(), availableScreenAreas()).marginsRemoved(frame));
 }
 
 // ---- Window events -----------------------------------------------------------------------------
@@ -378,8 +380,18 @@ void WindowMain::dockOptionsWindow()
 {
     if (!Keys::readBoolean(hub_.root(), Keys::KeepTogether))
         return;
-    WindowOptions &options = hub_.optionsWindow();
-    options.move(dockedBeside(frameGeometry(), options.frameGeometry().size(), availableScreenAreas()).topLeft());
+    const QSize palette = paletteFrameSize();
+    hub_.optionsWindow().move(dockedBeside(frameGeometry(), palette, availableScreenAreas()).topLeft());
+}
+
+QSize WindowMain::paletteFrameSize()
+{
+    const WindowOptions &options = hub_.optionsWindow();
+    const QRect frame = options.frameGeometry();
+    if (frame != options.geometry())
+        return frame.size();
+    // Not framed yet (it started hidden): framed as this window, by the same window manager.
+    return frame.size().grownBy(frameMargins());
 }
 
 void WindowMain::closeEvent(QCloseEvent *event)

@@ -83,7 +83,9 @@ public:
     void setBounds(const WindowRecord &record);
 
     // ---- Preview ------------------------------------------------------------------------------
-    void ShowCanvas(const QImage &picture);       // a null image clears the preview
+    // The preview job's picture; a null image clears the preview. Only the latest preview job's
+    // picture comes here: it renders that job's row.
+    void ShowCanvas(const QImage &picture);
     void ResetScrollbars();
 
     // ---- Single-picture save -----------------------------------------------------------------
@@ -146,9 +148,17 @@ private:
     void createToolbar();
     void connectToolbar();
     void runOnList(const QString &action);
-    // The selected row's rendering with the options of now: the preview once the pending preview
-    // jobs are done, or a rendering made here (and shown) when there is none to wait for.
-    QCoro::Task<QImage> selectedRendering(bool ownRendering);
+    // A row's rendering with the options of now: the preview once the pending preview jobs are
+    // done, when it renders that row as it is; else a rendering made here, shown while the row is
+    // the selected one. With `ownRendering` always made here.
+    QCoro::Task<QImage> rowRendering(int row, bool ownRendering);
+    // The row settings string of a row: what its rendering depends on besides the options.
+    QString rowSettings(int row) const;
+    // The row that holds `settings`: `near` when it still does, else the first that does; -1
+    // when none does.
+    int rowWithSettings(const QString &settings, int near) const;
+    // Puts a rendering on show, as the rendering of the row whose settings are given.
+    void showRendering(const QImage &picture, const QString &settings);
     void placeControls();
     void centrePresetsPopup();
 
@@ -165,6 +175,9 @@ private:
 
     int chromeHeight() const;                     // menu bar and toolbar above the content
     QMargins frameMargins() const;                // title bar and borders; none until mapped
+    // The options palette's frame size: as the window manager framed it, or before it was ever
+    // shown, its size in a frame like this window's.
+    QSize paletteFrameSize();
     // The bounds within the size limits, the top at least `lowestTop` where given, then kept on
     // the screen with `frame` around the window (see fittedOnScreen).
     void place(const WindowRecord &record, std::optional<int> lowestTop, QMargins frame);
@@ -173,6 +186,7 @@ private:
     void placeOnOpen(const WindowRecord &record);
 
     Hub &hub_;
+    QString previewSettings_;                     // the row settings PreviewPicture renders; empty: none known
     QWidget *content_ = nullptr;
     EdgeLayout layout_{DesignSize};
     QTimer *resized_ = nullptr;                   // raises Resized once a resize has settled

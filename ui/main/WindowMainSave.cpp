@@ -9,6 +9,7 @@
 #include "jobs/Pools.h"
 #include "engine/Destinations.h"
 #include "engine/OutputNames.h"
+#include "engine/RowCells.h"
 #include "engine/SaveFile.h"
 #include "engine/Words.h"
 #include "platform/SpecialFolders.h"
@@ -43,9 +44,28 @@ QString WindowMain::SaveWhere(const QString &file, Engine::Action action)
     return folder;
 }
 
-QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
+QString WindowMain::rowSettings(int row) const
+{
+    QStringList cells;
+    for (int column = 0; column < 10; ++column)
+        cells.append(ListBoxFiles->Cell(row, column));
+    return Engine::rowSettingsString(cells);
+}
+
+int WindowMain::rowWithSettings(const QString &settings, int near) const
+{
+    if (rowSettings(near) == settings)
+        return near;
+    for (int row = 0; row < ListBoxFiles->ListCount(); ++row)
+        if (rowSettings(row) == settings)
+            return row;
+    return -1;
+}
+
+QCoro::Task<QImage> WindowMain::rowRendering(int row, bool ownRendering)
 {
     QPointer<WindowMain> self(this);
+    const QString settings = rowSettings(row);
     // A preview on its way is the rendering of the row with the options of now; a later one
     // may start while it is awaited.
     for (;;) {
@@ -57,18 +77,22 @@ QCoro::Task<QImage> WindowMain::selectedRendering(bool ownRendering)
             co_return QImage();
     }
     // A copy: QCoro's co_return moves from an lvalue it is given.
-    if (!ownRendering && !PreviewPicture.isNull())
+    if (!ownRendering && !PreviewPicture.isNull() && previewSettings_ == settings)
         co_return QImage(PreviewPicture);
-    const int row = ListBoxFiles->ListIndex();
+    // The row as it was named; rows before it may have gone meanwhile.
+    row = rowWithSettings(settings, row);
     if (row < 0)
         co_return QImage();
     const auto renderer = std::make_shared<ExportFile>(QStringLiteral("ShowPreview"), hub_);
     const std::optional<Engine::Rendered> rendered = co_await renderer->renderRow(row);
     if (!self || !rendered)
         co_return QImage();
-    if (!rendered->info.isEmpty())
-        StaticTextInfo->setText(rendered->info);
-    ShowCanvas(rendered->picture);
+    // Shown while it is the selected row's.
+    if (rowSettings(ListBoxFiles->ListIndex()) == renderer->WhatSettings) {
+        if (!rendered->info.isEmpty())
+            StaticTextInfo->setText(rendered->info);
+        showRendering(rendered->picture, renderer->WhatSettings);
+    }
     co_return QImage(rendered->picture);
 }
 
@@ -88,7 +112,8 @@ QCoro::Task<> WindowMain::SaveAs()
         hub_.desktop().message(this, SaveOverSourceRefused);
         co_return;
     }
-    const QImage picture = co_await selectedRendering(false);
+    // The row the dialog named, whatever the picture on show renders.
+    const QImage picture = co_await rowRendering(row, false);
     if (!self || picture.isNull())
         co_return;
     // The format of SFormat, whatever extension the chosen name has; never over the source.
@@ -102,11 +127,13 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
     QPointer<WindowMain> self(this);
     // As the toolbar set it; later previews change the run state's.
     const Engine::Action action = Engine::actionOf(hub_.state().action());
-    const QImage picture = co_await selectedRendering(ownRendering);
-    if (!self)
-        co_return;
     const int row = ListBoxFiles->ListIndex();
     const QString source = row >= 0 ? ListBoxFiles->Cell(row, 1) : QString();
+    QImage picture;
+    if (row >= 0)
+        picture = co_await rowRendering(row, ownRendering);
+    if (!self)
+        co_return;
     QString folder;
     if (!source.isEmpty() && !picture.isNull()) {
         folder = SaveWhere(source, action);

@@ -76,6 +76,11 @@ void WindowOptions::bindMediaPage()
     onOpen([this] { ListBoxMedia_Open(); });
     connect(ListBoxMedia, &ListBox::Change, this, [this] { ListBoxMedia_Change(); });
     connect(ListBoxMedia, &ListBox::DoubleClick, this, [this] { ListBoxMedia_DoubleClick(); });
+    // Return or Enter on a folder enters it, as a double-click does, and goes no further.
+    connect(ListBoxMedia, &ListBox::KeyDown, this, [this](int key, const QString &, bool &handled) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            handled = enterSelectedFolder();
+    });
     connect(PushButtonMediaAdd, &QPushButton::clicked, this, [this] { PushButtonMediaAdd_Action(); });
     connect(PushButtonMediaSelectAll, &QPushButton::clicked, this, [this] { runDetached(PushButtonMediaSelectAll_Action()); });
     onOpen([this] { ImageWellMedia_Open(); });
@@ -197,16 +202,19 @@ void WindowOptions::PopupMenuMediaPath_Change()
 
 void WindowOptions::CheckBoxMedia_Action() { runDetached(FillMedia()); }
 
-void WindowOptions::ListBoxMedia_DoubleClick()
+void WindowOptions::ListBoxMedia_DoubleClick() { enterSelectedFolder(); }
+
+bool WindowOptions::enterSelectedFolder()
 {
     const int row = ListBoxMedia->ListIndex();
     if (row < 0)
-        return;
+        return false;
     const QString item = mediaItem(row);
     if (item.isEmpty() || !isFolderKind(Engine::fileKindText(item)))
-        return; // a picture is not added by a double-click
+        return false; // a picture is not added by a double-click
     MediaWhere = item;
     runDetached(FillMedia());
+    return true;
 }
 
 void WindowOptions::ListBoxMedia_Change()

@@ -336,6 +336,7 @@ private:
     void ListBoxMedia_Open();
     void ListBoxMedia_Change();
     void ListBoxMedia_DoubleClick();
+    bool enterSelectedFolder();   // lists the selected row's folder; false when it is none
     void PopupMenuMediaPath_Open();
     void PopupMenuMediaPath_Change();
     void CheckBoxMedia_Action();

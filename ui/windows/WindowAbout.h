@@ -4,7 +4,7 @@
 // While it is open the options window is hidden; closing it (close box, Ctrl+W or Escape) shows
 // the options window again when it was visible before, without activating it, and activates
 // the window that was active when the About command opened the box (else the main window).
-#include "ui/windows/ReturnFocus.h"
+#include "ui/controls/ReturnFocus.h"
 
 #include <QWidget>
 
@@ -31,7 +31,7 @@ public:
     static QString mailAddress();
 
     // The window that was active when the About command opened the box; the first one counts.
-    void returnFocusTo(QWidget *active) { returnFocus_.keep(active, *this); }
+    void returnFocusTo(QWidget *active) { returnFocus_.keep(active, this); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

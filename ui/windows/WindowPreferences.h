@@ -4,7 +4,7 @@
 // the options window is hidden; closing it (Done, Ctrl+W, Escape or the close box) shows the options
 // window again when it was visible before, without activating it, and activates the window that
 // was active when the Preferences command opened it (else the main window).
-#include "ui/windows/ReturnFocus.h"
+#include "ui/controls/ReturnFocus.h"
 
 #include <QRect>
 #include <QWidget>
@@ -42,7 +42,7 @@ public:
     static const std::vector<Binding> &bindings();
 
     // The window that was active when the Preferences command opened this one; the first counts.
-    void returnFocusTo(QWidget *active) { returnFocus_.keep(active, *this); }
+    void returnFocusTo(QWidget *active) { returnFocus_.keep(active, this); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

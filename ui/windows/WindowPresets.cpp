@@ -111,6 +111,7 @@ void WindowPresets::CreateControls()
 {
     ListBoxPresets = new PresetList(this);
     ListBoxPresets->setObjectName(QStringLiteral("ListBox1"));
+    ListBoxPresets->setAccessibleName(QStringLiteral("Presets")); // what a screen reader names it
     ListBoxPresets->setGeometry(10, 10, 280, 140);
     ListBoxPresets->setHeaderLabels({QStringLiteral("name")});
     ListBoxPresets->setColumnWidths(QStringLiteral("102%")); // the three strings get no visible width

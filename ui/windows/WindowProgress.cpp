@@ -48,6 +48,7 @@ WindowProgress::WindowProgress(QWidget &owner, int rows, std::function<void()> c
 
     ProgressBarRows = new QProgressBar(this);
     ProgressBarRows->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBarRows->setAccessibleName(QStringLiteral("Progress")); // what a screen reader names it
     ProgressBarRows->setGeometry(50, 20, 200, 20);
     ProgressBarRows->setTextVisible(false);
     ProgressBarRows->setRange(0, 0);

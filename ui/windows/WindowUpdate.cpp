@@ -15,6 +15,7 @@
 #include "update/UpdatePlaces.h"
 #include "update/VersionFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -60,7 +61,9 @@ constexpr double kValueBlack = 0.9;
 
 WindowUpdate *WindowUpdate::create(QPointer<WindowUpdate> &instance, QWidget *mainWindow, Hub &hub)
 {
+    QWidget *active = QApplication::activeWindow(); // before Open hides the options window
     instance = new WindowUpdate(mainWindow, hub); // a child of the main window; deletes itself when closed
+    instance->returnFocus_.keep(active, instance);
     instance->Open();
     return instance;
 }
@@ -101,6 +104,7 @@ void WindowUpdate::CreateControls()
 
     ProgressWheel1 = new ProgressWheel(this); // inside the latest version's label, spinning
     ProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
+    ProgressWheel1->setAccessibleName(tr("Checking for updates")); // what a screen reader names it
     ProgressWheel1->setGeometry(259, 50, 16, 16);
 
     PushButtonDownload = button(this, "PushButtonDownload", {20, 120, 100, 20}, QStringLiteral("Download "), false);
@@ -174,9 +178,10 @@ void WindowUpdate::Event_Close()
     TimerPoll->stop();
     if (hubAlive_) {
         if (optionsWereOpen)
-            hub_.optionsWindow().showPalette();
+            hub_.optionsWindow().showPaletteInactive();
         else
             hub_.optionsWindow().hide();
+        returnFocus_.activate(parentWidget());
     }
 }
 

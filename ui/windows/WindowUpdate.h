@@ -2,8 +2,11 @@
 // The update window: the running and the latest version, links to the newer version's download
 // page, the news page and the maker's site, and the switch of the check at start-up. It fetches
 // the version file itself when it is created and looks for it every half second. While it is
-// open the options window is hidden. One instance at a time, made by App's accessor; closing
-// ends it.
+// open the options window is hidden; closing it shows the options window again when it was
+// visible before, without activating it, and activates the window that was active when it was
+// made (else the main window). One instance at a time, made by App's accessor; closing ends it.
+#include "ui/controls/ReturnFocus.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -68,5 +71,6 @@ private:
 
     bool closed_ = false;
     Hub &hub_;
+    ReturnFocus returnFocus_;
     QPointer<QObject> hubAlive_;  // null once the application has ended
 };
