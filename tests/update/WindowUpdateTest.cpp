@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <sys/stat.h>
 
 class WindowUpdateTest : public UpdateFixture {
 protected:
@@ -152,10 +153,18 @@ TEST_F(WindowUpdateTest, CloseDeletesALyingCopyAndEscapeLeavesTheSameWay)
         EXPECT_TRUE(updateWindowGone());
         EXPECT_TRUE(app->optionsWindow().isVisible());
     }
-    // Without a copy lying there Close only closes.
+    // Without a copy lying there Close only closes; a pipe at the name (not a version file) stays.
     app->CheckForUpdates();
     app->updateWindow().PushButtonClose_Action();
     EXPECT_TRUE(updateWindowGone());
+    const QByteArray pipe = QFile::encodeName(VersionFile::path());
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    app->CheckForUpdates();
+    app->updateWindow().TimerPoll->stop();
+    app->updateWindow().PushButtonClose_Action();
+    EXPECT_TRUE(updateWindowGone());
+    struct stat left {};
+    EXPECT_TRUE(lstat(pipe.constData(), &left) == 0 && S_ISFIFO(left.st_mode));
 }
 
 TEST_F(WindowUpdateTest, TheCheckBoxStoresAutoUpdatesAtOnce)

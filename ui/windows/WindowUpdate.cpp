@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -227,8 +226,8 @@ void WindowUpdate::TimerPoll_Action()
 
 void WindowUpdate::PushButtonClose_Action()
 {
-    QFile::remove(VersionFile::path()); // a copy still lying there; nothing when there is none
-    done(QDialog::Rejected);            // the options window comes back
+    VersionFile::discard(); // a copy still lying there; nothing when there is none, or no file
+    done(QDialog::Rejected); // the options window comes back
 }
 
 void WindowUpdate::PushButtonDownload_Action()
