@@ -330,17 +330,27 @@ bool sendNothing(int socket, const Opened &opened)
     return sendWith(socket, &header, sizeof header, -1);
 }
 
-void sayOverBound(int socket)
+namespace {
+
+// An answer without a memory file, sent from where nothing may be allocated (a failed allocation,
+// a signal handler): send() alone.
+void sayOnly(int socket, qint32 made)
 {
-    static constexpr AnswerHeader header{kAnswerMagic, kOverBound, 0, 0, 0, 0, 0, {}};
+    const AnswerHeader header{kAnswerMagic, made, 0, 0, 0, 0, 0, {}};
     send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void sayOverTime(int socket)
-{
-    static constexpr AnswerHeader header{kAnswerMagic, kOverTime, 0, 0, 0, 0, 0, {}};
-    send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
-}
+// The answers that carry no memory file.
+constexpr struct {
+    qint32 made;
+    Answer answer;
+} kBareAnswers[] = {{kNoPage, Answer::NoPage}, {kOverBound, Answer::OverBound}, {kOverTime, Answer::OverTime}};
+
+} // namespace
+
+void sayOverBound(int socket) { sayOnly(socket, kOverBound); }
+
+void sayOverTime(int socket) { sayOnly(socket, kOverTime); }
 
 Received receiveAnswer(int socket, QSize pixels)
 {
@@ -363,17 +373,10 @@ Received receiveAnswer(int socket, QSize pixels)
                 received.answer = Answer::Document;
             }
             break;
-        case kNoPage:
-            if (fd < 0)
-                received.answer = Answer::NoPage;
-            break;
-        case kOverBound:
-            if (fd < 0)
-                received.answer = Answer::OverBound;
-            break;
-        case kOverTime:
-            if (fd < 0)
-                received.answer = Answer::OverTime;
+        default:
+            for (const auto &bare : kBareAnswers)
+                if (header.made == bare.made && fd < 0)
+                    received.answer = bare.answer;
             break;
         }
     }
