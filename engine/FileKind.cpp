@@ -45,7 +45,8 @@ QString fileKindText(const QString &path)
         return QStringLiteral("Folder");
     if (!info.exists())
         return {};
-    if (pictureFileOf(path) == PictureFile::Pdf)
+    // As pictureFileOf, the picture readers asked only of a file that holds the PDF header.
+    if (info.isFile() && holdsPdfHeader(path) && !pictureReaderRecognises(path))
         return kPdfKind;
     return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).comment();
 }

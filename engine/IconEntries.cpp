@@ -181,7 +181,7 @@ public:
                 add(*block);
             at = block->data + block->bytes;
         }
-        if (overflowed_)
+        if (steps_ > kMaxIcnsEntries)
             return std::nullopt;
         return entries_;
     }
@@ -193,11 +193,7 @@ private:
     }
 
     // Counts a block or table entry read; false past kMaxIcnsEntries.
-    bool step()
-    {
-        overflowed_ = overflowed_ || ++steps_ > kMaxIcnsEntries;
-        return !overflowed_;
-    }
+    bool step() { return ++steps_ <= kMaxIcnsEntries; }
 
     // The header at `at`: a type other than 0 and a length within `end`.
     std::optional<IcnsBlock> blockAt(qint64 at, qint64 end)
@@ -254,8 +250,7 @@ private:
     QIODevice &file_;
     std::vector<IcnsBlock> entries_;
     std::unordered_set<qint64> indexed_;   // where each entry's data lie
-    int steps_ = 0;                        // blocks and entries of the table of contents read
-    bool overflowed_ = false;
+    int steps_ = 0;                        // blocks and entries of the table of contents read, up to one past the cap
 };
 
 IcnsKind kindOf(QIODevice &file, const IcnsBlock &block)

@@ -65,11 +65,11 @@ QImage readStored(QFile &file, const SourcePicture &source, const DecodePlan &pl
 {
     switch (source.needs.decoder) {
     case PictureDecoder::Tiff:
-        return readTiff(file, source.path);
+        return readTiff(file, source.path, source.storedSize);
     case PictureDecoder::Png:
-        return source.needs.png ? readPng(file, *source.needs.png) : QImage();
+        return source.needs.png ? readPng(file, *source.needs.png, source.storedSize) : QImage();
     case PictureDecoder::Tga:
-        return readTga(file);
+        return readTga(file, source.storedSize);
     case PictureDecoder::Reader:
         break;
     }
@@ -115,11 +115,7 @@ std::optional<SourcePicture> probedAs(const QString &path, const QByteArray &for
 std::optional<SourcePicture> probePicture(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QImageReader reader(&file);
-    const QByteArray format = reader.format();
-    return format.isEmpty() ? std::nullopt : probedAs(path, format, readDecoderNeeds(path, format), reader);
+    return file.open(QIODevice::ReadOnly) ? probePicture(file) : std::nullopt;
 }
 
 std::optional<SourcePicture> probePicture(QFile &file)
@@ -170,17 +166,17 @@ QImage decodePicture(const SourcePicture &source, QSize target, QFile &file)
     return image;
 }
 
-QImage loadPicture(const QString &path)
-{
-    const std::optional<SourcePicture> source = probePicture(path);
-    return source ? decodePicture(*source) : QImage();
-}
-
 QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright))
 {
-    const std::optional<SourcePicture> source = probePicture(path);
-    return source ? decodePicture(*source, sizeFor(source->upright)) : QImage();
+    // Probed and decoded through one opening of the file.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const std::optional<SourcePicture> source = probePicture(file);
+    return source ? decodePicture(*source, sizeFor ? sizeFor(source->upright) : QSize(), file) : QImage();
 }
+
+QImage loadPicture(const QString &path) { return loadPicture(path, nullptr); }
 
 void normalizeFormat(QImage &image)
 {

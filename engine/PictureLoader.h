@@ -45,7 +45,7 @@ QImage decodePicture(const SourcePicture &source, QSize target = QSize());
 QImage decodePicture(const SourcePicture &source, QSize target, QFile &file);
 
 // probePicture + decodePicture at the picture's own size, or at the size `sizeFor` gives for the
-// picture's own (upright) size.
+// picture's own (upright) size; the file is opened once for both.
 QImage loadPicture(const QString &path);
 QImage loadPicture(const QString &path, QSize (*sizeFor)(QSize upright));
 

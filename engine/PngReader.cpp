@@ -11,14 +11,16 @@ namespace {
 
 // The reading of one datastream; what it holds outlives a jump out of libpng.
 struct PngRead {
-    PngRead(QIODevice &from, qint64 bytes)
+    PngRead(QIODevice &from, qint64 bytes, QSize size)
         : device(from)
         , left(bytes)
+        , stored(size)
     {
     }
 
     QIODevice &device;
     qint64 left;   // bytes of the datastream not read yet
+    QSize stored;  // the size the decode gate counted
     png_structp png = nullptr;
     png_infop info = nullptr;
     QImage picture;
@@ -66,7 +68,8 @@ bool decode(PngRead &read)
         png_set_filler(read.png, 0xff, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
     png_set_interlace_handling(read.png);
     png_read_update_info(read.png, read.info);
-    if (png_get_rowbytes(read.png, read.info) != size_t(width) * 4 || width > 0x7fffffff || height > 0x7fffffff)
+    if (png_get_rowbytes(read.png, read.info) != size_t(width) * 4 || width > 0x7fffffff || height > 0x7fffffff
+        || QSize(int(width), int(height)) != read.stored)
         return false;
     read.picture = QImage(int(width), int(height), QImage::Format_ARGB32);
     if (read.picture.isNull())
@@ -88,11 +91,11 @@ bool pngIsDecodedHere(const PngHeader &header)
 
 int pngDecodedBits(const PngHeader &header) { return pngIsDecodedHere(header) ? 32 : pngPictureBits(header); }
 
-QImage readPng(QIODevice &device, PngStream stream)
+QImage readPng(QIODevice &device, PngStream stream, QSize stored)
 {
     if (!device.seek(stream.offset))
         return {};
-    PngRead read(device, stream.bytes);
+    PngRead read(device, stream.bytes, stored);
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info || !decode(read))

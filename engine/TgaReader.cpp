@@ -60,10 +60,10 @@ std::optional<TgaHeader> readTgaHeader(QIODevice &file)
     return header;
 }
 
-QImage readTga(QIODevice &file)
+QImage readTga(QIODevice &file, QSize stored)
 {
     const std::optional<TgaHeader> header = readTgaHeader(file);
-    if (!header || !file.seek(header->pixels))
+    if (!header || header->size != stored || !file.seek(header->pixels))
         return {};
     const bool alpha = header->bits == 32 || (header->bits == 16 && header->alphaBits > 0);
     QImage picture(header->size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

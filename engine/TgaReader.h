@@ -24,7 +24,8 @@ struct TgaHeader {
 std::optional<TgaHeader> readTgaHeader(QIODevice &file);
 
 // The picture, Format_ARGB32 for 32-bit pixels and 16-bit ones with alpha, else Format_RGB32; null
-// when the file does not hold every pixel.
-QImage readTga(QIODevice &file);
+// when the file does not hold every pixel, or when its header no longer gives the size `stored`
+// that the decode gate counted (nothing is allocated then).
+QImage readTga(QIODevice &file, QSize stored);
 
 } // namespace Engine

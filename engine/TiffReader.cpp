@@ -202,7 +202,7 @@ TiffDecoder tiffDecoder(const TiffLayout &layout)
     return TiffDecoder::Reader;
 }
 
-QImage readTiff(QIODevice &device, const QString &name)
+QImage readTiff(QIODevice &device, const QString &name, QSize stored)
 {
     if (!device.seek(0))
         return {};
@@ -214,7 +214,7 @@ QImage readTiff(QIODevice &device, const QString &name)
     if (!tiff || !TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reading.state, tiff.get(), 1, message))
         return {};
     const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage *)> end(&reading.state, TIFFRGBAImageEnd);
-    if (!reading.setUp())
+    if (QSize(int(reading.state.width), int(reading.state.height)) != stored || !reading.setUp())
         return {};
     // The rows as stored: the orientation is applied with the other formats'.
     reading.state.req_orientation = reading.state.orientation;
