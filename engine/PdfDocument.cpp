@@ -62,6 +62,10 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
         || made.outcome == Renderer::PageRenders::Outcome::NoPage;
     if (answered)
         messagesLeft_ += std::max(request.messages - made.messages, 0);
+    // A page of another version of the file than the one whose pages were counted and sized is
+    // not this document's page.
+    if (made.outcome == Renderer::PageRenders::Outcome::Made && made.opened != file_)
+        return {};
     return {std::move(made.page), made.outcome == Renderer::PageRenders::Outcome::OverBound};
 }
 

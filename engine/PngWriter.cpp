@@ -165,12 +165,14 @@ std::vector<Band> bandsOf(const QImage &image, int channels)
 // to keep every core busy, few enough that a large picture's output never waits whole in memory.
 constexpr int BandsAheadPerThread = 2;
 
+// The threads of a pool of one thread per core, the most that bands are compressed ahead for.
+int coreThreads() { return std::max(QThread::idealThreadCount(), 1); }
+
 // How many bands are compressed ahead of the one being written: without threads, none; never more
 // than a pool of one thread per core would take, which pngBytesInFlight counts.
 size_t bandsAhead(const QThreadPool *pool)
 {
-    const int threads = std::max(QThread::idealThreadCount(), 1);
-    return pool ? size_t(BandsAheadPerThread * std::clamp(pool->maxThreadCount(), 1, threads)) : 1;
+    return pool ? size_t(BandsAheadPerThread * std::clamp(pool->maxThreadCount(), 1, coreThreads())) : 1;
 }
 
 // One band compressed on `pool`, or here and now without one.
@@ -288,7 +290,7 @@ bool encodePng(const QImage &source, const ByteSink &sink, QThreadPool *bands)
 // A band that does not compress takes a little more than its filtered bytes.
 qint64 pngBytesInFlight()
 {
-    return qint64(BandsAheadPerThread) * std::max(QThread::idealThreadCount(), 1) * (BandBytes + BandBytes / 64);
+    return qint64(BandsAheadPerThread) * coreThreads() * (BandBytes + BandBytes / 64);
 }
 
 QByteArray encodePng(const QImage &image, QThreadPool *bands)

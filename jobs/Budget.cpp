@@ -156,6 +156,13 @@ Budget::~Budget()
         entry.piece->abandon();
 }
 
+Work Budget::preparing(const Engine::PictureRequest &request, qint64 pageBytes)
+{
+    return [request, bands = &bandPool_, pageBytes](const std::atomic_bool &stop) {
+        return prepareUnlessStopped(request, stop, bands, pageBytes);
+    };
+}
+
 qint64 Budget::held() const
 {
     return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->idleBytes(),

@@ -130,6 +130,9 @@ public:
     // The threads a PNG's bands are deflated on (Engine::encodePng), for every encode of the
     // program: work that never waits, one thread per core.
     QThreadPool &bands() { return bandPool_; }
+    // The work of a request (prepareUnlessStopped), a PDF page under `pageBytes`, its PNG bands
+    // deflated on bands().
+    Work preparing(const Engine::PictureRequest &request, qint64 pageBytes = 0);
     // The renderer processes that render the PDF pages of every job and preview, one kept for
     // each of the budget's threads.
     const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }

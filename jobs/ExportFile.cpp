@@ -189,11 +189,7 @@ QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest requ
 {
     if (!work) {
         const qint64 cost = Lookahead::workingSet(request);
-        work = host_.budget().atTurn(
-            [request, bands = &host_.budget().bands(), bytes = Lookahead::pageBytes(cost)](const std::atomic_bool &stop) {
-                return Lookahead::prepareUnlessStopped(request, stop, bands, bytes);
-            },
-            cost);
+        work = host_.budget().atTurn(host_.budget().preparing(request, Lookahead::pageBytes(cost)), cost);
     }
     turn_ = work;
     startLookahead();
@@ -204,11 +200,7 @@ QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest requ
     if (made.rendered.overBound) {
         // A PDF page that needs more than the budget admitted for it: made again under its full
         // bound, alone.
-        turn_ = work = host_.budget().atTurn(
-            [request, bands = &host_.budget().bands()](const std::atomic_bool &stop) {
-                return Lookahead::prepareUnlessStopped(request, stop, bands);
-            },
-            Lookahead::pageAlone(request));
+        turn_ = work = host_.budget().atTurn(host_.budget().preparing(request), Lookahead::pageAlone(request));
         co_await work->finished();
         if (!alive())
             co_return;

@@ -155,9 +155,7 @@ bool Queue::holds(const QString &path) const
 void Queue::start(const PictureRequest &request, qint64 cost)
 {
     const QFileInfo file(request.row.path);
-    Handle piece = budget_.startAhead(
-        [request, bands = &budget_.bands()](const std::atomic_bool &stop) { return prepareUnlessStopped(request, stop, bands); },
-        cost);
+    Handle piece = budget_.startAhead(budget_.preparing(request), cost);
     entries_.push_back({request, file.size(), file.lastModified(), std::move(piece)});
 }
 

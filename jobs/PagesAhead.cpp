@@ -40,11 +40,7 @@ void PagesAhead::start(PictureRequest request, qint64 cost)
     Handle *slot = freeSlot();
     if (!slot)
         return;
-    *slot = budget_.startAhead(
-        [request, bands = &budget_.bands(), bytes = pageBytes(cost)](const std::atomic_bool &stop) {
-            return prepareUnlessStopped(request, stop, bands, bytes);
-        },
-        cost);
+    *slot = budget_.startAhead(budget_.preparing(request, pageBytes(cost)), cost);
     entries_.push_back({std::move(request), *slot});
 }
 

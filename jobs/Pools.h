@@ -21,7 +21,7 @@ public:
     QThreadPool &work() { return work_; }
     // The files batches write, one after another for each batch: disk time, apart from pixel work.
     QThreadPool &writes() { return writes_; }
-    // Whether any of them runs or holds work now.
+    // Whether any of them runs work now.
     bool busy() const;
     void waitForDone();
 

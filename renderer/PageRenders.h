@@ -48,8 +48,9 @@ inline constexpr qint64 kRendererBaseline = qint64(4) << 20;
 inline constexpr qint64 kKeptRendererBytes = qint64(24) << 20;
 
 // The processor time one piece of work may take in a renderer: reading a document's pages, or
-// rendering one page. The slowest real pages found take a few seconds (see PdfDocument.cpp), and
-// crafted pages that never finish take forever: work past it is work the system cannot do.
+// rendering one page. The slowest real pages found take about a second of processor time (scans of
+// 10000 x 10000 pixels), and crafted pages that never finish take forever: work past it is work
+// the system cannot do.
 inline constexpr std::chrono::milliseconds kWorkTime{20'000};
 
 class PageRenders {

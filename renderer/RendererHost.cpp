@@ -50,15 +50,15 @@ struct SpawnSetup {
 // How long a host whose socket has closed has to end its renderers and itself.
 constexpr int kEndMs = 250;
 
-// Waits up to `milliseconds` for the process of `pidfd` to end.
-bool endsWithin(int pidfd, int milliseconds)
+// Waits up to `milliseconds` for `fd` to be readable: a pidfd once its process has ended.
+bool readableWithin(int fd, int milliseconds)
 {
-    pollfd ended{pidfd, POLLIN, 0};
+    pollfd readable{fd, POLLIN, 0};
     int ready;
     do
-        ready = poll(&ended, 1, milliseconds);
+        ready = poll(&readable, 1, milliseconds);
     while (ready < 0 && errno == EINTR);
-    return ready == 1;
+    return ready == 1 && (readable.revents & POLLIN);
 }
 
 } // namespace
@@ -106,9 +106,9 @@ RendererHost::~RendererHost()
 {
     close(socket_);
     // A host that does not end by itself (stopped, frozen) is killed; its renderers end with it.
-    if (!endsWithin(pidfd_, kEndMs)) {
+    if (!readableWithin(pidfd_, kEndMs)) {
         syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
-        endsWithin(pidfd_, kEndMs);
+        readableWithin(pidfd_, kEndMs);
     }
     // Its own child only: never waitpid(-1), which would take QProcess's children too. A host that
     // has not ended yet even now (in the kernel's hands) is left to end by itself.
@@ -132,12 +132,7 @@ RendererHost::Made RendererHost::make()
     {
         const std::lock_guard lock(mutex_);
         if (askForRenderer(socket_, sockets[1])) {
-            pollfd answer{socket_, POLLIN, 0};
-            int ready;
-            do
-                ready = poll(&answer, 1, int(kAnswerTime.count()));
-            while (ready < 0 && errno == EINTR);
-            answered = ready == 1 && (answer.revents & POLLIN);
+            answered = readableWithin(socket_, int(kAnswerTime.count()));
             if (answered)
                 forked = receiveRenderer(socket_);
         }

@@ -189,9 +189,9 @@ public:
     }
 
 private:
-    // The next piece of work asked for. The document and the memory the last piece left go once
-    // no work follows at once: a renderer that waits holds no more than its baseline, and pages
-    // that follow each other reuse them rather than open and fault them in again.
+    // The next piece of work asked for. The document goes once no work follows at once, so that a
+    // renderer that waits holds no more than its baseline; pages that follow each other use it
+    // rather than open it again. (The memory the work left went back after each piece.)
     std::optional<Renderer::PageRequest> next()
     {
         pollfd socket{kSocket, POLLIN, 0};

@@ -120,6 +120,16 @@ TEST_F(PdfTest, MissingPagesAndUnreadableDocumentsGiveNoPicture)
     EXPECT_FALSE(PdfDocument::open(broken, renders));
     EXPECT_FALSE(PdfDocument::open(path("absent.pdf"), renders));
     EXPECT_TRUE(getPdfPicture(pageRequest(nullptr, broken, 1, "Max. Width")).picture.isNull());
+
+    // A document replaced after its pages were counted and sized: its pages are not the pages of
+    // the file now at its name.
+    const QString replaced = TestPictures::makePdf(path("replaced.pdf"), 2);
+    const std::shared_ptr<PdfDocument> before = PdfDocument::open(replaced, renders);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(QFile::remove(replaced));
+    TestPictures::makePdf(replaced, 3);
+    EXPECT_TRUE(before->render(1, {100, 100}).picture.isNull());
+    EXPECT_FALSE(PdfDocument::open(replaced, renders)->render(1, {100, 100}).picture.isNull());
 }
 
 TEST_F(PdfTest, PosterSizedPagesAreRefused)
