@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -89,11 +90,12 @@ void removeIfDead(int folderFd, const char *name)
     ::close(fd);
 }
 
-// The names the temporary files of this process have now, so that a program that ends at once can
-// remove them: the one record of the process, as the files belong to whatever thread writes them.
+// The names the temporary files of this process have now, each in its folder's descriptor, so that
+// a program that ends at once can remove them: the one record of the process, as the files belong
+// to whatever thread writes them.
 struct Names {
     std::mutex mutex;
-    std::set<QByteArray> paths;
+    std::set<std::pair<int, QByteArray>> names; // folder, name
     bool ending = false;
 };
 
@@ -110,9 +112,9 @@ void removeNamedTemporaries()
     Names &all = names();
     const std::lock_guard lock(all.mutex);
     all.ending = true;
-    for (const QByteArray &path : all.paths)
-        ::unlink(path.constData());
-    all.paths.clear();
+    for (const auto &[folder, name] : all.names)
+        ::unlinkat(folder, name.constData(), 0);
+    all.names.clear();
 }
 
 void removeDeadTemporaries(const QString &folder)
@@ -167,7 +169,7 @@ void TemporaryFile::makeNamed()
         if (lockAlive(fd) && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
             fd_ = fd;
             name_ = pathIn(folder_, name);
-            all.paths.insert(name_);
+            all.names.emplace(folderFd_.get(), leafOf(name_));
         } else {
             ::close(fd);
         }
@@ -189,7 +191,7 @@ bool TemporaryFile::link()
         const QByteArray name = temporaryName();
         if (::linkat(AT_FDCWD, self.constData(), folderFd_.get(), name.constData(), AT_SYMLINK_FOLLOW) == 0) {
             name_ = pathIn(folder_, name);
-            all.paths.insert(name_);
+            all.names.emplace(folderFd_.get(), leafOf(name_));
             return true;
         }
         if (errno != EEXIST)
@@ -227,7 +229,7 @@ void TemporaryFile::forgetName()
         return;
     Names &all = names();
     const std::lock_guard lock(all.mutex);
-    all.paths.erase(name_);
+    all.names.erase({folderFd_.get(), leafOf(name_)});
     name_.clear();
 }
 
