@@ -1,7 +1,8 @@
 #include "app/DisplayFailure.h"
 
+#include "app/HandOverLock.h"
+
 #include <QByteArrayList>
-#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -20,7 +21,8 @@ struct HeldMessage {
 // What the message handler works with: Qt takes a plain function, so it lives here.
 struct Holding {
     QMutex mutex;
-    QByteArray startLock;
+    int lockFolder = -1;    // the start lock's folder and its name there
+    QByteArray lockName;
     QtMessageHandler previous = nullptr;
     QList<HeldMessage> messages;
 };
@@ -63,8 +65,8 @@ QByteArray formatted(QtMsgType type, const QByteArray &category, const QString &
     for (const HeldMessage &message : state.messages)
         writeOut(formatted(message.type, message.category, message.text));
     writeOut(formatted(QtFatalMsg, QByteArray(context.category), diagnosis));
-    if (!state.startLock.isEmpty())
-        unlink(state.startLock.constData());
+    if (state.lockFolder >= 0)
+        unlinkat(state.lockFolder, state.lockName.constData(), 0);
     _exit(1);
 }
 
@@ -79,11 +81,12 @@ void hold(QtMsgType type, const QMessageLogContext &context, const QString &text
 
 } // namespace
 
-DisplayFailure::DisplayFailure(const QString &startLock)
+DisplayFailure::DisplayFailure(const HandOverLock &startLock)
 {
     Holding &state = holding();
     QMutexLocker locker(&state.mutex);
-    state.startLock = QFile::encodeName(startLock);
+    state.lockFolder = startLock.folderFd();
+    state.lockName = startLock.name();
     state.previous = qInstallMessageHandler(hold);
 }
 
@@ -95,7 +98,7 @@ DisplayFailure::~DisplayFailure()
         QMutexLocker locker(&state.mutex);
         qInstallMessageHandler(state.previous);
         messages = std::exchange(state.messages, {});
-        state.startLock.clear();
+        state.lockFolder = -1;
     }
     for (const HeldMessage &message : messages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());

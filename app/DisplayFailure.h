@@ -6,11 +6,11 @@
 // messages held, then the fatal one, which names the plug-ins), the start lock is removed, and the
 // start ends at once with status 1; the others go on to the handler that was there before, once
 // the object goes. Make it just around the application object.
-#include <QString>
+class HandOverLock;
 
 class DisplayFailure {
 public:
-    explicit DisplayFailure(const QString &startLock);
+    explicit DisplayFailure(const HandOverLock &startLock);
     DisplayFailure(const DisplayFailure &) = delete;
     DisplayFailure &operator=(const DisplayFailure &) = delete;
     ~DisplayFailure();

@@ -91,12 +91,14 @@ HandOverLock::Attempt HandOverLock::tryTake(const Endpoint::Machine &machine)
     }
 }
 
+QByteArray HandOverLock::name() const { return QFile::encodeName(QFileInfo(path_).fileName()); }
+
 void HandOverLock::release()
 {
     if (!taken())
         return;
     // While held: the next start makes a new file.
-    unlinkat(folder_.fd(), QFile::encodeName(QFileInfo(path_).fileName()).constData(), 0);
+    unlinkat(folder_.fd(), name().constData(), 0);
     close(std::exchange(fd_, -1));
     folder_ = PrivateFolder();
 }

@@ -31,6 +31,9 @@ public:
     void release();
 
     const QString &path() const { return path_; }
+    // The lock file's name in its folder, and the folder, held while the lock is (-1 when not).
+    QByteArray name() const;
+    int folderFd() const { return folder_.fd(); }
     QString error() const { return error_; }
 
 private:

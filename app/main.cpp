@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         return fail(handOver.message);
 
     const auto application = [&] {
-        const DisplayFailure noDisplay(handOver.startLock->path());
+        const DisplayFailure noDisplay(*handOver.startLock);
         return std::make_unique<Application>(argc, argv);
     }();
     SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing

@@ -5,6 +5,7 @@
 #include "RuntimeFolder.h"
 
 #include "app/DisplayFailure.h"
+#include "app/HandOverLock.h"
 #include "app/FileTypes.h"
 #include "app/Version.h"
 #include "prefs/plist.h"
@@ -194,7 +195,8 @@ TEST(DisplayFailureTest, MessagesHeldWhileTheApplicationIsMadeGoOnOnceItIs)
 {
     const QtMessageHandler before = qInstallMessageHandler(seeMessage);
     {
-        const DisplayFailure opening(QStringLiteral("/nonexistent/start.lock"));
+        const HandOverLock untaken(QStringLiteral("/nonexistent/start.lock"));
+        const DisplayFailure opening(untaken);
         qCWarning(heldCategory, "made without a window manager");
         EXPECT_TRUE(messagesSeen().isEmpty());
     }
