@@ -143,8 +143,11 @@ ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
         return ReplaceFile::Result::NotOpened;
     const qsizetype oldLength = qsizetype(status.st_size);
     const qsizetype overwritten = qMin(oldLength, bytes.size());
+    const bool grows = bytes.size() > overwritten;
     const bool grown = reserve(fd.get(), bytes.size())
-        && writeAllAt(fd.get(), bytes.constData() + overwritten, bytes.size() - overwritten, overwritten) && ::fsync(fd.get()) == 0;
+        && (!grows
+            || (writeAllAt(fd.get(), bytes.constData() + overwritten, bytes.size() - overwritten, overwritten)
+                && ::fsync(fd.get()) == 0));
     if (!grown) {
         ::ftruncate(fd.get(), off_t(oldLength));
         return ReplaceFile::Result::NotWritten;

@@ -5,19 +5,12 @@
 
 namespace Ownership {
 
-std::optional<Owner> ofNewIn(const struct stat &folder)
-{
-    if (::geteuid() != 0 || folder.st_uid == 0)
-        return std::nullopt;
-    return Owner{folder.st_uid, folder.st_gid};
-}
-
 std::optional<Owner> ofNewIn(int folderFd)
 {
     struct stat folder {};
-    if (::fstat(folderFd, &folder) != 0 || !S_ISDIR(folder.st_mode))
+    if (::geteuid() != 0 || ::fstat(folderFd, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid == 0)
         return std::nullopt;
-    return ofNewIn(folder);
+    return Owner{folder.st_uid, folder.st_gid};
 }
 
 bool give(int fd, const Owner &owner)

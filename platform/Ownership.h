@@ -19,11 +19,9 @@ struct Owner {
     gid_t group = 0;
 };
 
-// The owner that something this process makes in the folder described by `folder` is to get:
-// that folder's owner and group when this process runs as root and the folder is another
-// user's; none when it stays this process's own.
-std::optional<Owner> ofNewIn(const struct stat &folder);
-// The same for the folder open at `folderFd` (any kind of descriptor, O_PATH included).
+// The owner that something this process makes in the folder open at `folderFd` (any kind of
+// descriptor, O_PATH included) is to get: that folder's owner and group when this process runs
+// as root and the folder is another user's; none when it stays this process's own.
 std::optional<Owner> ofNewIn(int folderFd);
 
 // Gives the file or folder open at `fd` (O_PATH included) to `owner`; false when the system

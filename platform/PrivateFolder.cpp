@@ -69,7 +69,9 @@ PrivateFolder PrivateFolder::make(const QString &path)
     if (!parent.isOpen())
         return open(clean);
     const QByteArray name = QFile::encodeName(info.fileName());
-    ::mkdirat(parent.get(), name.constData(), 0700); // an existing one is checked as it is
+    // An existing one is checked as it is; one that could not be made says why.
+    if (::mkdirat(parent.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+        return {clean, {}, whyNotOpened(errno)};
     return checked(clean, ::openat(parent.get(), name.constData(), kOpenFolder));
 }
 

@@ -50,8 +50,9 @@ void removeIfStill(const struct stat &file)
 void discard()
 {
     struct stat named {};
-    if (::lstat(QFile::encodeName(path()).constData(), &named) == 0 && S_ISREG(named.st_mode))
-        removeIfStill(named);
+    const QByteArray name = QFile::encodeName(path());
+    if (::lstat(name.constData(), &named) == 0 && S_ISREG(named.st_mode))
+        ::unlink(name.constData());
 }
 
 std::optional<Contents> take()

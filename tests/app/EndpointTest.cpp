@@ -72,7 +72,7 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
     const struct {
         const char *name;
         Folder runtime; // /run/user/<uid>
-        Folder own;     // the preferences folder's "lumencrafter2-run"
+        Folder own;     // the preferences folder's "lumencrafter2-run-<uid>"
         Chosen chosen;
         const char *problem; // for None: what the own folder is found to be
     } cases[] = {
