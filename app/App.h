@@ -159,7 +159,7 @@ public:
     int selectedRow() const override;
     void clearSelection() override;
     void showInfo(const QString &info) override;
-    void showPicture(const QImage &picture) override;
+    void showPicture(const QImage &picture, const QString &settings) override;
     void showItemCounter(const QString &text) override;
     void openProgress(std::function<void()> cancelled) override;
     void showProgressFile(const QString &name) override;

@@ -32,7 +32,7 @@ ListBox &App::fileList() { return *mainWindow().ListBoxFiles; }
 // ---- The main window ----------------------------------------------------------------------------
 
 void App::showInfo(const QString &info) { mainWindow().StaticTextInfo->setText(info); }
-void App::showPicture(const QImage &picture) { mainWindow().ShowCanvas(picture); }
+void App::showPicture(const QImage &picture, const QString &settings) { mainWindow().ShowCanvas(picture, settings); }
 
 void App::showItemCounter(const QString &text)
 {

@@ -396,7 +396,7 @@ QCoro::Task<> ExportFile::ShowPreview()
     const int row = host_.selectedRow();
     if (row < 0) {
         if (isLatestPreview())
-            host_.showPicture(QImage());
+            host_.showPicture(QImage(), QString());
     } else if (theFile = host_.cell(row, 1); !isPictureRow(theFile)) {
         host_.removeRow(row);
     } else if (host_.state().showsPreview()) {
@@ -406,7 +406,7 @@ QCoro::Task<> ExportFile::ShowPreview()
         // Previews may finish in any order; only the latest request reaches the canvas.
         if (isLatestPreview()) {
             showInfo(rendered->info);
-            host_.showPicture(rendered->picture);
+            host_.showPicture(rendered->picture, WhatSettings);
         }
     }
     host_.CheckItems();

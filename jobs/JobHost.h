@@ -57,7 +57,9 @@ public:
 
     // ---- What the main window shows -------------------------------------------------------------
     virtual void showInfo(const QString &info) = 0;  // the info line
-    virtual void showPicture(const QImage &picture) = 0; // the canvas; a null picture clears it
+    // The canvas; a null picture clears it. `settings`: the row settings string of the row the
+    // picture renders.
+    virtual void showPicture(const QImage &picture, const QString &settings) = 0;
     virtual void showItemCounter(const QString &text) = 0; // drawn at once (once a frame at most), during a scan
 
     // ---- The batch's progress window --------------------------------------------------------------

@@ -83,9 +83,9 @@ public:
     void setBounds(const WindowRecord &record);
 
     // ---- Preview ------------------------------------------------------------------------------
-    // The preview job's picture; a null image clears the preview. Only the latest preview job's
-    // picture comes here: it renders that job's row.
-    void ShowCanvas(const QImage &picture);
+    // A picture on show, the rendering of the row whose row settings string is `settings`; a null
+    // image clears the preview.
+    void ShowCanvas(const QImage &picture, const QString &settings = QString());
     void ResetScrollbars();
 
     // ---- Single-picture save -----------------------------------------------------------------
@@ -157,8 +157,6 @@ private:
     // The row that holds `settings`: `near` when it still does, else the first that does; -1
     // when none does.
     int rowWithSettings(const QString &settings, int near) const;
-    // Puts a rendering on show, as the rendering of the row whose settings are given.
-    void showRendering(const QImage &picture, const QString &settings);
     void placeControls();
     void centrePresetsPopup();
 

@@ -2,12 +2,9 @@
 // and panning.
 #include "ui/main/WindowMain.h"
 
-#include "jobs/ExportFile.h"
-#include "jobs/RunState.h"
 #include "platform/Numbers.h"
 #include "ui/controls/Canvas.h"
 #include "ui/controls/StaticText.h"
-#include "ui/hub/Hub.h"
 #include "ui/main/ScrollFit.h"
 
 #include <QPainter>
@@ -29,13 +26,7 @@ int fitBar(QScrollBar &bar, int picture, int canvas)
 }
 } // namespace
 
-void WindowMain::ShowCanvas(const QImage &picture)
-{
-    const std::shared_ptr<ExportFile> job = hub_.state().latestPreview();
-    showRendering(picture, job ? job->WhatSettings : QString());
-}
-
-void WindowMain::showRendering(const QImage &picture, const QString &settings)
+void WindowMain::ShowCanvas(const QImage &picture, const QString &settings)
 {
     PreviewPicture = picture;
     previewSettings_ = picture.isNull() ? QString() : settings;

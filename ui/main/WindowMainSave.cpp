@@ -91,7 +91,7 @@ QCoro::Task<QImage> WindowMain::rowRendering(int row, bool ownRendering)
     if (rowSettings(ListBoxFiles->ListIndex()) == renderer->WhatSettings) {
         if (!rendered->info.isEmpty())
             StaticTextInfo->setText(rendered->info);
-        showRendering(rendered->picture, renderer->WhatSettings);
+        ShowCanvas(rendered->picture, renderer->WhatSettings);
     }
     co_return QImage(rendered->picture);
 }
