@@ -69,7 +69,7 @@ public:
     // How many times its processor bound the work may take in all, waiting for a processor, for
     // its file or for its memory included: a renderer shares the processors with the others and
     // the program's own work.
-    static constexpr int kWallTimes = 4;
+    static constexpr int kWallTimes = 3;
 
 private:
     // Whether the work has passed a bound the program keeps.
