@@ -80,6 +80,22 @@ QByteArray claimingJpeg(int side)
     return bytes;
 }
 
+// A PDF of these objects, numbered from 1 (the catalog first), whose cross-reference table claims
+// `entries` entries, in a last section of one free entry (0: as many as it holds).
+QByteArray withObjects(const QList<QByteArray> &objects, int entries = 0)
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    if (entries > objects.size() + 1)
+        table += QByteArray::number(entries - 1) + " 1\n0000000000 65535 f \n";
+    const QByteArray start = QByteArray::number(pdf.size());
+    const QByteArray size = QByteArray::number(std::max<qsizetype>(entries, objects.size() + 1));
+    return pdf + table + "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
 } // namespace
 
 QByteArray document(const QList<Page> &pages)
@@ -114,20 +130,7 @@ QByteArray document(const QList<Page> &pages)
         }
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
-
-    QByteArray pdf("%PDF-1.4\n");
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets += pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return withObjects(objects);
 }
 
 Page junkPage(int megabytes) { return {deflated(deflateRepeated("xx ", qint64(megabytes) << 20)), "[/FlateDecode /FlateDecode]", {}}; }
@@ -155,25 +158,6 @@ Page jpxPage(int side)
 Page formsPage(int depth, int calls) { return {"/F Do", {}, {}, {}, depth, calls}; }
 
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
-
-namespace {
-// A PDF of these objects, numbered from 1 (the catalog first), whose cross-reference table claims
-// `entries` entries, in a last section of one free entry (0: as many as it holds).
-QByteArray withObjects(const QList<QByteArray> &objects, int entries = 0)
-{
-    QByteArray pdf("%PDF-1.4\n");
-    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int i = 0; i < objects.size(); ++i) {
-        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    if (entries > objects.size() + 1)
-        table += QByteArray::number(entries - 1) + " 1\n0000000000 65535 f \n";
-    const QByteArray start = QByteArray::number(pdf.size());
-    const QByteArray size = QByteArray::number(std::max<qsizetype>(entries, objects.size() + 1));
-    return pdf + table + "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
-}
-} // namespace
 
 QByteArray claimingPages(int pages, int claimed)
 {
