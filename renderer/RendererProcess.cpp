@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <utility>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ struct ProcessStat {
     }
     // Stopped by a signal, or at a debugger's stop.
     bool stopped() const { return state == 'T' || state == 't'; }
+    // Neither running nor waiting for a processor, nor stopped: waiting for something else
+    // (sleeping, or in an uninterruptible wait such as a read).
+    bool blocked() const { return state == 'S' || state == 'D'; }
 };
 
 std::chrono::milliseconds ticksToTime(qint64 ticks)
@@ -94,8 +98,8 @@ bool RendererProcess::ask(const PageRequest &request)
     asked_ = request.pixels;
     bound_ = request.timeBound();
     startTicks_ = ProcessStat::of(pid_).ticks;
-    askedAt_ = std::chrono::steady_clock::now();
-    stoppedSince_.reset();
+    lastSeen_ = std::chrono::steady_clock::now();
+    blocked_ = stopped_ = {};
     if (!ended_ && sendRequest(socket_, request))
         return true;
     kill();
@@ -106,15 +110,14 @@ bool RendererProcess::pastBounds()
 {
     if (bound_.count() <= 0)
         return false;
+    // The time since the state was last read is counted in the state read now.
     const auto now = std::chrono::steady_clock::now();
+    const auto since = now - std::exchange(lastSeen_, now);
     const ProcessStat stat = ProcessStat::of(pid_);
-    if (!stat.stopped())
-        stoppedSince_.reset();
-    else if (!stoppedSince_)
-        stoppedSince_ = now;
+    stopped_ = stat.stopped() ? stopped_ + since : decltype(stopped_){};
+    blocked_ += stat.blocked() ? since : decltype(blocked_){};
     const bool overProcessor = stat.ticks >= 0 && startTicks_ >= 0 && ticksToTime(stat.ticks - startTicks_) > bound_ + kTimeMargin;
-    const bool stoppedTooLong = stoppedSince_ && now - *stoppedSince_ > bound_;
-    return overProcessor || stoppedTooLong || now - askedAt_ > kWallTimes * bound_;
+    return overProcessor || stopped_ > bound_ || blocked_ > kBlockedTimes * bound_;
 }
 
 std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)

@@ -50,9 +50,10 @@ public:
     // that lies: the work is over its time, and the renderer ended, once it has used its time
     // bound and a margin of processor time, once it has been stopped (its process state, from
     // outside or in a debugger, where its own clock never comes to the bound) for the bound, and
-    // once kWallTimes its bound has passed, whatever it did (a read that hangs on a network or a
-    // file system in user space uses no processor time). Once it has answered it takes the next
-    // piece of work.
+    // once it has been blocked for kBlockedTimes its bound (a read that hangs on a network or a
+    // file system in user space uses no processor time). Time spent waiting for a processor
+    // counts towards none: a loaded machine slows real pages, it does not end them. Once it has
+    // answered it takes the next piece of work.
     std::optional<Result> answer(int milliseconds);
     // Whether it can take work: it is alive and has nothing to say.
     bool ready() const;
@@ -66,10 +67,9 @@ public:
     // The processor time the program lets a renderer use beyond the work's bound before it ends
     // it: the renderer's own timer ends it at the bound.
     static constexpr std::chrono::milliseconds kTimeMargin{5'000};
-    // How many times its processor bound the work may take in all, waiting for a processor, for
-    // its file or for its memory included: a renderer shares the processors with the others and
-    // the program's own work.
-    static constexpr int kWallTimes = 3;
+    // How many times its processor bound the work may spend blocked: neither running nor waiting
+    // for a processor (reading its file, waiting for memory).
+    static constexpr int kBlockedTimes = 3;
 
 private:
     // Whether the work has passed a bound the program keeps.
@@ -82,8 +82,9 @@ private:
     bool ended_ = false;
     std::chrono::milliseconds bound_{0};
     qint64 startTicks_ = -1;                        // its processor time as the work began
-    std::chrono::steady_clock::time_point askedAt_;
-    std::optional<std::chrono::steady_clock::time_point> stoppedSince_;
+    std::chrono::steady_clock::time_point lastSeen_; // when its state was last read
+    std::chrono::steady_clock::duration blocked_{};  // how long it has been blocked since
+    std::chrono::steady_clock::duration stopped_{};  // and stopped
 };
 
 } // namespace Renderer
