@@ -52,11 +52,12 @@ inline constexpr qint64 kKeptRendererBytes = qint64(24) << 20;
 
 // The processor time one piece of work may take in a renderer besides its pixels: reading a
 // document's pages, or drawing one page whatever its size; a page may take kTimePerMegapixel more
-// for each million pixels asked (PageRequest::timeBound): 90 s + 0.2 s a megapixel, 152 s for a
-// letter page at 20000 pixels (309 megapixels). The slowest real pages measured take 33 s at 3
-// megapixels (700,000 small rectangles of a drawing) and 28 s at 309 megapixels (a page of large
-// photos), 0.09 s a megapixel: the bound is over twice the slowest at any size. A crafted page
-// that never finishes ends at its bound: work past it is work the system cannot do.
+// for each million pixels asked (PageRequest::timeBound): 90 s + 0.3 s a megapixel, 183 s for a
+// letter page at 20000 pixels (309 megapixels), 251 s at the pixel limit. The slowest real pages
+// measured take 33 s at 3 megapixels (700,000 small rectangles of a drawing), 28 s at 309
+// megapixels (a page of large photos) and 79 s there for the 700,000 rectangles, whose every one
+// grows with the page: the bound is over twice each. A crafted page that never finishes ends at
+// its bound: work past it is work the system cannot do.
 inline constexpr std::chrono::milliseconds kWorkTime{90'000};
 
 class PageRenders {

@@ -47,7 +47,7 @@ struct PageRequest {
 };
 
 // What each million pixels of a page add to its time bound (PageRequest::timeBound).
-inline constexpr std::chrono::milliseconds kTimePerMegapixel{200};
+inline constexpr std::chrono::milliseconds kTimePerMegapixel{300};
 
 // The most pages a document may have. Books and catalogues of 100,000 pages are real; ten times
 // that keeps the sizes the program holds of one document at 16 MB. The count is what the renderer
