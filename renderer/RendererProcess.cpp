@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <utility>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
