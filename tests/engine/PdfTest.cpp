@@ -27,6 +27,7 @@
 #include <limits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -546,6 +547,38 @@ TEST_F(PdfTest, AnAnswerWithMoreDescriptorsThanItMayCarryIsRefusedAndClosesThemA
     EXPECT_EQ(openDescriptors(), before);
     close(sockets[0]);
     close(sockets[1]);
+}
+
+// An answer whose descriptor this process has no room for (its descriptor limit reached) is work
+// to do again for want of a resource, not a renderer or a host that is gone: the document's
+// sizes, and a new renderer's pidfd.
+TEST_F(PdfTest, AnAnswerWhoseDescriptorFindsNoRoomIsAShortageNotAnEnd)
+{
+    const pid_t child = ChildProcess::start([] {
+        int answers[2];
+        int forks[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, answers) != 0
+            || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, forks) != 0)
+            return 10;
+        if (!Renderer::sendDocument(answers[0], {QSizeF(612, 792)}, {}) || !Renderer::sendRenderer(forks[0], getpid(), answers[0]))
+            return 11;
+        const rlimit limit{64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 12;
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        if (errno != EMFILE)
+            return 13;
+        if (Renderer::receiveAnswer(answers[1], {}).answer != Renderer::Answer::Short)
+            return 14;
+        const Renderer::Forked forked = Renderer::receiveRenderer(forks[1]);
+        return forked.pid < 0 && forked.error == EMFILE ? 0 : 15;
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Requests for the same page share its one render, which goes on while any of them wants it and
