@@ -94,6 +94,7 @@ std::optional<BmpHeader> readInfo(QIODevice &file, qint64 at, quint32 offset)
         header.bits = qFromLittleEndian<quint16>(f + 14);
         compression = qFromLittleEndian<quint32>(f + 16);
         listed = qFromLittleEndian<quint32>(f + 32);
+        header.pixelsPerMetre = QSize(qFromLittleEndian<qint32>(f + 24), qFromLittleEndian<qint32>(f + 28));
     }
     const bool windowsHeader = infoBytes == kInfoHeaderBytes || hasMaskFields(infoBytes);
     const std::optional<BmpCoding> coding = codingOf(compression, header.bits, windowsHeader);

@@ -26,6 +26,7 @@ struct BmpHeader {
     int colours = 0;         // palette entries read, at most 256
     int colourBytes = 4;     // bytes per palette entry: 3 for the oldest header
     qint64 pixels = 0;       // where the pixel data begin
+    QSize pixelsPerMetre;    // the resolution, 0 where the header gives none
 };
 
 // None when the file is no bitmap, its headers are cut off, or they describe no picture read

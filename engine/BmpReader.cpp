@@ -210,6 +210,14 @@ void makeOpaque(QImage &picture)
     }
 }
 
+// The header's resolution, where it gives one (a written PNG keeps it).
+QImage withResolution(QImage picture, const BmpHeader &header)
+{
+    picture.setDotsPerMeterX(header.pixelsPerMetre.width());
+    picture.setDotsPerMeterY(header.pixelsPerMetre.height());
+    return picture;
+}
+
 } // namespace
 
 QImage readBmp(QIODevice &file, QSize stored)
@@ -221,11 +229,11 @@ QImage readBmp(QIODevice &file, QSize stored)
     if (!palette)
         return {};
     if (header->coding == BmpCoding::Rle8 || header->coding == BmpCoding::Rle4)
-        return readRuns(file, *header, *palette);
+        return withResolution(readRuns(file, *header, *palette), *header);
     QImage picture(header->size, header->masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull() || !readPixels(file, *header, *palette, picture))
         return {};
-    return picture;
+    return withResolution(std::move(picture), *header);
 }
 
 QImage readIconBmp(QIODevice &file, QSize stored)
