@@ -228,6 +228,8 @@ TEST_F(BitmapsTest, EveryHeaderAndDepthIsReadAsItsBytesSay)
         const qsizetype lastRow = (c.file.size() - qFromLittleEndian<quint32>(c.file.constData() + 10)) / 2;
         EXPECT_TRUE(loadPicture(writeFile("cut.bmp", c.file.chopped(lastRow))).isNull());
     }
+    // The resolution of the header is kept (the fixtures give 2835 pixels a metre).
+    EXPECT_EQ(loadPicture(writeFile("p.bmp", bitmapFile(infoHeader(40, 3, 2, 24), {}, rgb24))).dotsPerMeterY(), 2835);
 }
 
 // Compressions and depths no header describes are refused: JPEG inside, the later headers'
