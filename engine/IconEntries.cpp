@@ -38,11 +38,12 @@ std::optional<IconPicture> embeddedPng(QIODevice &file, qint64 offset, qint64 by
 // ---- ICO ----------------------------------------------------------------------------------------
 
 // A bitmap entry, decoded here (BmpReader.h) at the size its bitmap header gives, whatever the
-// directory says.
+// directory says; none when the file does not hold its rows (nothing is allocated for a header
+// that claims more than the file holds).
 std::optional<IconPicture> icoBitmap(QIODevice &file, qint64 offset)
 {
     const std::optional<BmpHeader> header = readIconBmpHeader(file, offset);
-    if (!header)
+    if (!header || !bmpIsWhole(file, *header))
         return std::nullopt;
     IconPicture picture;
     picture.size = header->size;

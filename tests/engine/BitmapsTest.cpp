@@ -321,4 +321,10 @@ TEST_F(BitmapsTest, IconEntriesTakeTheirAndMask)
         EXPECT_TRUE(holds(loadPicture(writeFile(c.file, c.bytes)), size, c.expected));
     }
     EXPECT_TRUE(loadPicture(writeFile("cut.ico", iconFile(1, size, 24, {}, rgb24, andMask).chopped(5))).isNull());
+    // An entry whose header claims 20000 x 20000 pixels (1.6 GB) in a file of 86 bytes is none,
+    // before anything is allocated for it.
+    QByteArray claims = iconFile(1, size, 24, {}, rgb24, andMask);
+    qToLittleEndian<qint32>(20000, claims.data() + 22 + 4);
+    qToLittleEndian<qint32>(40000, claims.data() + 22 + 8);
+    EXPECT_FALSE(probePicture(writeFile("claims.ico", claims)));
 }
