@@ -246,7 +246,8 @@ QImage readIconBmp(QIODevice &file, QSize stored)
     if (!palette)
         return {};
     // A 32-bit entry stored without masks keeps its alpha in the fourth byte.
-    const bool ownAlpha = header->bits == 32 && (header->masks[3] != 0 || header->masks == std::array<quint32, 4>{0xff0000, 0xff00, 0xff, 0});
+    const bool unmasked = header->masks == std::array<quint32, 4>{0xff0000, 0xff00, 0xff, 0};
+    const bool ownAlpha = header->bits == 32 && (header->masks[3] != 0 || unmasked);
     if (ownAlpha && header->masks[3] == 0)
         header->masks[3] = 0xff000000u;
     QImage picture(header->size, QImage::Format_ARGB32);

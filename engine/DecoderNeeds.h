@@ -8,7 +8,7 @@
 // size (an icon's embedded PNG, a GIF's screen), cannot tell it without decoding (a WebP
 // animation, a top-down bitmap) or would read more than the header to tell it (a PNG's texts, a
 // TIFF's every tag). The header also says who decodes the picture, and for TIFF and WebP how it is
-// turned upright. Headers read: JPEG, PNG, GIF, TIFF, BMP, XPM, WebP, TGA, ICO (and CUR) and ICNS; PBM, PGM,
+// turned upright. Headers read: JPEG, PNG, GIF, TIFF, BMP, XPM, WebP, TGA, ICO and ICNS; PBM, PGM,
 // PPM, XBM and WBMP have one depth. Other formats count their picture at 32 bits; the readers'
 // allocation limit (allowLargePictures) bounds the picture they allocate through Qt.
 #include "engine/PngChunks.h"
