@@ -17,7 +17,9 @@ constexpr int kCoreHeaderBytes = 12;   // the oldest header: 16-bit sides, 3-byt
 constexpr int kInfoHeaderBytes = 40;
 constexpr int kMaxInfoBytes = 124;
 
-enum Compression : quint32 { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+// Compression 4 is JPEG data in the headers of 40 bytes and more, 24-bit run-length codes in the
+// later headers of the oldest kind.
+enum Compression : quint32 { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Rle24 = 4, AlphaBitFields = 6 };
 
 // The header sizes whose fields after the compression are the bit masks (red, green, blue from 52
 // bytes, alpha from 56); the other sizes from 16 to 64 bytes are the later headers of the oldest
@@ -47,12 +49,14 @@ std::optional<BmpCoding> codingOf(quint32 compression, int bits, bool windowsHea
     case None:
         return indexed ? BmpCoding::Indices : direct ? std::optional(BmpCoding::Masks) : std::nullopt;
     case Rle8:
-        return bits == 8 ? std::optional(BmpCoding::Rle8) : std::nullopt;
+        return bits == 8 ? std::optional(BmpCoding::Runs) : std::nullopt;
     case Rle4:
-        return bits == 4 ? std::optional(BmpCoding::Rle4) : std::nullopt;
+        return bits == 4 ? std::optional(BmpCoding::Runs) : std::nullopt;
     case BitFields:
     case AlphaBitFields:
         return windowsHeader && direct ? std::optional(BmpCoding::Masks) : std::nullopt;
+    case Rle24:
+        return !windowsHeader && bits == 24 ? std::optional(BmpCoding::Runs) : std::nullopt;
     default:
         return std::nullopt;
     }
@@ -145,7 +149,7 @@ std::optional<BmpHeader> readBmpHeader(QIODevice &file)
 std::optional<BmpHeader> readIconBmpHeader(QIODevice &file, qint64 at)
 {
     std::optional<BmpHeader> header = readInfo(file, at, 0);
-    if (!header || header->coding == BmpCoding::Rle8 || header->coding == BmpCoding::Rle4 || header->size.height() < 2)
+    if (!header || header->coding == BmpCoding::Runs || header->size.height() < 2)
         return std::nullopt;
     header->size.setHeight(header->size.height() / 2);
     return header;
@@ -153,9 +157,9 @@ std::optional<BmpHeader> readIconBmpHeader(QIODevice &file, qint64 at)
 
 bool bmpIsWhole(QIODevice &file, const BmpHeader &header)
 {
-    if (header.coding == BmpCoding::Rle8 || header.coding == BmpCoding::Rle4) {
+    if (header.coding == BmpCoding::Runs) {
         ByteSource data(file, header.pixels);
-        return walkBmpRuns(data, header.size, header.coding == BmpCoding::Rle4, [](int, int, int) {}).whole;
+        return walkBmpRuns(data, header.size, header.bits, [](int, int, int) {}).whole;
     }
     // The last row needs its pixels, not the padding that ends it.
     const qint64 rows = header.size.height();

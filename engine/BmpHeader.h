@@ -13,8 +13,8 @@
 namespace Engine {
 
 // How the pixels are stored: palette indices of 1 to 8 bits, run-length coded indices of 8 or 4
-// bits, or values of 16, 24 or 32 bits whose channels the masks pick out.
-enum class BmpCoding { Indices, Rle8, Rle4, Masks };
+// bits or 24-bit pixels, or values of 16, 24 or 32 bits whose channels the masks pick out.
+enum class BmpCoding { Indices, Runs, Masks };
 
 struct BmpHeader {
     QSize size;              // of the picture; an icon entry's header counts its mask's rows too
@@ -30,8 +30,8 @@ struct BmpHeader {
 };
 
 // None when the file is no bitmap, its headers are cut off, or they describe no picture read
-// here: compressions other than none, run-length and bit masks (JPEG or PNG inside, the later
-// headers' Huffman and 24-bit run-length codes), depths or codings that do not go together, a
+// here: compressions other than none, run-length and bit masks (JPEG or PNG inside, the Huffman
+// codes of the later headers of the oldest kind), depths or codings that do not go together, a
 // width or height of 0.
 std::optional<BmpHeader> readBmpHeader(QIODevice &file);
 

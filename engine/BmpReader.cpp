@@ -165,9 +165,10 @@ QImage readRuns(QIODevice &file, const BmpHeader &header, const Palette &palette
     const qsizetype stride = picture.bytesPerLine();
     const int height = header.size.height();
     ByteSource data(file, header.pixels);
-    const BmpRunsWalk walk = walkBmpRuns(data, header.size, header.coding == BmpCoding::Rle4, [&](int x, int y, int index) {
+    const bool indices = header.bits <= 8;
+    const BmpRunsWalk walk = walkBmpRuns(data, header.size, header.bits, [&](int x, int y, int value) {
         const int row = header.topDown ? y : height - 1 - y;
-        reinterpret_cast<QRgb *>(first + row * stride)[x] = palette[size_t(index)];
+        reinterpret_cast<QRgb *>(first + row * stride)[x] = indices ? palette[size_t(value)] : 0xff000000u | QRgb(value);
     });
     if (!walk.whole)
         return {};
@@ -228,7 +229,7 @@ QImage readBmp(QIODevice &file, QSize stored)
     const std::optional<Palette> palette = readPalette(file, *header);
     if (!palette)
         return {};
-    if (header->coding == BmpCoding::Rle8 || header->coding == BmpCoding::Rle4)
+    if (header->coding == BmpCoding::Runs)
         return withResolution(readRuns(file, *header, *palette), *header);
     QImage picture(header->size, header->masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull() || !readPixels(file, *header, *palette, picture))

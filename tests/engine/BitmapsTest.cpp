@@ -1,8 +1,9 @@
 // Bitmaps and the bitmap entries of icons, written byte by byte here, come out as their bytes say:
 // every header, masks of any width scaled (a 5-bit 31 is 255, 16 of 31 is 132), palettes of the
 // length the header and the pixel offset give, every depth, rows from the bottom or the top, the
-// AND mask of an icon entry. Run-length codes that pass over pixels leave them transparent, the
-// same on every decode. Only what no header describes is refused, and a file cut short.
+// AND mask of an icon entry. Run-length codes (4, 8 and 24 bits) that pass over pixels leave them
+// transparent, the same on every decode. Only what no header describes is refused, and a file cut
+// short.
 #include "engine/PictureLoader.h"
 #include "support/TempHome.h"
 
@@ -232,8 +233,8 @@ TEST_F(BitmapsTest, EveryHeaderAndDepthIsReadAsItsBytesSay)
     EXPECT_EQ(loadPicture(writeFile("p.bmp", bitmapFile(infoHeader(40, 3, 2, 24), {}, rgb24))).dotsPerMeterY(), 2835);
 }
 
-// Compressions and depths no header describes are refused: JPEG inside, the later headers'
-// Huffman and 24-bit run-length codes, 3 bits a pixel, run-length codes of the wrong depth, a
+// Compressions and depths no header describes are refused: JPEG inside, the Huffman codes of the
+// later headers of the oldest kind, 3 bits a pixel, run-length codes of the wrong depth, a
 // header of a size no format has, pixels said to begin inside the headers.
 TEST_F(BitmapsTest, OnlyWhatNoHeaderDescribesIsRefused)
 {
@@ -246,7 +247,6 @@ TEST_F(BitmapsTest, OnlyWhatNoHeaderDescribesIsRefused)
     } cases[] = {
         {"JPEG inside", bitmapFile(infoHeader(40, 3, 2, 24, 4), {}, pixels)},
         {"Huffman", bitmapFile(infoHeader(64, 3, 2, 1, 3), palette({kRed, kBlue}), pixels)},
-        {"24-bit run-length codes", bitmapFile(infoHeader(64, 3, 2, 24, 4), {}, pixels)},
         {"3 bits", bitmapFile(infoHeader(40, 3, 2, 3), palette(entries(8)), pixels)},
         {"8-bit codes of 4-bit pixels", bitmapFile(infoHeader(40, 3, 2, 4, 1), palette(entries(16)), pixels)},
         {"a 100-byte header", bitmapFile(infoHeader(100, 3, 2, 24), {}, pixels)},
@@ -271,6 +271,9 @@ TEST_F(BitmapsTest, PixelsRunLengthCodesPassOverAreTransparent)
     // 4 bits, 4 x 2: a run alternating 1 and 2 over three pixels, the end of the row; four indices
     // given one by one, the end of the picture.
     const QByteArray rle4 = bitmapFile(infoHeader(40, 4, 2, 4, 2, 3), palette(colours), bytes({3, 0x12, 0, 0, 0, 4, 0x01, 0x20, 0, 1}));
+    // 24 bits (the later headers of the oldest kind), 3 x 2: a run of two reds, the end of the row;
+    // three pixels given one by one (padded), the end of the picture.
+    const QByteArray rle24 = bitmapFile(infoHeader(64, 3, 2, 24, 4), {}, bytes({2, 0, 0, 255, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}));
     // Every pixel given, without an end mark.
     const QByteArray whole = bitmapFile(infoHeader(40, 2, 2, 8, 1, 3), palette(colours), bytes({2, 0, 0, 0, 1, 2, 1, 1}));
     const struct {
@@ -282,6 +285,7 @@ TEST_F(BitmapsTest, PixelsRunLengthCodesPassOverAreTransparent)
     } cases[] = {
         {"8 bits", rle8, {4, 3}, {kBlue, kBlue, kBlue, kBlue, kClear, kRed, kGreen, kBlue, kGreen, kGreen, kClear, kClear}, true},
         {"4 bits", rle4, {4, 2}, {kRed, kGreen, kBlue, kRed, kGreen, kBlue, kGreen, kClear}, true},
+        {"24 bits", rle24, {3, 2}, {qRgb(3, 2, 1), qRgb(6, 5, 4), qRgb(9, 8, 7), kRed, kRed, kClear}, true},
         {"every pixel given", whole, {2, 2}, {kBlue, kGreen, kRed, kRed}, false},
     };
     for (const auto &c : cases) {
