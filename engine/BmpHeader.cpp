@@ -1,9 +1,12 @@
 #include "engine/BmpHeader.h"
 
+#include "engine/BmpRuns.h"
 #include "engine/ByteSource.h"
 
 #include <QByteArray>
 #include <QtEndian>
+
+#include <limits>
 
 namespace Engine {
 
@@ -12,62 +15,123 @@ namespace {
 constexpr int kFileHeaderBytes = 14;
 constexpr int kCoreHeaderBytes = 12;   // the oldest header: 16-bit sides, 3-byte palette entries
 constexpr int kInfoHeaderBytes = 40;
+constexpr int kMaxInfoBytes = 124;
 
-enum Compression { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+// Compression 4 is JPEG data in the headers of 40 bytes and more, 24-bit run-length codes in the
+// later headers of the oldest kind.
+enum Compression : quint32 { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Rle24 = 4, AlphaBitFields = 6 };
 
-// Where the pixel data begin when the file header does not say: after the headers, the bit masks
-// that follow a 40-byte header and the palette.
-qint64 afterPalette(quint32 infoBytes, const BmpHeader &header, quint32 coloursUsed)
+// The header sizes whose fields after the compression are the bit masks (red, green, blue from 52
+// bytes, alpha from 56); the other sizes from 16 to 64 bytes are the later headers of the oldest
+// kind, whose compression 3 is a Huffman code.
+bool hasMaskFields(quint32 infoBytes) { return infoBytes == 52 || infoBytes == 56 || infoBytes == 108 || infoBytes == 124; }
+
+bool isKnownSize(quint32 infoBytes)
 {
-    const bool core = infoBytes == kCoreHeaderBytes;
-    const qint64 masks = infoBytes != kInfoHeaderBytes ? 0 : header.compression == BitFields ? 12
-        : header.compression == AlphaBitFields                                                 ? 16
-                                                                                               : 0;
-    const qint64 colours = header.bits > 8 ? 0 : coloursUsed ? coloursUsed : qint64(1) << header.bits;
-    return kFileHeaderBytes + infoBytes + masks + colours * (core ? 3 : 4);
+    return infoBytes == kCoreHeaderBytes || (infoBytes >= 16 && infoBytes <= 64) || infoBytes == 108 || infoBytes == kMaxInfoBytes;
 }
 
-// Walks run-length data as the reader decodes them: runs and absolute runs within their row, rows
-// within the picture, deltas that stay inside it. Whole at the end-of-picture mark (the pixels it
-// leaves out are the background), or when the data end with every row given.
-bool runsAreWhole(QIODevice &file, const BmpHeader &header)
+// The masks of pixels stored without masks of their own: 5-5-5 for 16 bits, bytes for 24 and 32.
+std::array<quint32, 4> plainMasks(int bits)
 {
-    const qint64 width = header.size.width();
-    const qint64 height = header.size.height();
-    const bool nibbles = header.compression == Rle4;
-    ByteSource data(file, header.pixels);
-    qint64 x = 0;
-    qint64 y = 0;
-    for (;;) {
-        const int count = data.next();
-        const int code = data.next();
-        if (count < 0 || code < 0)
-            return y >= height || (y == height - 1 && x == width);
-        if (count > 0 || code >= 3) {   // a run, or `code` pixels given one by one
-            const qint64 run = count > 0 ? count : code;
-            if (y >= height || x + run > width)
-                return false;
-            x += run;
-            if (count == 0) {
-                const qint64 bytes = nibbles ? (run + 1) / 2 : run;
-                if (!data.skip(bytes + bytes % 2))
-                    return false;
-            }
-        } else if (code == 0) {   // end of row
-            x = 0;
-            if (++y > height)
-                return false;
-        } else if (code == 1) {   // end of picture
-            return true;
-        } else {                  // delta: right and up
-            const int right = data.next();
-            const int up = data.next();
-            x += right;
-            y += up;
-            if (right < 0 || up < 0 || x > width || y >= height)
-                return false;
-        }
+    if (bits == 16)
+        return {0x7c00, 0x03e0, 0x001f, 0};
+    return {0xff0000, 0xff00, 0xff, 0};
+}
+
+// The coding of the compression and depth; none where they do not go together or the compression
+// is none read here.
+std::optional<BmpCoding> codingOf(quint32 compression, int bits, bool windowsHeader)
+{
+    const bool indexed = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    const bool direct = bits == 16 || bits == 24 || bits == 32;
+    switch (compression) {
+    case None:
+        return indexed ? BmpCoding::Indices : direct ? std::optional(BmpCoding::Masks) : std::nullopt;
+    case Rle8:
+        return bits == 8 ? std::optional(BmpCoding::Runs) : std::nullopt;
+    case Rle4:
+        return bits == 4 ? std::optional(BmpCoding::Runs) : std::nullopt;
+    case BitFields:
+    case AlphaBitFields:
+        return windowsHeader && direct ? std::optional(BmpCoding::Masks) : std::nullopt;
+    case Rle24:
+        return !windowsHeader && bits == 24 ? std::optional(BmpCoding::Runs) : std::nullopt;
+    default:
+        return std::nullopt;
     }
+}
+
+// The header at `at`. `offset` is where the file header says the pixels begin (0: after the
+// palette); the palette holds what the header lists, or, for the oldest header, as many entries
+// of the depth as fit before the pixels.
+std::optional<BmpHeader> readInfo(QIODevice &file, qint64 at, quint32 offset)
+{
+    if (!file.seek(at))
+        return std::nullopt;
+    const QByteArray head = file.read(kMaxInfoBytes + 16);
+    if (head.size() < 4)
+        return std::nullopt;
+    const auto *info = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 infoBytes = qFromLittleEndian<quint32>(info);
+    if (!isKnownSize(infoBytes) || head.size() < qsizetype(infoBytes))
+        return std::nullopt;
+    // The fields a shorter header of the later kinds leaves out are 0.
+    QByteArray fields = head.left(infoBytes);
+    fields.resize(kMaxInfoBytes, '\0');
+    const auto *f = reinterpret_cast<const uchar *>(fields.constData());
+    BmpHeader header;
+    const bool core = infoBytes == kCoreHeaderBytes;
+    quint32 compression = None;
+    quint32 listed = 0;
+    if (core) {
+        header.size = QSize(qFromLittleEndian<quint16>(f + 4), qFromLittleEndian<quint16>(f + 6));
+        header.bits = qFromLittleEndian<quint16>(f + 10);
+        header.colourBytes = 3;
+    } else {
+        const qint32 width = qFromLittleEndian<qint32>(f + 4);
+        const qint32 height = qFromLittleEndian<qint32>(f + 8);
+        if (width < 0 || height == std::numeric_limits<qint32>::min())
+            return std::nullopt;
+        header.size = QSize(width, height < 0 ? -height : height);
+        header.topDown = height < 0;
+        header.bits = qFromLittleEndian<quint16>(f + 14);
+        compression = qFromLittleEndian<quint32>(f + 16);
+        listed = qFromLittleEndian<quint32>(f + 32);
+        header.pixelsPerMetre = QSize(qFromLittleEndian<qint32>(f + 24), qFromLittleEndian<qint32>(f + 28));
+    }
+    const bool windowsHeader = infoBytes == kInfoHeaderBytes || hasMaskFields(infoBytes);
+    const std::optional<BmpCoding> coding = codingOf(compression, header.bits, windowsHeader);
+    if (!coding || header.size.isEmpty())
+        return std::nullopt;
+    header.coding = *coding;
+    header.masks = plainMasks(header.bits);
+
+    // Masks of their own follow a 40-byte header, or are among the fields of the longer ones.
+    qint64 masksBytes = 0;
+    if (compression == BitFields || compression == AlphaBitFields) {
+        const bool alpha = compression == AlphaBitFields || infoBytes >= 56;
+        const uchar *masks = f + kInfoHeaderBytes;
+        if (infoBytes == kInfoHeaderBytes) {
+            masksBytes = alpha ? 16 : 12;
+            if (head.size() < kInfoHeaderBytes + masksBytes)
+                return std::nullopt;
+            masks = info + kInfoHeaderBytes;
+        }
+        for (int c = 0; c < (alpha ? 4 : 3); ++c)
+            header.masks[size_t(c)] = qFromLittleEndian<quint32>(masks + 4 * c);
+        header.masks[3] = alpha ? header.masks[3] : 0;
+    }
+
+    header.palette = at + infoBytes + masksBytes;
+    if (offset != 0 && offset < header.palette)
+        return std::nullopt;   // pixels inside the headers
+    const qint64 depthColours = header.bits <= 8 ? qint64(1) << header.bits : 0;
+    const qint64 stated = core ? depthColours : listed ? qint64(listed) : depthColours;
+    const qint64 room = offset > header.palette ? (offset - header.palette) / header.colourBytes : stated;
+    header.colours = int(std::min({header.bits <= 8 ? stated : 0, room, depthColours}));
+    header.pixels = offset ? qint64(offset) : header.palette + stated * header.colourBytes;
+    return header;
 }
 
 } // namespace
@@ -76,52 +140,31 @@ std::optional<BmpHeader> readBmpHeader(QIODevice &file)
 {
     if (!file.seek(0))
         return std::nullopt;
-    const QByteArray head = file.read(kFileHeaderBytes + kInfoHeaderBytes);
-    if (head.size() < kFileHeaderBytes + kCoreHeaderBytes || !head.startsWith("BM"))
+    const QByteArray head = file.read(kFileHeaderBytes);
+    if (head.size() < kFileHeaderBytes || !head.startsWith("BM"))
         return std::nullopt;
-    const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
-    const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
-    const uchar *info = bytes + kFileHeaderBytes;
-    const quint32 infoBytes = qFromLittleEndian<quint32>(info);
-    BmpHeader header;
-    quint32 coloursUsed = 0;
-    if (infoBytes == kCoreHeaderBytes) {
-        header.size = QSize(qFromLittleEndian<quint16>(info + 4), qFromLittleEndian<quint16>(info + 6));
-        header.bits = qFromLittleEndian<quint16>(info + 10);
-    } else {
-        if (head.size() < kFileHeaderBytes + kInfoHeaderBytes)
-            return std::nullopt;
-        const qint32 width = qFromLittleEndian<qint32>(info + 4);
-        const qint64 height = qFromLittleEndian<qint32>(info + 8);
-        if (width < 0 || height == std::numeric_limits<qint32>::min())
-            return std::nullopt;
-        header.size = QSize(width, int(std::abs(height)));
-        header.bits = qFromLittleEndian<quint16>(info + 14);
-        header.compression = int(qFromLittleEndian<quint32>(info + 16));
-        coloursUsed = qFromLittleEndian<quint32>(info + 32);
-    }
-    header.pixels = offset ? offset : afterPalette(infoBytes, header, coloursUsed);
+    return readInfo(file, kFileHeaderBytes, qFromLittleEndian<quint32>(head.constData() + 10));
+}
+
+std::optional<BmpHeader> readIconBmpHeader(QIODevice &file, qint64 at)
+{
+    std::optional<BmpHeader> header = readInfo(file, at, 0);
+    if (!header || header->coding == BmpCoding::Runs || header->size.height() < 2)
+        return std::nullopt;
+    header->size.setHeight(header->size.height() / 2);
     return header;
 }
 
 bool bmpIsWhole(QIODevice &file, const BmpHeader &header)
 {
-    switch (header.compression) {
-    case None:
-    case BitFields:
-    case AlphaBitFields: {
-        // The last row needs its pixels, not the padding that ends it.
-        const qint64 bits = qint64(header.size.width()) * header.bits;
-        const qint64 row = (bits + 31) / 32 * 4;
-        const qint64 rows = header.size.height();
-        return rows == 0 || header.pixels + row * (rows - 1) + (bits + 7) / 8 <= file.size();
+    if (header.coding == BmpCoding::Runs) {
+        ByteSource data(file, header.pixels);
+        return walkBmpRuns(data, header.size, header.bits, [](int, int, int) {}).whole;
     }
-    case Rle8:
-    case Rle4:
-        return runsAreWhole(file, header);
-    default:
-        return true;   // a compression the reader refuses itself
-    }
+    // The last row needs its pixels, not the padding that ends it.
+    const qint64 rows = header.size.height();
+    const qint64 last = (qint64(header.size.width()) * header.bits + 7) / 8;
+    return header.pixels + bmpRowBytes(header.size.width(), header.bits) * (rows - 1) + last <= file.size();
 }
 
 } // namespace Engine

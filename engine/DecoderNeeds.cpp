@@ -186,16 +186,16 @@ std::optional<DecoderNeeds> tiffNeeds(QIODevice &file)
     return needs;
 }
 
-// The bits per pixel of the bitmap header: Qt keeps 1-bit and 4- or 8-bit pictures as they are.
-// The size is the header's: Qt's reader gives none for a picture stored top-down (a negative
-// height), though it decodes it.
+// Decoded here, row by row into a 32-bit picture; the size is the header's.
 std::optional<DecoderNeeds> bmpNeeds(QIODevice &file)
 {
     const std::optional<BmpHeader> header = readBmpHeader(file);
     if (!header)
         return std::nullopt;
-    DecoderNeeds needs = pictureOf(header->bits >= 16 ? 32 : header->bits > 1 ? 8 : 1);
+    DecoderNeeds needs = pictureOf(32);
     needs.size = header->size;
+    needs.transformation = QImageIOHandler::TransformationNone;
+    needs.decoder = PictureDecoder::Bmp;
     return needs;
 }
 
@@ -307,7 +307,7 @@ std::optional<DecoderNeeds> iconNeeds(const std::optional<IconPicture> &picture)
     needs.size = picture->size;
     needs.buffers = picture->held;
     needs.png = picture->png;
-    needs.decoder = picture->pngDecodedHere ? PictureDecoder::Png : PictureDecoder::Reader;
+    needs.decoder = picture->pngDecodedHere ? PictureDecoder::Png : picture->bitmap ? PictureDecoder::IconBmp : PictureDecoder::Reader;
     return needs;
 }
 
@@ -323,6 +323,7 @@ constexpr std::pair<const char *, Reader> kReaders[] = {
     {"jpeg", jpegNeeds}, {"png", pngNeeds},  {"gif", gifNeeds},   {"tiff", tiffNeeds}, {"bmp", bmpNeeds},
     {"xpm", xpmNeeds},   {"webp", webpNeeds}, {"ico", icoNeeds},  {"icns", icnsNeeds}, {"tga", tgaNeeds},
     {"pbm", oneBit},     {"xbm", oneBit},     {"wbmp", oneBit},   {"pgm", oneByte},    {"mng", refused},
+    {"cur", icoNeeds},
 };
 
 } // namespace

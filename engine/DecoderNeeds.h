@@ -24,8 +24,8 @@
 namespace Engine {
 
 // Who decodes a picture: Qt's picture reader, or a decoder here for the files that reader decodes
-// wrong (TiffReader.h, PngReader.h, TgaReader.h).
-enum class PictureDecoder { Reader, Tiff, Png, Tga };
+// wrong (TiffReader.h, PngReader.h, TgaReader.h, BmpReader.h: bitmap files and icons' bitmap entries).
+enum class PictureDecoder { Reader, Tiff, Png, Tga, Bmp, IconBmp };
 
 struct DecoderNeeds {
     qint64 buffers = 0;

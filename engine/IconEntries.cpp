@@ -1,5 +1,6 @@
 #include "engine/IconEntries.h"
 
+#include "engine/BmpHeader.h"
 #include "engine/PngReader.h"
 
 #include <QByteArray>
@@ -36,25 +37,17 @@ std::optional<IconPicture> embeddedPng(QIODevice &file, qint64 offset, qint64 by
 
 // ---- ICO ----------------------------------------------------------------------------------------
 
-// A bitmap entry: its size is the directory's, or the bitmap header's where the directory gives 0;
-// the reader takes at most 256 x 256.
-std::optional<IconPicture> icoBitmap(QIODevice &file, const uchar *entry, qint64 offset)
+// A bitmap entry, decoded here (BmpReader.h) at the size its bitmap header gives, whatever the
+// directory says; none when the file does not hold its rows (nothing is allocated for a header
+// that claims more than the file holds).
+std::optional<IconPicture> icoBitmap(QIODevice &file, qint64 offset)
 {
-    if (!file.seek(offset))
-        return std::nullopt;
-    const QByteArray info = file.read(16);
-    if (info.size() != 16)
-        return std::nullopt;
-    const auto *fields = reinterpret_cast<const uchar *>(info.constData());
-    const int bits = qFromLittleEndian<quint16>(fields + 14) ? qFromLittleEndian<quint16>(fields + 14)
-                                                              : qFromLittleEndian<quint16>(entry + 6);
-    const quint32 width = entry[0] ? entry[0] : qFromLittleEndian<quint32>(fields + 4);
-    const quint32 height = entry[1] ? entry[1] : qFromLittleEndian<quint32>(fields + 8) / 2;
-    if (width > 256 || height > 256)
+    const std::optional<BmpHeader> header = readIconBmpHeader(file, offset);
+    if (!header || !bmpIsWhole(file, *header))
         return std::nullopt;
     IconPicture picture;
-    picture.size = QSize(int(width), int(height));
-    picture.pictureBits = bits >= 16 ? 32 : bits > 1 ? 8 : 1;
+    picture.size = header->size;
+    picture.bitmap = offset;
     return picture;
 }
 
@@ -80,7 +73,7 @@ std::optional<IconPicture> readIcoPicture(QIODevice &file)
         return std::nullopt;
     if (file.read(kPngMagic.size()).startsWith(kPngMagic))
         return embeddedPng(file, offset, bytes);
-    return icoBitmap(file, entry, offset);
+    return icoBitmap(file, offset);
 }
 
 // ---- ICNS ---------------------------------------------------------------------------------------

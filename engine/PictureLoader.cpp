@@ -1,5 +1,6 @@
 #include "engine/PictureLoader.h"
 
+#include "engine/BmpReader.h"
 #include "engine/Orientation.h"
 #include "engine/PixelLimits.h"
 #include "engine/PngChunks.h"
@@ -70,6 +71,10 @@ QImage readStored(QFile &file, const SourcePicture &source, const DecodePlan &pl
         return source.needs.png ? readPng(file, *source.needs.png, source.storedSize) : QImage();
     case PictureDecoder::Tga:
         return readTga(file, source.storedSize);
+    case PictureDecoder::Bmp:
+        return readBmp(file, source.storedSize);
+    case PictureDecoder::IconBmp:
+        return readIconBmp(file, source.storedSize);
     case PictureDecoder::Reader:
         break;
     }

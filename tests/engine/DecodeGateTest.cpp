@@ -470,8 +470,8 @@ TEST_F(DecodeGateTest, EstimatesMatchTheMeasuredPeaks)
         {"colour.jpg", encoded(QImage::Format_RGB32, "jpeg", small), 4.17},
         {"grey.jpg", encoded(QImage::Format_Grayscale8, "jpeg", small), 5.16},
         {"rgb.bmp", encoded(QImage::Format_RGB32, "bmp", small), 4.00},
-        {"palette.bmp", encoded(QImage::Format_Indexed8, "bmp", small), 5.00},
-        {"mono.bmp", encoded(QImage::Format_Mono, "bmp", small), 4.13},
+        {"palette.bmp", encoded(QImage::Format_Indexed8, "bmp", small), 4.00},   // decoded to 32 bits here
+        {"mono.bmp", encoded(QImage::Format_Mono, "bmp", small), 4.00},
         {"mono.pbm", encoded(QImage::Format_Mono, "pbm", small), 4.14},
         {"grey.pgm", encoded(QImage::Format_Grayscale8, "pgm", small), 5.02},
         {"rgb.ppm", encoded(QImage::Format_RGB32, "ppm", small), 4.01},
