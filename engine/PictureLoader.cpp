@@ -120,8 +120,9 @@ std::optional<SourcePicture> probePicture(const QString &path)
 
 std::optional<SourcePicture> probePicture(QFile &file)
 {
+    const bool tga = isTgaFile(file);
     QImageReader reader(&file);
-    const QByteArray format = reader.format();
+    const QByteArray format = tga ? QByteArrayLiteral("tga") : reader.format();
     return format.isEmpty() ? std::nullopt : probedAs(file.fileName(), format, readDecoderNeeds(file, format), reader);
 }
 
