@@ -156,6 +156,8 @@ QImage decodePicture(const SourcePicture &source, QSize target, QFile &file)
     if (source.format == "tiff")
         messages.emplace(source.path);
     QImage image = readStored(file, source, plan);
+    if (messages && messages->dataLost())
+        return {};
     dropTexts(image);
     image = transformed(std::move(image), source.transformation);
     // A picture of another size than its header gave was not what the gate counted.
