@@ -143,24 +143,14 @@ bool decodesWithoutMissingData(QIODevice &device)
 // before the code. -1 when the data end first.
 int nextMarker(ByteSource &data, bool inScan)
 {
-    int c = data.next();
     for (;;) {
-        if (c < 0)
+        if (!data.skipUntil(char(0xFF)))
             return -1;
-        if (c != 0xFF) {
-            c = data.next();
-            continue;
-        }
-        const int code = data.next();
-        if (code == 0xFF) {
-            c = code;
-            continue;
-        }
-        if (inScan && (code == 0x00 || isRestart(code))) {
-            c = data.next();
-            continue;
-        }
-        return code;
+        int code = data.next();
+        while (code == 0xFF)
+            code = data.next();
+        if (!inScan || (code != 0x00 && !isRestart(code)))
+            return code;
     }
 }
 
