@@ -184,9 +184,11 @@ bool jpegIsComplete(QIODevice &device)
             continue;
         }
         const int high = data.next();
-        const int low = data.next();
+        const int low = data.next();   // -1 when the data end, as is every byte after it
+        if (low < 0)
+            return false;
         const int length = (high << 8) | low;
-        if (low < 0 || length < 2)
+        if (length < 2)
             return false;
         // The frame's and the scans' headers are read; other segments passed over.
         const bool kept = isFrame(marker) || marker == kStartOfScan;

@@ -18,8 +18,9 @@ bool pngIsDecodedHere(const PngHeader &header);
 int pngDecodedBits(const PngHeader &header);
 
 // The picture of the datastream, Format_ARGB32, in the colour space Qt's reader gives it (from
-// the iCCP, sRGB, gAMA and cHRM chunks before the image data); null when the data are damaged or cut short, or
-// when its size is not `stored`, the size the decode gate counted (nothing is allocated then).
+// the iCCP, sRGB, gAMA and cHRM chunks before the image data); null when the data are damaged or
+// cut short, or when its size is not `stored`, the size the decode gate counted (nothing is
+// allocated then).
 QImage readPng(QIODevice &device, PngStream stream, QSize stored);
 
 } // namespace Engine

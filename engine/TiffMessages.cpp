@@ -25,8 +25,8 @@ thread_local ThreadCount count;
 // What the fax decoders (modules "Fax3Decode1D", "Fax4Decode", …) say when a line lost data: it
 // ended before its last pixel, the data ended within it, or it held a code no table knows or one
 // the decoder does not read. The decoder fills the rest of the line with one colour and goes on,
-// and the strip is read as a success. A line too long for the picture ("Line length mismatch")
-// is cut to its width: no pixel of the picture is lost.
+// and the strip is read as a success. A line coded longer than the picture ("Line length
+// mismatch"), which the decoder cuts to the picture's width, is not taken for lost data.
 bool losesData(const char *module, const char *message)
 {
     static constexpr const char *kLosses[] = {"Premature EOL", "Premature EOF", "Bad code word", "Uncompressed data"};
