@@ -23,6 +23,22 @@ public:
         return static_cast<unsigned char>(block_[at_++]);
     }
 
+    // Passes over the bytes before the next `byte`, which next() then gives; false when the data
+    // end first.
+    bool skipUntil(char byte)
+    {
+        for (;;) {
+            if (at_ == block_.size() && !fill())
+                return false;
+            const qsizetype found = block_.indexOf(byte, at_);
+            if (found >= 0) {
+                at_ = found;
+                return true;
+            }
+            at_ = block_.size();
+        }
+    }
+
     // Passes over `count` bytes; false when the data end first.
     bool skip(qint64 count)
     {

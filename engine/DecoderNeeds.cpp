@@ -207,6 +207,7 @@ std::optional<DecoderNeeds> tgaNeeds(QIODevice &file)
         return std::nullopt;
     DecoderNeeds needs = pictureOf(32);
     needs.size = header->size;
+    needs.transformation = QImageIOHandler::TransformationNone;
     needs.decoder = PictureDecoder::Tga;
     return needs;
 }
@@ -263,16 +264,21 @@ std::optional<DecoderNeeds> webpNeeds(QIODevice &file)
     for (int chunks = 0; chunks < kMaxWebpChunks; ++chunks) {
         if (!file.seek(at))
             break;
+        // A chunk's header and the first bytes of its data, as many as the headers read here
+        // take: 10 of a lossy picture or of the extended header, 5 of a lossless picture.
         const QByteArray chunk = file.read(8 + 10);
-        if (chunk.size() < 8 + 10)
+        if (chunk.size() < 8)
             break;
         const QByteArray type = chunk.left(4);
+        const qsizetype held = chunk.size() - 8;
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData() + 8);
         if (needs) {
             if (type == "EXIF") {
                 needs->transformation = webpOrientation(file, at + 8);
                 break;
             }
+        } else if (held < (type == "VP8L" ? 5 : 10)) {
+            break;
         } else if (type == "VP8 ") {
             if (!size.isValid())
                 size = QSize(qFromLittleEndian<quint16>(data + 6) & 0x3fff, qFromLittleEndian<quint16>(data + 8) & 0x3fff);

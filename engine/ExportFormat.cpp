@@ -6,8 +6,11 @@
 #include "platform/Numbers.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QPainter>
+
+#include <memory>
 
 namespace Engine {
 
@@ -38,6 +41,29 @@ QImage onWhite(const QImage &image)
     return flat;
 }
 
+// Qt's JPEG writer writes every text of a picture as a comment marker, an empty one too, and a
+// picture cannot let go of a text's key (the loader empties the texts a reader gave). So a picture
+// with texts is written through a view of its pixels that carries all else the writer reads (the
+// colour table, profile and resolution) and no text.
+QImage withoutTexts(const QImage &image)
+{
+    if (image.textKeys().isEmpty())
+        return image;
+    auto held = std::make_unique<QImage>(image);   // shares the pixels while the view lives
+    QImage view(held->constBits(), held->width(), held->height(), held->bytesPerLine(), held->format(),
+                [](void *pixels) { delete static_cast<QImage *>(pixels); }, held.get());
+    if (view.isNull())
+        return {};
+    held.release();   // owned by the view
+    view.setColorTable(image.colorTable());
+    view.setColorSpace(image.colorSpace());
+    view.setDotsPerMeterX(image.dotsPerMeterX());
+    view.setDotsPerMeterY(image.dotsPerMeterY());
+    view.setOffset(image.offset());
+    view.setDevicePixelRatio(image.devicePixelRatio());
+    return view;
+}
+
 // The largest quality whose output fits, by bisection; quality 1's output when none fits.
 QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
 {
@@ -61,7 +87,7 @@ QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
 
 QByteArray encodeJpeg(const QImage &image, const ExportOptions &options)
 {
-    const QImage flat = onWhite(image);
+    const QImage flat = withoutTexts(onWhite(image));
     if (flat.isNull())
         return {};
     if (wantsTargetSize(options.quality))

@@ -1,5 +1,6 @@
 #include "engine/FileKind.h"
 
+#include "engine/TgaReader.h"
 #include "engine/Words.h"
 
 #include <QFile>
@@ -17,12 +18,16 @@ bool holdsPdfHeader(const QString &path)
     return file.open(QIODevice::ReadOnly) && file.read(kPdfHeaderReach).contains("%PDF-");
 }
 
-// Decided by content, so that a photo with a wrong or missing extension still counts.
+// Decided by content, so that a photo with a wrong or missing extension still counts; a TGA file
+// by its name and header, as the loader decodes it.
 bool pictureReaderRecognises(const QString &path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.canRead();
+    if (reader.canRead())
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isTgaFile(file);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // lacks only its end-of-image marker (many cameras and cut-off downloads end this way) holds
 // every pixel and counts as complete.
 #include <QByteArray>
+#include <QIODevice>
 
 namespace Engine {
 
@@ -14,10 +15,13 @@ namespace Engine {
 // its largest frame of 10 components), a sequential frame one scan a component.
 inline constexpr int kMaxJpegScans = 100;
 
-// Walks the marker segments and the entropy-coded data of every scan; true when an end-of-image
-// marker is reached. Data that end inside or after the last scan are decoded once to see whether
-// every block of every component arrived; false for data cut short or not JPEG, and for data of
-// more than kMaxJpegScans scans (counted before any decoding).
+// Walks the marker segments and the entropy-coded data of every scan from the device's start, a
+// block at a time, so that what follows the picture (a camera's data, or anything appended) is
+// never read; true when an end-of-image marker is reached. Data that end inside or after the last
+// scan are decoded once, again a block at a time, to see whether every block of every component
+// arrived; false for data cut short or not JPEG, and for data of more than kMaxJpegScans scans
+// (counted before any decoding).
+bool jpegIsComplete(QIODevice &device);
 bool jpegIsComplete(const QByteArray &data);
 
 } // namespace Engine

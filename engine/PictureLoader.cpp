@@ -125,8 +125,9 @@ std::optional<SourcePicture> probePicture(const QString &path)
 
 std::optional<SourcePicture> probePicture(QFile &file)
 {
+    const bool tga = isTgaFile(file);
     QImageReader reader(&file);
-    const QByteArray format = reader.format();
+    const QByteArray format = tga ? QByteArrayLiteral("tga") : reader.format();
     return format.isEmpty() ? std::nullopt : probedAs(file.fileName(), format, readDecoderNeeds(file, format), reader);
 }
 
@@ -160,6 +161,8 @@ QImage decodePicture(const SourcePicture &source, QSize target, QFile &file)
     if (source.format == "tiff")
         messages.emplace(source.path);
     QImage image = readStored(file, source, plan);
+    if (messages && messages->dataLost())
+        return {};
     dropTexts(image);
     image = transformed(std::move(image), source.transformation);
     // A picture of another size than its header gave was not what the gate counted.

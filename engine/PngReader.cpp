@@ -1,5 +1,7 @@
 #include "engine/PngReader.h"
 
+#include <QColorSpace>
+#include <QPointF>
 #include <QSysInfo>
 #include <png.h>
 
@@ -43,6 +45,38 @@ void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void onWarning(png_structp, png_const_charp) {}
 
+// The colour space Qt's PNG reader gives the picture: an iCCP chunk's profile where Qt reads it;
+// else sRGB for an sRGB chunk; else, for a gAMA chunk, that gamma with the primaries of a cHRM
+// chunk (sRGB's when it has none or they describe no colour space); else none.
+QColorSpace colourSpaceOf(png_structp png, png_infop info)
+{
+    if (png_get_valid(png, info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 bytes = 0;
+        png_get_iCCP(png, info, &name, &compression, &profile, &bytes);
+        const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char *>(profile), qsizetype(bytes)));
+        if (space.isValid())
+            return space;
+    }
+    int intent = -1;
+    if (png_get_sRGB(png, info, &intent) && intent >= 0 && intent <= 3)
+        return QColorSpace::SRgb;
+    double gamma = 0;
+    if (!png_get_gAMA(png, info, &gamma) || gamma <= 0)
+        return {};
+    double white[2], red[2], green[2], blue[2];
+    if (png_get_cHRM(png, info, &white[0], &white[1], &red[0], &red[1], &green[0], &green[1], &blue[0], &blue[1])) {
+        const auto point = [](const double *xy) { return QPointF(xy[0], xy[1]); };
+        const QColorSpace space(point(white), point(red), point(green), point(blue), QColorSpace::TransferFunction::Gamma,
+                                float(1 / gamma));
+        if (space.isValid())
+            return space;
+    }
+    return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, float(1 / gamma));
+}
+
 // Decodes into read.picture: every pixel as 8-bit BGRA in memory, which is Format_ARGB32 on a
 // little-endian machine (ARGB on a big-endian one). libpng leaves by longjmp on an error, so no
 // object with a destructor lives here.
@@ -74,6 +108,7 @@ bool decode(PngRead &read)
     read.picture = QImage(int(width), int(height), QImage::Format_ARGB32);
     if (read.picture.isNull())
         return false;
+    read.picture.setColorSpace(colourSpaceOf(read.png, read.info));
     read.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         read.rows[y] = read.picture.scanLine(int(y));

@@ -17,8 +17,10 @@ bool pngIsDecodedHere(const PngHeader &header);
 // The bits per pixel of the picture the PNG is decoded to: 32 here, else as Qt's reader makes it.
 int pngDecodedBits(const PngHeader &header);
 
-// The picture of the datastream, Format_ARGB32; null when the data are damaged or cut short, or
-// when its size is not `stored`, the size the decode gate counted (nothing is allocated then).
+// The picture of the datastream, Format_ARGB32, in the colour space Qt's reader gives it (from
+// the iCCP, sRGB, gAMA and cHRM chunks before the image data); null when the data are damaged or
+// cut short, or when its size is not `stored`, the size the decode gate counted (nothing is
+// allocated then).
 QImage readPng(QIODevice &device, PngStream stream, QSize stored);
 
 } // namespace Engine

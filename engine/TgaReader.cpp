@@ -60,6 +60,12 @@ std::optional<TgaHeader> readTgaHeader(QIODevice &file)
     return header;
 }
 
+bool isTgaFile(QFile &file)
+{
+    const bool tga = file.fileName().endsWith(QLatin1String(".tga"), Qt::CaseInsensitive) && readTgaHeader(file);
+    return file.seek(0) && tga;
+}
+
 QImage readTga(QIODevice &file, QSize stored)
 {
     const std::optional<TgaHeader> header = readTgaHeader(file);

@@ -1,5 +1,6 @@
 #include "engine/TiffReader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <tiffio.h>
 
@@ -190,6 +191,16 @@ void putPlanes(TIFFRGBAImage *state, uint32_t *out, uint32_t, uint32_t, uint32_t
     }
 }
 
+// The colour space of the directory's ICC profile, as Qt's reader reads it; none without one.
+QColorSpace colourSpaceOf(TIFF *tiff)
+{
+    uint32_t bytes = 0;
+    void *profile = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &bytes, &profile) || !profile)
+        return {};
+    return QColorSpace::fromIccProfile(QByteArray(static_cast<const char *>(profile), qsizetype(bytes)));
+}
+
 } // namespace
 
 TiffDecoder tiffDecoder(const TiffLayout &layout)
@@ -227,6 +238,7 @@ QImage readTiff(QIODevice &device, const QString &name, QSize stored)
         || !TIFFRGBAImageGet(&reading.state, reinterpret_cast<uint32_t *>(picture.bits()), reading.state.width,
                              reading.state.height))
         return {};
+    picture.setColorSpace(colourSpaceOf(tiff.get()));
     return picture;
 }
 

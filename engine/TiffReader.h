@@ -27,10 +27,11 @@ enum class TiffDecoder { Reader, Here, Refused };
 TiffDecoder tiffDecoder(const TiffLayout &layout);
 
 // The first picture of the file as stored (its orientation not applied), Format_ARGB32 (or
-// Format_ARGB32_Premultiplied for associated alpha) where it has alpha, else Format_RGB32; null
-// when the file cannot be read whole or holds samples the decoder here does not read (grey, RGB
-// or CIELab, 8 or 16 bits, integers), or whose size is not `stored`, the size the decode gate counted
-// (nothing is allocated then). `name` names the file in libtiff's messages.
+// Format_ARGB32_Premultiplied for associated alpha) where it has alpha, else Format_RGB32, in the
+// colour space of its ICC profile where Qt reads the profile; null when the file cannot be read
+// whole or holds samples the decoder here does not read (grey, RGB or CIELab, 8 or 16 bits,
+// integers), or whose size is not `stored`, the size the decode gate counted (nothing is allocated
+// then). `name` names the file in libtiff's messages.
 QImage readTiff(QIODevice &device, const QString &name, QSize stored);
 
 } // namespace Engine

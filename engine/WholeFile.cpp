@@ -12,10 +12,10 @@ namespace Engine {
 
 namespace {
 
-// jpegIsComplete on the file. Its bytes are let go again before the decoder reads the file, so
-// they are not held beside the decoder's memory. (No mapping: a file cut short meanwhile would
-// end the program with a bus error.)
-bool jpegIsWhole(QFile &file, QSize) { return jpegIsComplete(file.readAll()); }
+// jpegIsComplete on the file, read a block at a time: no more of it is held beside the decoder's
+// memory, whatever follows the picture. (No mapping: a file cut short meanwhile would end the
+// program with a bus error.)
+bool jpegIsWhole(QFile &file, QSize) { return jpegIsComplete(file); }
 
 bool gifWhole(QFile &file, QSize) { return gifIsWhole(file); }
 
