@@ -21,8 +21,11 @@
 // file systems refuse fallocate), and what arrived of a failed longer part is cut away: the file is
 // as it was. It is never empty or shorter than its new content on the way. The window that
 // remains: while the old length is overwritten the file mixes new and old bytes (a kill or a power
-// cut there leaves that mix, which the next start reads as a damaged file; before it, the file
-// holds its old document followed by bytes after its end, which are not read), and on
+// cut there leaves that mix, which the next start reads as a damaged file); before it, while the
+// part beyond the old length is written, a text document is its old document followed by bytes
+// after its end, which are not read, but a binary document, read from its trailer at the file's
+// end, is already damaged there: a kill then leaves a file that the next start takes as damaged
+// (kept as .bad where a copy can be made, else left as it is and not saved over). And on
 // copy-on-write file systems (btrfs, ZFS) neither a reservation nor a written part promises room
 // for rewritten blocks, so a full disk can still cut the file there.
 #include "platform/ReplaceFile.h"

@@ -27,6 +27,25 @@ bool sameFile(const QString &a, const QString &b)
 // The bytes of a text document made of these lines.
 QByteArray textOf(const QStringList &lines) { return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(); }
 
+// Whether elements other than end tags follow the top dictionary's end before "</plist>": the
+// entries after a stray end tag (one left at the end of a line half-way through the file), which
+// the reader has not read and a save would drop. What follows "</plist>" is no part of the file.
+bool entriesFollow(PlistLines &lines)
+{
+    const QLatin1String fileEnd("</plist>");
+    while (!lines.atEnd()) {
+        const QString line = lines.ReadLine();
+        const qsizetype end = line.indexOf(fileEnd, 0, Qt::CaseInsensitive);
+        const QStringView part = QStringView(line).left(end < 0 ? line.size() : end);
+        for (qsizetype at = part.indexOf(QLatin1Char('<')); at >= 0 && at + 1 < part.size(); at = part.indexOf(QLatin1Char('<'), at + 1))
+            if (part.at(at + 1) != QLatin1Char('/'))
+                return true;
+        if (end >= 0)
+            return false;
+    }
+    return false;
+}
+
 // What a file must start with to be read as a binary property list, in any letter case.
 bool startsAsBinary(const QByteArray &bytes) { return bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0; }
 
@@ -91,7 +110,7 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
-            cut_ = lines.cut();
+            readInPart_ = lines.cut() || entriesFollow(lines);
             takeHeaders(header);
             return true;
         }
@@ -167,7 +186,7 @@ void plist::Load(const QString &first, const QString &fallback)
     savePath_ = first;
     isBinary_ = false;
     keepUnread_ = false;
-    cut_ = false;
+    readInPart_ = false;
     org_.clear();
 
     RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
@@ -189,8 +208,9 @@ void plist::Load(const QString &first, const QString &fallback)
         return;
     }
     if (readDocument(read.bytes, source)) {
-        // A text cut short is read as far as it goes; what the save would lose is kept first.
-        if (cut_)
+        // A text cut short, or one with entries after a stray end of the top dictionary, is read as
+        // far as it goes; what the save would lose is kept first.
+        if (readInPart_)
             keepBeforeSaving(source, read);
         return;
     }

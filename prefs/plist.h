@@ -106,7 +106,8 @@ private:
     bool isBinary_ = false;
     bool keepUnread_ = false;  // the file to save could not be read, or is damaged or cut short and
                                // could not be kept as .bad: it is left as it is
-    bool cut_ = false;         // the text read ended inside the top dictionary
+    bool readInPart_ = false;  // the text read ended inside the top dictionary, or went on after
+                               // its end with entries that were not read
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;
