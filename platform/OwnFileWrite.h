@@ -11,6 +11,12 @@
 // /dev/null, a pipe, a folder, another user's file, a loop of links) is left exactly as it is:
 // nothing is written, renamed, copied or deleted there.
 //
+// Who owns the file saved: a file replaced keeps its owner, group and mode (ReplaceFile), with one
+// exception. Root's save (root started with the user's home) of a regular file of root's at the
+// name itself, in a folder of another user, gives it to that folder's owner and group: such a file,
+// left by earlier runs as root, is one the user can neither read nor save. A file reached through a
+// link keeps its owner (a home manager's read-only store stays as it is).
+//
 // Saving in place. When no temporary file can be made beside the file (a folder the user made
 // read-only) but the file itself can be written, the bytes are written into it: the one exception
 // to replacing a file whole. In this order: room for the new length is reserved (fallocate, the

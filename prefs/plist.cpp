@@ -15,6 +15,10 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 const QString kFileName = QStringLiteral("lumencrafter2.plist");
@@ -44,6 +48,36 @@ bool entriesFollow(PlistLines &lines)
             return false;
     }
     return false;
+}
+
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why the preferences file that is there could not be read, as words that follow "the file is left
+// as it is:"; `error` is what the system said, 0 when nothing.
+QString whyUnread(RegularFileRead::Status status, int error)
+{
+    switch (status) {
+    case RegularFileRead::Status::TooLarge:
+        return QStringLiteral("it is larger than the %1 MB the program reads, and the settings start from their defaults")
+            .arg(plist::MaxFileSize / (1024 * 1024));
+    case RegularFileRead::Status::Unreadable:
+        return QStringLiteral("it cannot be read (%1), and the settings start from their defaults")
+            .arg(error != 0 ? systemWords(error) : QStringLiteral("the system did not say why"));
+    case RegularFileRead::Status::Missing:
+    case RegularFileRead::Status::NotAFile:
+    case RegularFileRead::Status::Read:
+        break;
+    }
+    // Something else than a file at the name (a link to /dev/null) is a choice of the user's.
+    return {};
+}
+
+// Why a save of `path` failed, from what the system said (`error`, 0 when nothing).
+QString whyNotSaved(const QString &path, int error)
+{
+    if (OwnFileWrite::target(path).isEmpty())
+        return QStringLiteral("it is no file of this user's that a save may replace");
+    return error != 0 ? systemWords(error) : QStringLiteral("the file system refused it");
 }
 
 // What a file must start with to be read as a binary property list, in any letter case.
@@ -186,13 +220,19 @@ void plist::Load(const QString &first, const QString &fallback)
     savePath_ = first;
     isBinary_ = false;
     keepUnread_ = false;
+    unread_.clear();
     readInPart_ = false;
     org_.clear();
 
+    errno = 0;
     RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
+    int readError = errno;
     const QString source = read.status != RegularFileRead::Status::Missing ? first : fallback;
-    if (source != first)
+    if (source != first) {
+        errno = 0;
         read = RegularFileRead::read(fallback, MaxFileSize);
+        readError = errno;
+    }
     if (read.status == RegularFileRead::Status::Missing) {
         SetError(true, QFileInfo(source).absoluteFilePath() + QStringLiteral(" does not exist"));
         startEmpty(true);
@@ -205,6 +245,8 @@ void plist::Load(const QString &first, const QString &fallback)
         SetError(true, QStringLiteral("Could not open file for reading: ") + QFileInfo(source).absoluteFilePath());
         startEmpty(true);
         keepUnread_ = sameFile(source, savePath_);
+        if (keepUnread_)
+            unread_ = whyUnread(read.status, readError);
         return;
     }
     if (readDocument(read.bytes, source)) {
@@ -227,8 +269,14 @@ void plist::Load(const QString &first, const QString &fallback)
 // link leads to), the file is left as it is.
 void plist::keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read)
 {
-    if (sameFile(source, savePath_))
-        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read);
+    if (!sameFile(source, savePath_))
+        return;
+    if (OwnFileWrite::target(source).isEmpty())
+        keepUnread_ = true;
+    else if (!keepBadFile(source, read)) {
+        keepUnread_ = true;
+        unread_ = QStringLiteral("it is damaged, and no copy of it could be kept beside it");
+    }
 }
 
 QStringList plist::documentLines() const
@@ -246,6 +294,9 @@ void plist::Save(bool cleanup)
 {
     if (keepUnread_) {
         SetError(true, QStringLiteral("The preferences file could not be read and is left as it is"));
+        if (!unread_.isEmpty())
+            tellOnce(QStringLiteral("the preferences file %1 is left as it is: %2; changes to the settings are not saved")
+                         .arg(QFileInfo(savePath_).absoluteFilePath(), unread_));
         return;
     }
     QByteArray bytes = textOf(documentLines());
@@ -259,13 +310,27 @@ void plist::Save(bool cleanup)
     }
     FolderMaking::makePath(QFileInfo(savePath_).absolutePath());
     // The user's own file: saved through a link at its name, in place in a read-only folder.
+    errno = 0;
     const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
+    const int writeError = errno;
     if (written == ReplaceFile::Result::NotOpened)
         SetError(true, QStringLiteral("Could not open file for saving"));
     else if (written == ReplaceFile::Result::NotWritten)
         SetError(true, QStringLiteral("Could not save file"));
+    if (written != ReplaceFile::Result::Written)
+        tellOnce(QStringLiteral("cannot save the preferences file %1: %2")
+                     .arg(QFileInfo(savePath_).absoluteFilePath(), whyNotSaved(savePath_, writeError)));
     if (cleanup)
         Cleanup();
 }
 
 void plist::Cleanup() {}
+
+void plist::tellOnce(const QString &problem)
+{
+    if (told_)
+        return;
+    told_ = true;
+    std::fprintf(stderr, "LumenCrafter 2: %s\n", qPrintable(problem));
+    std::fflush(stderr);
+}
