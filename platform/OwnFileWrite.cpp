@@ -1,6 +1,7 @@
 #include "platform/OwnFileWrite.h"
 
 #include "platform/Descriptor.h"
+#include "platform/Ownership.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -158,6 +159,22 @@ ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
     return written && closed ? ReplaceFile::Result::Written : ReplaceFile::Result::NotWritten;
 }
 
+// Root's save leaves the file at the name itself, when it is root's, to the owner of the folder it
+// lies in when that is another user (see the header). Found again through the folder's descriptor
+// and given through its own: only a regular file of root's with no other name.
+void giveRootsFileToFolderOwner(const QByteArray &file)
+{
+    const Descriptor folder(::open(folderOf(file).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<Ownership::Owner> owner = folder.isOpen() ? Ownership::ofNewIn(folder.get()) : std::nullopt;
+    if (!owner)
+        return;
+    const Descriptor saved(::openat(folder.get(), nameOf(file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (saved.isOpen() && ::fstat(saved.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == 0
+        && status.st_nlink == 1)
+        Ownership::give(saved.get(), *owner);
+}
+
 } // namespace
 
 QString target(const QString &path)
@@ -180,10 +197,12 @@ ReplaceFile::Result write(const QString &path, const QByteArray &bytes)
     const std::optional<Destination> to = destination(path);
     if (!to)
         return ReplaceFile::Result::NotOpened;
-    const ReplaceFile::Result replaced = ReplaceFile::write(QFile::decodeName(to->file), bytes);
-    if (replaced != ReplaceFile::Result::NotOpened)
-        return replaced;
-    return writeInPlace(*to, bytes);
+    ReplaceFile::Result written = ReplaceFile::write(QFile::decodeName(to->file), bytes);
+    if (written == ReplaceFile::Result::NotOpened)
+        written = writeInPlace(*to, bytes);
+    if (written == ReplaceFile::Result::Written && !to->throughLink)
+        giveRootsFileToFolderOwner(to->file);
+    return written;
 }
 
 bool remove(const QString &path, const QByteArray &emptied)

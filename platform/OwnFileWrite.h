@@ -11,6 +11,12 @@
 // /dev/null, a pipe, a folder, another user's file, a loop of links) is left exactly as it is:
 // nothing is written, renamed, copied or deleted there.
 //
+// Who owns the file saved: a file replaced keeps its owner, group and mode (ReplaceFile), with one
+// exception. Root's save (root started with the user's home) of a regular file of root's at the
+// name itself, in a folder of another user, gives it to that folder's owner and group: such a file,
+// left by earlier runs as root, is one the user can neither read nor save. A file reached through a
+// link keeps its owner (a home manager's read-only store stays as it is).
+//
 // Saving in place. When no temporary file can be made beside the file (a folder the user made
 // read-only) but the file itself can be written, the bytes are written into it: the one exception
 // to replacing a file whole. In this order: room for the new length is reserved (fallocate, the
@@ -21,8 +27,11 @@
 // file systems refuse fallocate), and what arrived of a failed longer part is cut away: the file is
 // as it was. It is never empty or shorter than its new content on the way. The window that
 // remains: while the old length is overwritten the file mixes new and old bytes (a kill or a power
-// cut there leaves that mix, which the next start reads as a damaged file; before it, the file
-// holds its old document followed by bytes after its end, which are not read), and on
+// cut there leaves that mix, which the next start reads as a damaged file); before it, while the
+// part beyond the old length is written, a text document is its old document followed by bytes
+// after its end, which are not read, but a binary document, read from its trailer at the file's
+// end, is already damaged there: a kill then leaves a file that the next start takes as damaged
+// (kept as .bad where a copy can be made, else left as it is and not saved over). And on
 // copy-on-write file systems (btrfs, ZFS) neither a reservation nor a written part promises room
 // for rewritten blocks, so a full disk can still cut the file there.
 #include "platform/ReplaceFile.h"

@@ -47,7 +47,9 @@ PrivateFolder PrivateFolder::checked(const QString &path, int fd)
         return {path, {}, QStringLiteral("is not a folder")};
     if (info.st_uid != ::geteuid())
         return {path, {}, QStringLiteral("belongs to user %1").arg(info.st_uid)};
-    if ((info.st_mode & 07777) != 0700)
+    // The permission bits decide: a setgid bit, which Linux passes on to a folder made in a setgid
+    // folder (a group-shared home), only names the group of what is made inside.
+    if ((info.st_mode & 0777) != 0700)
         return {path, {}, QStringLiteral("has mode %1, not 0700").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))};
     return {path, std::move(folder), {}};
 }

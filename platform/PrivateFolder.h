@@ -1,6 +1,7 @@
 #pragma once
 // A folder that only this user can enter: a real folder (no link at its name) owned by this user,
-// mode 0700. It is checked through a descriptor held open, and what is made in it is reached
+// with the permission bits 0700 (a setgid bit beside them, as a folder made in a group-shared home
+// gets, changes nothing of who may enter). It is checked through a descriptor held open, and what is made in it is reached
 // through that descriptor, so that nothing done in it can be led elsewhere by a name swapped for a
 // link along its path (root may work in a user's home). A name in it is reached as
 // /proc/self/fd/<n>/<name>: a short path however long the folder's own, as a local socket's

@@ -15,6 +15,10 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 const QString kFileName = QStringLiteral("lumencrafter2.plist");
@@ -26,6 +30,55 @@ bool sameFile(const QString &a, const QString &b)
 
 // The bytes of a text document made of these lines.
 QByteArray textOf(const QStringList &lines) { return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(); }
+
+// Whether elements other than end tags follow the top dictionary's end before "</plist>": the
+// entries after a stray end tag (one left at the end of a line half-way through the file), which
+// the reader has not read and a save would drop. What follows "</plist>" is no part of the file.
+bool entriesFollow(PlistLines &lines)
+{
+    const QLatin1String fileEnd("</plist>");
+    while (!lines.atEnd()) {
+        const QString line = lines.ReadLine();
+        const qsizetype end = line.indexOf(fileEnd, 0, Qt::CaseInsensitive);
+        const QStringView part = QStringView(line).left(end < 0 ? line.size() : end);
+        for (qsizetype at = part.indexOf(QLatin1Char('<')); at >= 0 && at + 1 < part.size(); at = part.indexOf(QLatin1Char('<'), at + 1))
+            if (part.at(at + 1) != QLatin1Char('/'))
+                return true;
+        if (end >= 0)
+            return false;
+    }
+    return false;
+}
+
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why the preferences file that is there could not be read, as words that follow "the file is left
+// as it is:"; `error` is what the system said, 0 when nothing.
+QString whyUnread(RegularFileRead::Status status, int error)
+{
+    switch (status) {
+    case RegularFileRead::Status::TooLarge:
+        return QStringLiteral("it is larger than the %1 MB the program reads, and the settings start from their defaults")
+            .arg(plist::MaxFileSize / (1024 * 1024));
+    case RegularFileRead::Status::Unreadable:
+        return QStringLiteral("it cannot be read (%1), and the settings start from their defaults")
+            .arg(error != 0 ? systemWords(error) : QStringLiteral("the system did not say why"));
+    case RegularFileRead::Status::Missing:
+    case RegularFileRead::Status::NotAFile:
+    case RegularFileRead::Status::Read:
+        break;
+    }
+    // Something else than a file at the name (a link to /dev/null) is a choice of the user's.
+    return {};
+}
+
+// Why a save of `path` failed, from what the system said (`error`, 0 when nothing).
+QString whyNotSaved(const QString &path, int error)
+{
+    if (OwnFileWrite::target(path).isEmpty())
+        return QStringLiteral("it is no file of this user's that a save may replace");
+    return error != 0 ? systemWords(error) : QStringLiteral("the file system refused it");
+}
 
 // What a file must start with to be read as a binary property list, in any letter case.
 bool startsAsBinary(const QByteArray &bytes) { return bytes.left(6).compare("bplist", Qt::CaseInsensitive) == 0; }
@@ -91,7 +144,7 @@ bool plist::readText(const QString &text)
             root_->Load(&lines, QStringLiteral("root"), false, nullptr, this, true);
             if (lines.failed())
                 return false;
-            cut_ = lines.cut();
+            readInPart_ = lines.cut() || entriesFollow(lines);
             takeHeaders(header);
             return true;
         }
@@ -167,13 +220,19 @@ void plist::Load(const QString &first, const QString &fallback)
     savePath_ = first;
     isBinary_ = false;
     keepUnread_ = false;
-    cut_ = false;
+    unread_.clear();
+    readInPart_ = false;
     org_.clear();
 
+    errno = 0;
     RegularFileRead::Contents read = RegularFileRead::read(first, MaxFileSize);
+    int readError = errno;
     const QString source = read.status != RegularFileRead::Status::Missing ? first : fallback;
-    if (source != first)
+    if (source != first) {
+        errno = 0;
         read = RegularFileRead::read(fallback, MaxFileSize);
+        readError = errno;
+    }
     if (read.status == RegularFileRead::Status::Missing) {
         SetError(true, QFileInfo(source).absoluteFilePath() + QStringLiteral(" does not exist"));
         startEmpty(true);
@@ -186,11 +245,14 @@ void plist::Load(const QString &first, const QString &fallback)
         SetError(true, QStringLiteral("Could not open file for reading: ") + QFileInfo(source).absoluteFilePath());
         startEmpty(true);
         keepUnread_ = sameFile(source, savePath_);
+        if (keepUnread_)
+            unread_ = whyUnread(read.status, readError);
         return;
     }
     if (readDocument(read.bytes, source)) {
-        // A text cut short is read as far as it goes; what the save would lose is kept first.
-        if (cut_)
+        // A text cut short, or one with entries after a stray end of the top dictionary, is read as
+        // far as it goes; what the save would lose is kept first.
+        if (readInPart_)
             keepBeforeSaving(source, read);
         return;
     }
@@ -207,8 +269,14 @@ void plist::Load(const QString &first, const QString &fallback)
 // link leads to), the file is left as it is.
 void plist::keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read)
 {
-    if (sameFile(source, savePath_))
-        keepUnread_ = OwnFileWrite::target(source).isEmpty() || !keepBadFile(source, read);
+    if (!sameFile(source, savePath_))
+        return;
+    if (OwnFileWrite::target(source).isEmpty())
+        keepUnread_ = true;
+    else if (!keepBadFile(source, read)) {
+        keepUnread_ = true;
+        unread_ = QStringLiteral("it is damaged, and no copy of it could be kept beside it");
+    }
 }
 
 QStringList plist::documentLines() const
@@ -226,6 +294,9 @@ void plist::Save(bool cleanup)
 {
     if (keepUnread_) {
         SetError(true, QStringLiteral("The preferences file could not be read and is left as it is"));
+        if (!unread_.isEmpty())
+            tellOnce(QStringLiteral("the preferences file %1 is left as it is: %2; changes to the settings are not saved")
+                         .arg(QFileInfo(savePath_).absoluteFilePath(), unread_));
         return;
     }
     QByteArray bytes = textOf(documentLines());
@@ -239,13 +310,27 @@ void plist::Save(bool cleanup)
     }
     FolderMaking::makePath(QFileInfo(savePath_).absolutePath());
     // The user's own file: saved through a link at its name, in place in a read-only folder.
+    errno = 0;
     const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);
+    const int writeError = errno;
     if (written == ReplaceFile::Result::NotOpened)
         SetError(true, QStringLiteral("Could not open file for saving"));
     else if (written == ReplaceFile::Result::NotWritten)
         SetError(true, QStringLiteral("Could not save file"));
+    if (written != ReplaceFile::Result::Written)
+        tellOnce(QStringLiteral("cannot save the preferences file %1: %2")
+                     .arg(QFileInfo(savePath_).absoluteFilePath(), whyNotSaved(savePath_, writeError)));
     if (cleanup)
         Cleanup();
 }
 
 void plist::Cleanup() {}
+
+void plist::tellOnce(const QString &problem)
+{
+    if (told_)
+        return;
+    told_ = true;
+    std::fprintf(stderr, "LumenCrafter 2: %s\n", qPrintable(problem));
+    std::fflush(stderr);
+}

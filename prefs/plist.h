@@ -4,7 +4,9 @@
 // line by line and binary ones through libplist (in memory), and writes the document back in the
 // form it was read, as a whole new file in place of the file (or of the file a link at its name
 // leads to; written in place only where its folder is read-only: OwnFileWrite). Failures are
-// recorded in error() and errorMessage(), never thrown. Runs on the GUI thread only.
+// recorded in error() and errorMessage(), never thrown; the first file that cannot be read or
+// saved is also said once on standard error, so that a start whose settings go nowhere says so.
+// Runs on the GUI thread only.
 //
 // The program's document:   plist prefs(plist::PreferencesFile(), plist::FallbackFile());
 // (or plist::OpenPreferences()), then prefs.Save() at once and again at quit.
@@ -97,6 +99,9 @@ private:
     bool keepBadFile(const QString &source, const RegularFileRead::Contents &damaged);
     void keepBeforeSaving(const QString &source, const RegularFileRead::Contents &read);
     QStringList documentLines() const;
+    // Says `problem` on standard error, for the first problem of this document only: a start
+    // that cannot read or save its preferences says so once and goes on.
+    void tellOnce(const QString &problem);
 
     std::unique_ptr<plistDict> root_;
     bool error_ = false;
@@ -106,7 +111,10 @@ private:
     bool isBinary_ = false;
     bool keepUnread_ = false;  // the file to save could not be read, or is damaged or cut short and
                                // could not be kept as .bad: it is left as it is
-    bool cut_ = false;         // the text read ended inside the top dictionary
+    QString unread_;           // why the file to save is left as it is, when the user is to be told
+    bool told_ = false;        // a problem of this document was said on standard error
+    bool readInPart_ = false;  // the text read ended inside the top dictionary, or went on after
+                               // its end with entries that were not read
     QString org_;
     plistDict *foundDict_ = nullptr;
     QString foundKey_;

@@ -25,6 +25,8 @@ enum class Folder {
     Link,        // a link to a good folder
     File,        // a file, not a folder
     Deep,        // a good folder, deeper than a socket's address could name
+    Setgid,      // a good folder with the setgid bit, as an earlier start made it in a shared home
+    SharedHome,  // nothing there, in a setgid folder: the folder made there gets the bit too
 };
 
 constexpr mode_t Private = 0700;
@@ -36,6 +38,10 @@ void prepare(Folder kind, const QString &folder)
     const QByteArray name = QFile::encodeName(folder);
     switch (kind) {
     case Folder::Missing:
+        return;
+    case Folder::SharedHome:
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 02775);
         return;
     case Folder::File:
         QDir().mkpath(QFileInfo(folder).absolutePath());
@@ -50,8 +56,9 @@ void prepare(Folder kind, const QString &folder)
     case Folder::Deep:
     case Folder::OtherOwner:
     case Folder::OpenMode:
+    case Folder::Setgid:
         QDir().mkpath(folder);
-        chmod(name.constData(), kind == Folder::OpenMode ? 0777 : Private);
+        chmod(name.constData(), kind == Folder::OpenMode ? 0777 : kind == Folder::Setgid ? 02000 | Private : Private);
         if (kind == Folder::OtherOwner) {
             EXPECT_EQ(chown(name.constData(), 65534, 65534), 0);
         }
@@ -88,6 +95,9 @@ TEST_F(EndpointTest, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
         {"an own folder through a link", Folder::Missing, Folder::Link, Chosen::None, "is not a folder"},
         {"an own file", Folder::Missing, Folder::File, Chosen::None, "is not a folder"},
         {"an own folder deeper than a socket's address", Folder::Missing, Folder::Deep, Chosen::Own, ""},
+        // Group-shared homes (chmod g+s) used to refuse the folder: "has mode 2700, not 0700".
+        {"an own folder made in a setgid preferences folder", Folder::Missing, Folder::SharedHome, Chosen::Own, ""},
+        {"an own setgid folder of an earlier start", Folder::Missing, Folder::Setgid, Chosen::Own, ""},
     };
     int index = 0;
     for (const auto &c : cases) {

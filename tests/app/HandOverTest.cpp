@@ -4,6 +4,7 @@
 #include "support/AppFixture.h"
 
 #include "RuntimeFolder.h"
+#include "StartedProgram.h"
 
 #include "app/Endpoint.h"
 #include "app/HandOver.h"
@@ -388,7 +389,7 @@ TEST_F(HandOverTest, ASignalEndsAStartWaitingForTheAnswer)
         EXPECT_EQ(got, message);
 
         ASSERT_EQ(start.state(), QProcess::Running); // waiting for the answer
-        ASSERT_EQ(kill(pid_t(start.processId()), signal), 0);
+        ASSERT_TRUE(StartedProgram::signal(start, signal));
         ASSERT_TRUE(start.waitForFinished(30000));
         // Ended by the signal, as the shell reports with 128 + its number, not by waiting out the answer.
         EXPECT_EQ(start.exitStatus(), QProcess::CrashExit);
@@ -546,7 +547,7 @@ TEST_F(HandOverTest, TheProgramHoldsTheStartLockUntilItEnds)
             HandOverLock lock(endpoint.lockPath());
             EXPECT_EQ(lock.tryTake(), HandOverLock::Attempt::Held);
             EXPECT_TRUE(readFile(endpoint.lockPath()).startsWith(QByteArray::number(program->processId()) + '\n'));
-            ASSERT_EQ(kill(pid_t(program->processId()), signal), 0);
+            ASSERT_TRUE(StartedProgram::signal(*program, signal));
             ASSERT_TRUE(runUntil([&] { return finished(*program); }));
             EXPECT_EQ(QFileInfo::exists(endpoint.path), signal == SIGKILL);
             EXPECT_EQ(QFileInfo::exists(endpoint.lockPath()), signal == SIGKILL);

@@ -5,6 +5,7 @@
 #include "support/AppFixture.h"
 
 #include "RuntimeFolder.h"
+#include "StartedProgram.h"
 
 #include "app/App.h"
 #include "app/Endpoint.h"
@@ -90,20 +91,22 @@ protected:
         program->start(QStringLiteral(LC_PROGRAM), arguments);
         return program;
     }
-    // Starts the program in `environment`, as `user` when one is given (the test runs as root).
+    // Starts the program in `environment`; as `user` when one is given (the test runs as root),
+    // then the copy at `program` that the user can run.
     static std::unique_ptr<QProcess> launchIn(const QProcessEnvironment &environment, const QStringList &arguments,
-                                              std::optional<uid_t> user = std::nullopt)
+                                              std::optional<uid_t> user = std::nullopt,
+                                              const QString &program = QStringLiteral(LC_PROGRAM))
     {
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
         if (user) {
-            program->setChildProcessModifier([id = *user] {
+            process->setChildProcessModifier([id = *user] {
                 if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
                     _exit(99);
             });
         }
-        program->start(QStringLiteral(LC_PROGRAM), arguments);
-        return program;
+        process->start(program, arguments);
+        return process;
     }
     // Whether a program holds its start lock in `folder` (it does from its first step to its end).
     static bool holdsStartLock(const QString &folder)
@@ -113,11 +116,11 @@ protected:
     // A program that holds its start lock in `folder` takes a later start's documents and answers:
     // the later start ends with status 0 and says nothing.
     static void expectHandOver(const QProcessEnvironment &environment, const QString &folder, QProcess &first,
-                               std::optional<uid_t> user = std::nullopt)
+                               std::optional<uid_t> user = std::nullopt, const QString &program = QStringLiteral(LC_PROGRAM))
     {
         ASSERT_TRUE(runUntil([&] { return holdsStartLock(folder) || finished(first); }));
         ASSERT_FALSE(finished(first)) << first.readAllStandardError().toStdString();
-        const std::unique_ptr<QProcess> later = launchIn(environment, {QStringLiteral("/tmp/picture.png")}, user);
+        const std::unique_ptr<QProcess> later = launchIn(environment, {QStringLiteral("/tmp/picture.png")}, user, program);
         ASSERT_TRUE(runUntil([&] { return finished(*later); }, Forever));
         EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later->exitCode(), 0);
@@ -136,8 +139,8 @@ protected:
     }
     static void endProgram(QProcess &program)
     {
-        kill(pid_t(program.processId()), SIGCONT);
-        kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(StartedProgram::signal(program, SIGCONT)) << "the program is not running";
+        ASSERT_TRUE(StartedProgram::signal(program, SIGTERM));
         ASSERT_TRUE(runUntil([&] { return finished(program); }, 30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
@@ -163,7 +166,7 @@ TEST_F(SessionTest, TheSessionsEndClosesTheProgramAndSavesTheStore)
         ASSERT_FALSE(finished(program)) << program.readAllStandardError().toStdString();
         // Only the close writes the main window's place; the start-up save came before the window.
         EXPECT_FALSE(prefsHolds("<key>WindowMain</key>"));
-        kill(pid_t(program.processId()), c.signal);
+        ASSERT_TRUE(StartedProgram::signal(program, c.signal));
         ASSERT_TRUE(runUntil([&] { return finished(program); }));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
@@ -228,7 +231,7 @@ TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChan
     const QString output = App::DefaultOutputFolder();
     writePicture(QDir(home()).relativeFilePath(output) + "/done.png");
     const QByteArray storeBefore = readBytes(prefsFile());
-    ASSERT_EQ(kill(pid_t(first->processId()), SIGSTOP), 0);
+    ASSERT_TRUE(StartedProgram::signal(*first, SIGSTOP));
 
     // One message that fits the socket's buffer, and one far larger, whose sending cannot end.
     QStringList many;
@@ -249,7 +252,7 @@ TEST_F(SessionTest, AStartWhoseRunningProgramDoesNotAnswerEndsWithStatus1AndChan
     EXPECT_EQ(readBytes(prefsFile()), storeBefore);
 
     // Once it runs again it drops the connections whose senders have gone, and takes new ones.
-    ASSERT_EQ(kill(pid_t(first->processId()), SIGCONT), 0);
+    ASSERT_TRUE(StartedProgram::signal(*first, SIGCONT));
     const std::unique_ptr<QProcess> later = launch({home() + "/in/one.png"});
     ASSERT_TRUE(runUntil([&] { return finished(*later); }, Forever));
     EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
@@ -378,7 +381,7 @@ TEST_F(SessionTest, AHomeOfAnyLengthStartsAndTakesALaterStartsDocuments)
         const QString folder = Endpoint::privateFolder(user + "/.config");
 
         const std::unique_ptr<QProcess> first = launchIn(environment, {});
-        expectHandOver(environment, folder, *first);
+        ASSERT_NO_FATAL_FAILURE(expectHandOver(environment, folder, *first));
         endProgram(*first);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
     }
@@ -388,16 +391,25 @@ TEST_F(SessionTest, AHomeOfAnyLengthStartsAndTakesALaterStartsDocuments)
 // systemd), a start as root with the user's home (sudo -E), even one that ended for lack of a
 // display, left the private folder root's, and every later start of the user ended with status 1
 // ("belongs to user 0"). Root's private folder is its own now, and what root saved is the user's.
+// The user runs a copy of the program in the home: the build may lie where the user cannot enter.
 TEST_F(SessionTest, AStartAsRootWithTheUsersHomeLeavesTheUserFreeToStart)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start the program as another user";
     constexpr uid_t kUser = 65534;
+    ASSERT_EQ(lchown(QFile::encodeName(home()).constData(), kUser, kUser), 0);
+    QString why;
+    const QString usersProgram = StartedProgram::copyFor(kUser, QStringLiteral(LC_PROGRAM), home() + "/bin", why);
+    if (usersProgram.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     RuntimeFolder::useNone(home() + "/none");
     writeFile(".config/lumencrafter2.plist", kQuietStore);
     for (const QString &own : {home(), configDir(), prefsFile(), picturesDir(), desktopDir()})
         ASSERT_EQ(lchown(QFile::encodeName(own).constData(), kUser, kUser), 0);
-    const QProcessEnvironment usersSession = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment usersSession = QProcessEnvironment::systemEnvironment();
+    // The offscreen screen's settings file of the tests lies in the checkout: the user's start has
+    // the default screen.
+    usersSession.insert("QT_QPA_PLATFORM", "offscreen");
     QProcessEnvironment noDisplay = usersSession;
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         noDisplay.remove(QString::fromLatin1(name));
@@ -406,11 +418,12 @@ TEST_F(SessionTest, AStartAsRootWithTheUsersHomeLeavesTheUserFreeToStart)
     ASSERT_TRUE(runUntil([&] { return finished(*rootWithoutDisplay); }));
     EXPECT_EQ(rootWithoutDisplay->exitCode(), 1);
     const std::unique_ptr<QProcess> rootWithDisplay = launchIn(usersSession, {});
-    expectHandOver(usersSession, configDir() + "/lumencrafter2-run-0", *rootWithDisplay);
+    ASSERT_NO_FATAL_FAILURE(expectHandOver(usersSession, configDir() + "/lumencrafter2-run-0", *rootWithDisplay));
     endProgram(*rootWithDisplay);
 
-    const std::unique_ptr<QProcess> usersStart = launchIn(usersSession, {}, kUser);
-    expectHandOver(usersSession, configDir() + QStringLiteral("/lumencrafter2-run-%1").arg(kUser), *usersStart, kUser);
+    const std::unique_ptr<QProcess> usersStart = launchIn(usersSession, {}, kUser, usersProgram);
+    ASSERT_NO_FATAL_FAILURE(expectHandOver(usersSession, configDir() + QStringLiteral("/lumencrafter2-run-%1").arg(kUser),
+                                           *usersStart, kUser, usersProgram));
     endProgram(*usersStart);
     EXPECT_TRUE(prefsHolds("<key>WindowMain</key>"));
     EXPECT_EQ(QFileInfo(prefsFile()).ownerId(), kUser);

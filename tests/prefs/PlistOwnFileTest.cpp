@@ -314,7 +314,8 @@ TEST_F(PlistOwnFile, ResetInAReadOnlyFolderLeavesTheDocumentOfAStartWithoutAFile
 // Root started with the user's home (sudo -E) under its own umask 077: the user's next start must
 // read and save every file root made or replaced. They used to become root's 0600 files (the
 // preferences file, its .bad copy, ~/.config made by the save), which the user's program could not
-// read and never saved again.
+// read and never saved again; such a file that earlier runs left root's is the user's after root's
+// next save.
 TEST_F(PlistOwnFile, WhatRootSavesInTheUsersHomeStaysTheUsers)
 {
     if (geteuid() != 0)
@@ -325,10 +326,12 @@ TEST_F(PlistOwnFile, WhatRootSavesInTheUsersHomeStaysTheUsers)
         QByteArray before;  // the file before root's start; null: none, and no ~/.config either
         mode_t mode;
         bool badCopy;
+        bool rootsFile;  // the file was left root's by an earlier run as root
     } cases[] = {
-        {"the user's 0600 file", kStore, 0600, false},
-        {"a damaged 0640 file of the user's", "not a property list", 0640, true},
-        {"no file and no preferences folder", {}, 0, false},
+        {"the user's 0600 file", kStore, 0600, false, false},
+        {"a damaged 0640 file of the user's", "not a property list", 0640, true, false},
+        {"no file and no preferences folder", {}, 0, false, false},
+        {"a 0600 file left root's", kStore, 0600, false, true},
     };
     const mode_t savedMask = ::umask(077);
     for (const auto &c : cases) {
@@ -339,8 +342,10 @@ TEST_F(PlistOwnFile, WhatRootSavesInTheUsersHomeStaysTheUsers)
             QDir().mkpath(configDir());
             writeFile(".config/lumencrafter2.plist", c.before);
             ASSERT_EQ(::chmod(QFile::encodeName(prefsFile()).constData(), c.mode), 0);
-            for (const QString &own : {configDir(), prefsFile()})
-                ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kUser, kUser), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(configDir()).constData(), kUser, kUser), 0);
+            if (!c.rootsFile) {
+                ASSERT_EQ(::chown(QFile::encodeName(prefsFile()).constData(), kUser, kUser), 0);
+            }
         }
         session("root's choice");
         QStringList made = {configDir(), prefsFile()};
@@ -367,4 +372,60 @@ TEST_F(PlistOwnFile, WhatRootSavesInTheUsersHomeStaysTheUsers)
         EXPECT_TRUE(WIFEXITED(*user) && WEXITSTATUS(*user) == 0) << "99: not the user; 1: not read; 2: not saved";
     }
     ::umask(savedMask);
+}
+
+// A start that cannot read its preferences file (one that earlier runs as root left root's 0600)
+// or cannot save it says so once on standard error, naming the file and why, and goes on; one that
+// reads and saves says nothing. The user's start used to say nothing and never save.
+TEST_F(PlistOwnFile, AStartThatCannotReadOrSaveItsFileSaysSoOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can leave the user a file the user cannot read";
+    constexpr uid_t kUser = SpecialFiles::OtherUser;
+    enum class Trouble { None, RootsFile, ReadOnly };
+    const struct {
+        const char *name;
+        Trouble trouble;
+        const char *says;  // what the one line holds besides the file's name; null: nothing said
+    } cases[] = {
+        {"a file of the user's", Trouble::None, nullptr},
+        {"a 0600 file of root's", Trouble::RootsFile, "cannot be read (Permission denied)"},
+        {"a read-only file in a read-only folder", Trouble::ReadOnly, "cannot save"},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(configDir()).removeRecursively();
+        QDir().mkpath(configDir());
+        const QString file = writeFile(".config/lumencrafter2.plist", kStore);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.trouble == Trouble::ReadOnly ? 0444 : 0600), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(configDir()).constData(), kUser, kUser), 0);
+        if (c.trouble != Trouble::RootsFile) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kUser, kUser), 0);
+        }
+        if (c.trouble == Trouble::ReadOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(configDir()).constData(), 0555), 0);
+        }
+        const QString said = path("said.txt");
+        QFile::remove(said);
+        // The user's start, with a setting changed and two saves, its standard error in a file.
+        const std::optional<int> user = waitStatusWithin([&] {
+            const int out = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || ::dup2(out, STDERR_FILENO) < 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                return 99;
+            session("the user's choice");
+            return 0;
+        });
+        ASSERT_TRUE(user.has_value());
+        EXPECT_TRUE(WIFEXITED(*user) && WEXITSTATUS(*user) == 0) << "wait status " << *user;
+        const QList<QByteArray> lines = readBytes(said).split('\n');
+        if (!c.says) {
+            EXPECT_EQ(readBytes(said), QByteArray());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2) << readBytes(said).toStdString(); // one line, and its end
+        EXPECT_TRUE(lines[0].contains(QFile::encodeName(file))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.says)) << lines[0].toStdString();
+        EXPECT_EQ(readBytes(file), kStore);
+    }
 }
