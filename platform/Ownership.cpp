@@ -1,6 +1,9 @@
 #include "platform/Ownership.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace Ownership {
@@ -11,6 +14,30 @@ std::optional<Owner> ofNewIn(int folderFd)
     if (::geteuid() != 0 || ::fstat(folderFd, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid == 0)
         return std::nullopt;
     return Owner{folder.st_uid, folder.st_gid};
+}
+
+bool makeFolder(int folderFd, const char *name)
+{
+    const std::optional<Owner> owner = ofNewIn(folderFd);
+    if (!owner)
+        return ::mkdirat(folderFd, name, 0777) == 0;
+    // The file-system ids belong to the calling thread alone and are set back before it returns.
+    // Neither call reports an error: each answers the id it replaced, so an id is read back with
+    // an invalid one (-1), which changes nothing. While the user id is not 0 root's overriding of
+    // permissions is gone, so the user's own permissions decide.
+    const auto userNow = [] { return uid_t(::setfsuid(uid_t(-1))); };
+    const auto groupNow = [] { return gid_t(::setfsgid(gid_t(-1))); };
+    const gid_t rootsGroup = gid_t(::setfsgid(owner->group));
+    ::setfsuid(owner->user);
+    const bool asOwner = userNow() == owner->user && groupNow() == owner->group;
+    const bool made = asOwner && ::mkdirat(folderFd, name, 0777) == 0;
+    const int error = errno;
+    ::setfsuid(0);
+    ::setfsgid(rootsGroup);
+    if (userNow() != 0 || groupNow() != rootsGroup)
+        std::abort(); // a thread that cannot be root again must not go on as someone else
+    errno = error;
+    return made;
 }
 
 bool give(int fd, const Owner &owner)
