@@ -20,7 +20,17 @@ namespace FolderWalk {
 namespace {
 
 constexpr int kMaxLinks = 40; // the number of links the system follows in one path
-constexpr int kOpenName = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// The name in the open folder, not followed when it is a link: a folder is opened as a folder
+// first, so that an automounted one (a home on autofs) is mounted as it would be on a path; a link
+// (or anything else) is then opened as itself.
+Descriptor openName(int folderFd, const char *name)
+{
+    Descriptor folder(::openat(folderFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.isOpen() || errno != ENOTDIR)
+        return folder;
+    return Descriptor(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
 
 std::optional<struct stat> statusOf(int fd)
 {
@@ -78,11 +88,11 @@ private:
     // The folder `name` in the open folder `parent`, made when it is missing and making is asked.
     Descriptor step(const Descriptor &parent, const QByteArray &name)
     {
-        Descriptor entry(::openat(parent.get(), name.constData(), kOpenName));
+        Descriptor entry = openName(parent.get(), name.constData());
         bool made = false;
         if (!entry.isOpen() && errno == ENOENT && missing_ == Missing::Make) {
             made = Ownership::makeFolder(parent.get(), name.constData());
-            entry = Descriptor(::openat(parent.get(), name.constData(), kOpenName));
+            entry = openName(parent.get(), name.constData());
         }
         const std::optional<struct stat> status = statusOf(entry.get());
         if (!status)
