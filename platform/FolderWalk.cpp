@@ -60,14 +60,6 @@ bool mayFollow(const struct stat &folder, const struct stat &link, const struct 
     return (link.st_uid == user || link.st_uid == 0) && target.st_uid == user;
 }
 
-// Whether the folder opened after it was made in `parentFd` is the one made: owned as
-// Ownership::makeFolder makes it, not a folder of someone else's renamed into its name meanwhile.
-bool isMadeFolder(int parentFd, const struct stat &opened)
-{
-    const std::optional<Ownership::Owner> owner = Ownership::ofNewIn(parentFd);
-    return opened.st_uid == (owner ? owner->user : ::geteuid());
-}
-
 class Walk {
 public:
     explicit Walk(Missing missing) : missing_(missing) {}
@@ -89,16 +81,17 @@ private:
     Descriptor step(const Descriptor &parent, const QByteArray &name)
     {
         Descriptor entry = openName(parent.get(), name.constData());
-        bool made = false;
+        std::optional<uid_t> madeBy; // the owner of the folder made here
         if (!entry.isOpen() && errno == ENOENT && missing_ == Missing::Make) {
-            made = Ownership::makeFolder(parent.get(), name.constData());
+            madeBy = Ownership::makeFolder(parent.get(), name.constData());
             entry = openName(parent.get(), name.constData());
         }
         const std::optional<struct stat> status = statusOf(entry.get());
         if (!status)
             return {};
         if (S_ISDIR(status->st_mode)) {
-            if (made && !isMadeFolder(parent.get(), *status))
+            // A folder of another owner than the one made was renamed into its name meanwhile.
+            if (madeBy && status->st_uid != *madeBy)
                 return {};
             return entry;
         }

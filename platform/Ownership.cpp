@@ -16,11 +16,12 @@ std::optional<Owner> ofNewIn(int folderFd)
     return Owner{folder.st_uid, folder.st_gid};
 }
 
-bool makeFolder(int folderFd, const char *name)
+std::optional<uid_t> makeFolder(int folderFd, const char *name)
 {
     const std::optional<Owner> owner = ofNewIn(folderFd);
+    const auto madeBy = [&](uid_t user) { return ::mkdirat(folderFd, name, 0777) == 0 ? std::optional(user) : std::nullopt; };
     if (!owner)
-        return ::mkdirat(folderFd, name, 0777) == 0;
+        return madeBy(::geteuid());
     // The file-system ids belong to the calling thread alone and are set back before it returns.
     // Neither call reports an error: each answers the id it replaced, so an id is read back with
     // an invalid one (-1), which changes nothing. While the user id is not 0 root's overriding of
@@ -30,12 +31,16 @@ bool makeFolder(int folderFd, const char *name)
     const gid_t rootsGroup = gid_t(::setfsgid(owner->group));
     ::setfsuid(owner->user);
     const bool asOwner = userNow() == owner->user && groupNow() == owner->group;
-    const bool made = asOwner && ::mkdirat(folderFd, name, 0777) == 0;
+    std::optional<uid_t> made = asOwner ? madeBy(owner->user) : std::nullopt;
     const int error = errno;
     ::setfsuid(0);
     ::setfsgid(rootsGroup);
     if (userNow() != 0 || groupNow() != rootsGroup)
         std::abort(); // a thread that cannot be root again must not go on as someone else
+    // Ids the system cannot take (an owner outside a container's mapped ids) leave the folder
+    // root's, as a folder that could not be given.
+    if (!asOwner)
+        return madeBy(0);
     errno = error;
     return made;
 }

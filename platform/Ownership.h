@@ -28,8 +28,8 @@ std::optional<Owner> ofNewIn(int folderFd);
 // Makes the folder `name` in the open folder `folderFd` (mode 0777 less the umask), owned from the
 // start by the owner that ofNewIn gives: root makes it with that user's and group's file-system
 // ids, for this one call on this thread. Where that user could not make it (a folder the user made
-// read-only), none is made. True when it was made.
-bool makeFolder(int folderFd, const char *name);
+// read-only), none is made. The owner the folder was made with; none when none was made.
+std::optional<uid_t> makeFolder(int folderFd, const char *name);
 
 // Gives the file or folder open at `fd` (O_PATH included) to `owner`; false when the system
 // refused, which leaves it as it was.
