@@ -23,6 +23,8 @@ public:
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
     void reset() { close(); }
+    // Hands the descriptor over to a new owner (fdopendir, for one) and holds none from then on.
+    int release() { return std::exchange(fd_, -1); }
     // Closes it now; false when the system reported an error (a network file system may report a
     // failed write only here).
     bool close()

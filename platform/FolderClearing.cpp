@@ -1,21 +1,62 @@
 #include "platform/FolderClearing.h"
 
+#include "platform/FolderWalk.h"
+#include "platform/Ownership.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace FolderClearing {
+
+namespace {
+
+// The folder `name` in the open folder `parentFd`, opened when it is a folder and no link, and,
+// as root in a folder of a user's, only when it is that user's: one that someone renamed into its
+// name holds nothing of ours.
+Descriptor openOwnFolder(int parentFd, const QByteArray &name)
+{
+    Descriptor folder(::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!folder.isOpen() || ::fstat(folder.get(), &status) != 0)
+        return {};
+    const std::optional<Ownership::Owner> owner = Ownership::ofNewIn(parentFd);
+    if (owner && status.st_uid != owner->user)
+        return {};
+    return folder;
+}
+
+} // namespace
 
 void clearDirectFiles(const QString &folder)
 {
-    if (QFileInfo(QDir::cleanPath(folder)).isSymLink())
+    const QFileInfo clean(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    const QByteArray name = QFile::encodeName(clean.fileName());
+    if (name.isEmpty())
+        return; // "/" is no folder of ours
+    const Descriptor parent = FolderWalk::open(clean.absolutePath());
+    const Descriptor own = parent.isOpen() ? openOwnFolder(parent.get(), name) : Descriptor();
+    if (!own.isOpen())
         return; // a linked folder is someone else's: nothing in it is ours to delete
-    const QFileInfoList items = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (auto item = items.crbegin(); item != items.crend(); ++item) {
-        if (item->isSymLink() || item->isDir())
-            continue;
-        QFile::remove(item->absoluteFilePath());
+    std::vector<QString> names;
+    FolderWalk::forEachEntry(own.get(), [&names](const dirent &entry) {
+        if (entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN)
+            names.push_back(QFile::decodeName(entry.d_name));
+    });
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (const QString &entry : names) {
+        // Each name is judged and removed in the folder held open: only a plain file goes.
+        const QByteArray encoded = QFile::encodeName(entry);
+        struct stat status {};
+        if (::fstatat(own.get(), encoded.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            ::unlinkat(own.get(), encoded.constData(), 0);
     }
 }
 

@@ -7,7 +7,8 @@
 // owner (ReplaceFile), which is a rule of its own.
 //
 // Owners are given through descriptors, never by path, so that a name swapped for a link
-// meanwhile cannot lead root into giving away anything else.
+// meanwhile cannot lead root into giving away anything else. A folder is never given at all: root
+// makes it as its owner-to-be (makeFolder), so that no folder but the one made can change hands.
 #include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,6 +24,12 @@ struct Owner {
 // descriptor, O_PATH included) is to get: that folder's owner and group when this process runs
 // as root and the folder is another user's; none when it stays this process's own.
 std::optional<Owner> ofNewIn(int folderFd);
+
+// Makes the folder `name` in the open folder `folderFd` (mode 0777 less the umask), owned from the
+// start by the owner that ofNewIn gives: root makes it with that user's and group's file-system
+// ids, for this one call on this thread. Where that user could not make it (a folder the user made
+// read-only), none is made. The owner the folder was made with; none when none was made.
+std::optional<uid_t> makeFolder(int folderFd, const char *name);
 
 // Gives the file or folder open at `fd` (O_PATH included) to `owner`; false when the system
 // refused, which leaves it as it was.

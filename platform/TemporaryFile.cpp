@@ -1,5 +1,7 @@
 #include "platform/TemporaryFile.h"
 
+#include "platform/FolderWalk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -119,19 +120,18 @@ void removeNamedTemporaries()
 
 void removeDeadTemporaries(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.constData()), ::closedir);
-    if (!dir)
+    const Descriptor held = FolderWalk::open(folder);
+    if (!held.isOpen())
         return;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isTemporaryName(entry->d_name))
-            removeIfDead(::dirfd(dir.get()), entry->d_name);
-    }
+    FolderWalk::forEachEntry(held.get(), [&held](const dirent &entry) {
+        if ((entry.d_type == DT_REG || entry.d_type == DT_UNKNOWN) && isTemporaryName(entry.d_name))
+            removeIfDead(held.get(), entry.d_name);
+    });
 }
 
 TemporaryFile::TemporaryFile(const QString &folder, Kind kind)
     : folder_(QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())))
-    , folderFd_(::open(folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    , folderFd_(FolderWalk::open(QFile::decodeName(folder_)))
 {
     if (!folderFd_.isOpen())
         return;

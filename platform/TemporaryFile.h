@@ -10,9 +10,10 @@
 // program: removeDeadTemporaries removes those of this user from a folder, whatever the file
 // system (what a crash left between link and rename, and the files of builds that held no lock).
 //
-// The file is made, named, renamed and removed through a descriptor of its folder, taken when it
-// is made: a name on the way to the folder swapped for a link meanwhile (a user's own folder, as
-// root writes there) cannot lead any later step elsewhere.
+// The file is made, named, renamed and removed through a descriptor of its folder, reached by
+// FolderWalk when it is made: a name on the way to the folder swapped for a link meanwhile (a
+// user's own folder, as root writes there) cannot lead any later step elsewhere, and as root a
+// user's link into a folder not the user's is not followed at all (no file is made).
 #include "platform/Descriptor.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@
 namespace ReplaceFile {
 
 // Removes the temporary files of our naming that no live program holds and that belong to this
-// user from `folder`. Only the folder's names are read; files of other names are never opened. It
+// user from `folder`, reached and read through a descriptor as a file is made there. Only the folder's names are read; files of other names are never opened. It
 // reads the whole folder, so a writer of many files sweeps each folder once (a batch: once per
 // destination folder; a single write: once), never once per file.
 void removeDeadTemporaries(const QString &folder);

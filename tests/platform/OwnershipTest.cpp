@@ -129,7 +129,12 @@ TEST_F(OwnershipTest, FoldersRootMakesInAUsersFolderAreTheUsers)
     const QString home = usersFolder("home");
     const QString rootsOwn = QDir::cleanPath(path("root-owned/"));
     QDir().mkpath(home + "/existing");
-    QFile::link(rootsOwn, home + "/linked"); // followed, as a path is
+    // Links are followed where their makers could go (FolderWalk): the user's to the user's own
+    // folder elsewhere, root's in a folder of root's.
+    const QString usersElsewhere = usersFolder("elsewhere");
+    ASSERT_TRUE(QFile::link(usersElsewhere, home + "/linked"));
+    ASSERT_TRUE(chownName(home + "/linked", kUser, kGroup));
+    ASSERT_TRUE(QFile::link(rootsOwn, path("roots-links/linked")));
     const Umask rootsUmask(077);
     const struct {
         const char *name;
@@ -139,7 +144,8 @@ TEST_F(OwnershipTest, FoldersRootMakesInAUsersFolderAreTheUsers)
     } cases[] = {
         {"a folder and the folders above it", home + "/Pictures/LumenCrafter Pictures", {home + "/Pictures", home + "/Pictures/LumenCrafter Pictures"}, {}},
         {"spelled with .. and a trailing slash", home + "/existing/../.config/", {home + "/.config"}, {}},
-        {"through a link to a folder of root's", home + "/linked/out", {}, {rootsOwn + "/out"}},
+        {"through the user's link to a folder of the user's", home + "/linked/out", {usersElsewhere + "/out"}, {}},
+        {"through root's link to a folder of root's", path("roots-links/linked") + "/out", {}, {rootsOwn + "/out"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +162,25 @@ TEST_F(OwnershipTest, FoldersRootMakesInAUsersFolderAreTheUsers)
             EXPECT_EQ(statusOf(folder).st_uid, 0u) << folder.toStdString();
     }
     EXPECT_EQ(statusOf(home + "/existing").st_uid, 0u);
+}
+
+// Root makes a folder in a user's folder as that user (so that no other folder can change hands):
+// where the user could not make it, root makes none either, and root's own ids come back at once.
+TEST_F(OwnershipTest, RootMakesAFolderOnlyWhereTheUserCould)
+{
+    const QString readOnly = usersFolder("home/read-only");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
+    EXPECT_FALSE(FolderMaking::makePath(readOnly + "/LumenCrafter Pictures"));
+    EXPECT_FALSE(QFileInfo::exists(readOnly + "/LumenCrafter Pictures"));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0700), 0);
+    EXPECT_TRUE(FolderMaking::makePath(readOnly + "/LumenCrafter Pictures"));
+    EXPECT_EQ(statusOf(readOnly + "/LumenCrafter Pictures").st_uid, kUser);
+    // Back to root: what it makes in its own folder is root's, and it may make it anywhere.
+    const QString rootsOwn = QDir::cleanPath(path("root-owned/"));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsOwn).constData(), 0500), 0);
+    EXPECT_TRUE(FolderMaking::makePath(rootsOwn + "/made"));
+    EXPECT_EQ(statusOf(rootsOwn + "/made").st_uid, 0u);
+    EXPECT_EQ(statusOf(rootsOwn + "/made").st_gid, 0u);
 }
 
 // What QDir::mkpath does, without the owners: each folder of the path made, an existing one taken
