@@ -34,6 +34,8 @@ inline pid_t start(const std::function<int()> &work)
 // and it is killed then.
 inline std::optional<int> endOf(pid_t child, int milliseconds = 60'000)
 {
+    if (child <= 0)
+        return std::nullopt; // no child: kill() would reach the process group or every process
     const int fd = int(::syscall(SYS_pidfd_open, child, 0));
     pollfd ended{fd, POLLIN, 0};
     const bool done = fd >= 0 && ::poll(&ended, 1, milliseconds) == 1;
