@@ -25,6 +25,9 @@ bool isReturn(const QKeyEvent &event) { return event.key() == Qt::Key_Return || 
 // The copies the accessibility bridge is yet to post, at most: older ones are not coming.
 constexpr std::size_t TakenKept = 64;
 
+// How long after the last event it took the bridge's copies are awaited at most.
+constexpr qint64 CopiesAwaitedMs = 2000;
+
 // A window of the program, a menu or a prompt, but not a tool tip, which comes by itself.
 bool isWindow(const QObject *receiver)
 {
@@ -58,6 +61,14 @@ bool KeyRepeatGuard::deliver(QObject *receiver, QEvent *event, const Deliver &de
 bool KeyRepeatGuard::deliverKey(QObject *receiver, QKeyEvent *event, const Deliver &deliver)
 {
     const std::optional<Verdict> handed = handedOn(*event);
+    if (!handed && awaitsCopies() && fromWindowSystem(*event) && event->type() == QEvent::ShortcutOverride) {
+        // Offered as a shortcut now, the press would act before the keys that came first and
+        // whose copies are still to come (Alt+F would open its menu before the copy of Alt's
+        // press reached it, which closes it). Taken as overridden, the press goes on to the
+        // bridge, and its copy is offered as a shortcut in its turn.
+        event->accept();
+        return true;
+    }
     const Verdict verdict = handed ? *handed : verdictOf(*event);
     const bool press = event->type() == QEvent::KeyPress;
     if (spent(verdict) || (verdict.repeat && press && isReturn(*event)))
@@ -109,6 +120,22 @@ void KeyRepeatGuard::keepForCopy(const QKeyEvent &event, const Verdict &verdict)
     taken_.push_back({stroke, verdict});
     if (taken_.size() > TakenKept)
         taken_.pop_front();
+    lastTaken_.start();
+}
+
+bool KeyRepeatGuard::awaitsCopies()
+{
+    // The bridge posts a copy once its client has answered, or once it has waited for the answer
+    // long enough: events taken long ago were kept by the client, or the bridge has gone.
+    if (!taken_.empty() && lastTaken_.hasExpired(CopiesAwaitedMs))
+        taken_.clear();
+    return !taken_.empty();
+}
+
+bool KeyRepeatGuard::fromWindowSystem(const QKeyEvent &event)
+{
+    // The window system offers a press as a shortcut through an override it sends itself.
+    return event.spontaneous() || (event.type() == QEvent::ShortcutOverride && event.timestamp() != 0);
 }
 
 // The verdict of an event that is the one being delivered, handed on by the window to its widget
@@ -134,8 +161,7 @@ std::optional<KeyRepeatGuard::Verdict> KeyRepeatGuard::handedOn(const QKeyEvent 
 KeyRepeatGuard::Verdict KeyRepeatGuard::verdictOf(const QKeyEvent &event)
 {
     const Stroke stroke = strokeOf(event);
-    // The window system offers a press as a shortcut through an override it sends itself.
-    if (event.spontaneous() || (event.type() == QEvent::ShortcutOverride && event.timestamp() != 0))
+    if (fromWindowSystem(event))
         return judge(stroke);
     if (event.timestamp() == 0 && event.type() != QEvent::ShortcutOverride)
         return copied(stroke);

@@ -27,7 +27,10 @@
 // Qt's accessibility bridge, while an assistive client listens, takes every key event the window
 // system delivers to a window, asks the client, and then posts a copy of it to the same window:
 // not spontaneous, stamped with time 0. The copy is the event it copies and takes that event's
-// verdict, which the guard keeps until the copy comes; it is never judged by its own time.
+// verdict, which the guard keeps until the copy comes; it is never judged by its own time. While
+// copies are awaited, a press is not offered as a shortcut until its own copy comes: a shortcut
+// acts in the order of the keys.
+#include <QElapsedTimer>
 #include <QEvent>
 #include <Qt>
 
@@ -109,6 +112,8 @@ private:
     bool deliverShortcut(QObject *receiver, QEvent *event, const Deliver &deliver);
     bool deliverMarked(QObject *receiver, QKeyEvent &press, const Deliver &deliver);
     void keepForCopy(const QKeyEvent &event, const Verdict &verdict);
+    bool awaitsCopies();
+    static bool fromWindowSystem(const QKeyEvent &event);
     std::optional<Verdict> handedOn(const QKeyEvent &event);
     Verdict verdictOf(const QKeyEvent &event);
     Verdict judge(const Stroke &stroke);
@@ -124,5 +129,6 @@ private:
     unsigned hold_ = 0;              // the current hold
     unsigned spent_ = 0;             // the hold that has acted as a command that acts once
     std::deque<Taken> taken_;        // oldest first
+    QElapsedTimer lastTaken_;        // since the bridge last took an event
     const QEvent *marked_ = nullptr; // the marked copy being delivered
 };

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -100,7 +101,9 @@ public:
                 return true;
             });
         });
-        EXPECT_FALSE(event.isAccepted());
+        // Only a press offered as a shortcut while copies are awaited is taken as overridden.
+        if (event.type() != QEvent::ShortcutOverride)
+            EXPECT_FALSE(event.isAccepted());
         return reached;
     }
 
@@ -530,8 +533,11 @@ TEST_F(HeldKeyTest, AHeldShortcutRunsACommandOnceAndASteppingCommandAtEachRepeat
         {"BrightnessIncrease", Qt::Key_Equal, Qt::ControlModifier, 1 + Repeated},
         {"ContrastReduce", Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier, 1 + Repeated},
     };
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::Late})
     for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
+        bridge_.copies = copies;
         for (const auto &c : commands) {
+            SCOPED_TRACE(nameOf(copies));
             list().setListIndex(0); // a batch ends with no row selected
             drain();
             activate(app->mainWindow());
@@ -764,5 +770,35 @@ TEST_F(HeldKeyTest, AHoldThatOpensAWindowReachesNothingInIt)
             app->presetsWindow().hide();
             drain();
         }
+    }
+}
+
+// While the bridge's copies are awaited, a shortcut acts in the order of the keys: Alt+F opens the
+// File menu after the copy of Alt's press has reached the program (which closes an open menu),
+// and Return then chooses the menu's first entry.
+TEST_F(HeldKeyTest, AMenuOpenedByItsKeysTakesReturnWithAListenerRunning)
+{
+    int added = 0;
+    QObject::connect(&entry("FileAddFilesandFolders"), &QAction::triggered, [&] { ++added; });
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        SCOPED_TRACE(nameOf(copies));
+        bridge_.copies = copies;
+        activate(app->mainWindow());
+        const int before = added;
+        press(Qt::Key_Alt, Qt::AltModifier, {}, false);
+        now_ += 40;
+        press(Qt::Key_F, Qt::AltModifier, "f", false);
+        now_ += 60;
+        release(Qt::Key_F, Qt::AltModifier, "f", false);
+        now_ += 20;
+        release(Qt::Key_Alt, Qt::NoModifier, {}, false);
+        drain();
+        ASSERT_TRUE(runUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; })) << "the File menu is not open";
+        tap(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_TRUE(runUntil([&] { return added == before + 1; }));
+        drain();
+        EXPECT_EQ(added, before + 1);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
     }
 }
