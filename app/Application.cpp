@@ -21,16 +21,7 @@ Application::Application(int &argc, char **argv)
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
-        const auto deliver = [this](QObject *to, QEvent *e) { return QApplication::notify(to, e); };
-        switch (keys_.pass(receiver, event)) {
-        case KeyRepeatGuard::Pass::Dropped:
-            return true;
-        case KeyRepeatGuard::Pass::Marked:
-            return KeyRepeatGuard::deliverMarked(receiver, event, deliver);
-        case KeyRepeatGuard::Pass::AsIs:
-            break;
-        }
-        return deliver(receiver, event);
+        return keys_.deliver(receiver, event, [this](QObject *to, QEvent *e) { return QApplication::notify(to, e); });
     } catch (...) {
         Jobs::unhandled(std::current_exception());
         return false;

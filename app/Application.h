@@ -14,6 +14,6 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    // Sees every event first, before any event filter and before the shortcut map.
+    // Delivers every event, before any event filter and before the shortcut map.
     KeyRepeatGuard keys_;
 };

@@ -3,6 +3,7 @@
 #include "app/App.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QEvent>
 #include <QHash>
 #include <QSet>
@@ -201,12 +202,26 @@ void MenuBar1::bindHandlers()
         if (!entry.handler)
             continue;
         const Handler handler = entry.handler;
-        connect(item(QLatin1String(entry.name)), &QAction::triggered, &app_, [this, handler] { (app_.*handler)(); });
+        QAction *action = item(QLatin1String(entry.name));
+        connect(action, &QAction::triggered, &app_, [this, action, handler] { run(*action, handler); });
     }
+}
+
+void MenuBar1::run(QAction &action, Handler handler)
+{
+    // A shortcut acts on the state of its moment; a command chosen from its menu, by the mouse,
+    // the keys or assistive technology's Press, runs once the choosing has returned: a Press
+    // waits for its reply until then, and a command may ask a question that waits for the user.
+    if (std::exchange(shortcutTo_, nullptr) == &action)
+        (app_.*handler)();
+    else
+        QMetaObject::invokeMethod(&app_, [this, handler] { (app_.*handler)(); }, Qt::QueuedConnection);
 }
 
 bool MenuBar1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Shortcut)
+        shortcutTo_ = qobject_cast<QAction *>(watched);
     // Only once a window shows the bar and the preferences exist.
     if (event->type() == QEvent::ShortcutOverride && parentWidget() && app_.prefs) {
         app_.Event_EnableMenuItems();

@@ -10,6 +10,7 @@
 #include <vector>
 
 class App;
+class QAction;
 class QLineEdit;
 
 class MenuBar1 : public QMenuBar {
@@ -47,7 +48,9 @@ private:
     void build();
     void enableStandardEditing();
     void standardEdit(const char *slot);
+    void run(QAction &action, Handler handler);
 
     App &app_;
     QPointer<QLineEdit> editTarget_;   // the focused text field the Edit entries act on
+    QAction *shortcutTo_ = nullptr;    // the action a shortcut event is being delivered to
 };

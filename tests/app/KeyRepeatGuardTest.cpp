@@ -17,18 +17,23 @@
 #include "ui/controls/LinkText.h"
 #include "ui/controls/TabPanel.h"
 #include "ui/windows/WindowPreferences.h"
+#include "ui/windows/WindowPresets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -40,8 +45,13 @@ struct Step {
     enum Kind {
         Press,          // a press as the window system delivers it, offered as a shortcut
         MarkedPress,    // a press Qt marked as a repeat
+        OpeningPress,   // a press whose delivery opens a window
         Release,
         MarkedRelease,  // the release of a pair Qt recognised as a repeat
+        TakenPress,     // a press the accessibility bridge takes at the window, offered as a shortcut first
+        TakenRelease,
+        CopiedPress,    // the copy of a taken press the bridge posts: not spontaneous, stamped with time 0
+        CopiedRelease,
         Leave,          // the program stops being the active one
         Return,
     };
@@ -52,7 +62,8 @@ struct Step {
 };
 
 // What became of a press: whether the shortcut it sends to an action that does not repeat got
-// through, and how the press itself went on to the window and its widgets.
+// through, and how the press itself went on to the window's widget. A copied press is offered
+// as no shortcut by the window system: it Acts when it reaches the widget as it came.
 enum class Outcome {
     Acts,     // the shortcut got through; the press went on as it came
     Passes,   // the shortcut was dropped; the press, which Qt marked, went on as it came
@@ -66,82 +77,132 @@ std::ostream &operator<<(std::ostream &out, Outcome outcome)
     return out << names[int(outcome)];
 }
 
-// Runs the steps through a guard and returns what became of each press. Every key event reaches
-// the guard twice (the window, then the focused widget, as Qt forwards it; a marked press as its
-// marked copy), and is never accepted or changed by it. A shortcut event to an action that
-// repeats, or to anything else, always gets through; so do the releases.
+// Delivers key events through a guard as Qt does: to the window, which hands each on to its
+// widget within its own delivery (the accessibility bridge, when it listens, takes the window
+// system's events at the window instead).
+class Keys {
+public:
+    enum class Reached { Event, Marked, Nothing };
+
+    // The key event as it went on to the widget.
+    Reached deliver(QKeyEvent &event, bool taken = false, bool opens = false)
+    {
+        event.setAccepted(false);
+        Reached reached = Reached::Nothing;
+        guard_.deliver(&window_, &event, [&](QObject *, QEvent *atWindow) {
+            if (taken)
+                return true;
+            return guard_.deliver(&widget_, atWindow, [&](QObject *, QEvent *got) {
+                const auto &key = *static_cast<QKeyEvent *>(got);
+                EXPECT_EQ(key.timestamp(), event.timestamp());
+                reached = key.isAutoRepeat() && !event.isAutoRepeat() ? Reached::Marked : Reached::Event;
+                if (opens)
+                    showPrompt();
+                return true;
+            });
+        });
+        // Only a press offered as a shortcut while copies are awaited is taken as overridden.
+        if (event.type() != QEvent::ShortcutOverride)
+            EXPECT_FALSE(event.isAccepted());
+        return reached;
+    }
+
+    // Whether the shortcut event got through to `action`.
+    bool fires(QAction &action, Qt::Key key)
+    {
+        QShortcutEvent shortcut(QKeySequence(key | Qt::ControlModifier), 0);
+        bool fired = false;
+        guard_.deliver(&action, &shortcut, [&](QObject *, QEvent *) { return fired = true; });
+        return fired;
+    }
+
+private:
+    void showPrompt()
+    {
+        QShowEvent show;
+        guard_.deliver(&prompt_, &show, [](QObject *, QEvent *) { return true; });
+    }
+
+    KeyRepeatGuard guard_;
+    QObject window_, widget_;
+    QWidget prompt_;
+};
+
+std::unique_ptr<QKeyEvent> keyEvent(QEvent::Type type, const Step &step, bool marked)
+{
+    auto event = std::make_unique<QKeyEvent>(type, step.key, Qt::ControlModifier, step.scanCode, 0, 0, QString(), marked);
+    event->setTimestamp(step.time);
+    return event;
+}
+
+// The window system's event: spontaneous, stamped with the time it was made.
+std::unique_ptr<QKeyEvent> spontaneous(QEvent::Type type, const Step &step, bool marked)
+{
+    auto event = keyEvent(type, step, marked);
+    QSpontaneKeyEvent::setSpontaneous(event.get());
+    return event;
+}
+
+// Runs the steps through a guard and returns what became of each press that reached the window's
+// widget or was kept from it. A shortcut event to an action that repeats, or to anything else,
+// always gets through; so do the releases.
 std::vector<Outcome> run(const std::vector<Step> &steps)
 {
-    KeyRepeatGuard guard;
-    QObject window, widget;
+    Keys keys;
     QAction once, repeating;
     once.setAutoRepeat(false);
     repeating.setAutoRepeat(true);
-    const auto deliver = [&](QKeyEvent &event) {
-        event.setAccepted(false);
-        KeyRepeatGuard::Pass first = KeyRepeatGuard::Pass::AsIs;
-        for (QObject *receiver : {&window, &widget}) {
-            const KeyRepeatGuard::Pass pass = guard.pass(receiver, &event);
-            if (receiver == &window)
-                first = pass;
-            if (pass == KeyRepeatGuard::Pass::Marked) {
-                // Qt forwards the marked copy to the widget.
-                KeyRepeatGuard::deliverMarked(receiver, &event, [&](QObject *, QEvent *copy) {
-                    EXPECT_TRUE(static_cast<QKeyEvent *>(copy)->isAutoRepeat());
-                    EXPECT_EQ(static_cast<QKeyEvent *>(copy)->timestamp(), event.timestamp());
-                    EXPECT_EQ(guard.pass(&widget, copy), KeyRepeatGuard::Pass::AsIs);
-                    return true;
-                });
-                break;
-            }
-            if (pass == KeyRepeatGuard::Pass::Dropped)
-                break;
-            EXPECT_FALSE(event.isAccepted());
-        }
-        return first;
-    };
     std::vector<Outcome> outcomes;
+    const auto outcome = [&](Keys::Reached reached, bool fired) {
+        switch (reached) {
+        case Keys::Reached::Event:
+            outcomes.push_back(fired ? Outcome::Acts : Outcome::Passes);
+            break;
+        case Keys::Reached::Marked:
+            outcomes.push_back(Outcome::Marked);
+            break;
+        case Keys::Reached::Nothing:
+            outcomes.push_back(Outcome::Dropped);
+            break;
+        }
+        EXPECT_EQ(fired, outcomes.back() == Outcome::Acts);
+    };
     for (const Step &step : steps) {
         const bool marked = step.kind == Step::MarkedPress || step.kind == Step::MarkedRelease;
         switch (step.kind) {
         case Step::Press:
-        case Step::MarkedPress: {
-            QKeyEvent override(QEvent::ShortcutOverride, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
-            override.setTimestamp(step.time);
-            EXPECT_EQ(deliver(override), KeyRepeatGuard::Pass::AsIs);
-            QShortcutEvent shortcut(QKeySequence(step.key | Qt::ControlModifier), 0);
-            const bool fired = guard.pass(&once, &shortcut) == KeyRepeatGuard::Pass::AsIs;
-            EXPECT_EQ(guard.pass(&repeating, &shortcut), KeyRepeatGuard::Pass::AsIs);
-            EXPECT_EQ(guard.pass(&widget, &shortcut), KeyRepeatGuard::Pass::AsIs);
-            QKeyEvent press(QEvent::KeyPress, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
-            press.setTimestamp(step.time);
-            switch (deliver(press)) {
-            case KeyRepeatGuard::Pass::AsIs:
-                outcomes.push_back(fired ? Outcome::Acts : Outcome::Passes);
+        case Step::MarkedPress:
+        case Step::OpeningPress:
+        case Step::TakenPress: {
+            keys.deliver(*spontaneous(QEvent::ShortcutOverride, step, marked));
+            const bool fired = keys.fires(once, step.key);
+            const bool stepped = keys.fires(repeating, step.key);
+            const Keys::Reached reached = keys.deliver(*spontaneous(QEvent::KeyPress, step, marked), step.kind == Step::TakenPress, step.kind == Step::OpeningPress);
+            if (step.kind == Step::TakenPress)
                 break;
-            case KeyRepeatGuard::Pass::Marked:
-                outcomes.push_back(Outcome::Marked);
-                break;
-            case KeyRepeatGuard::Pass::Dropped:
-                outcomes.push_back(Outcome::Dropped);
-                break;
-            }
-            EXPECT_EQ(fired, outcomes.back() == Outcome::Acts);
+            // Only the rest of a hold that has acted reaches nothing at all.
+            EXPECT_EQ(stepped, reached != Keys::Reached::Nothing || step.key == Qt::Key_Return || step.key == Qt::Key_Enter);
+            outcome(reached, fired);
             break;
         }
         case Step::Release:
-        case Step::MarkedRelease: {
-            QKeyEvent release(QEvent::KeyRelease, step.key, Qt::ControlModifier, step.scanCode, 0, 0, {}, marked);
-            release.setTimestamp(step.time);
-            EXPECT_EQ(deliver(release), KeyRepeatGuard::Pass::AsIs);
+        case Step::MarkedRelease:
+        case Step::TakenRelease: {
+            keys.deliver(*spontaneous(QEvent::KeyRelease, step, marked), step.kind == Step::TakenRelease);
+            break;
+        }
+        case Step::CopiedPress: {
+            const Keys::Reached reached = keys.deliver(*keyEvent(QEvent::KeyPress, {step.kind, step.key, 0, step.scanCode}, false));
+            outcome(reached, reached == Keys::Reached::Event);
+            break;
+        }
+        case Step::CopiedRelease: {
+            keys.deliver(*keyEvent(QEvent::KeyRelease, {step.kind, step.key, 0, step.scanCode}, false));
             break;
         }
         case Step::Leave:
-        case Step::Return: {
-            QApplicationStateChangeEvent change(step.kind == Step::Leave ? Qt::ApplicationInactive : Qt::ApplicationActive);
-            EXPECT_EQ(guard.pass(qApp, &change), KeyRepeatGuard::Pass::AsIs);
+        case Step::Return:
             break;
-        }
         }
     }
     return outcomes;
@@ -162,6 +223,8 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
     } cases[] = {
         {"taps", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 180}, {S::Press, Qt::Key_K, 400}, {S::Release, Qt::Key_K, 470}},
          {O::Acts, O::Acts}},
+        {"instant taps", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 101}, {S::Release, Qt::Key_K, 101}},
+         {O::Acts, O::Acts}},
         {"a hold Qt recognised",
          {{S::Press, Qt::Key_K, 100}, {S::MarkedRelease, Qt::Key_K, 600}, {S::MarkedPress, Qt::Key_K, 600},
           {S::MarkedRelease, Qt::Key_K, 630}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
@@ -170,9 +233,9 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600},
           {S::Release, Qt::Key_K, 630}, {S::Press, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
          {O::Acts, O::Marked, O::Marked}},
-        {"repeats without releases",
-         {{S::Press, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 600}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
-         {O::Acts, O::Marked, O::Passes}},
+        // The release went to a window a prompt blocked, and never came.
+        {"a press after a lost release", {{S::Press, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 600}, {S::MarkedPress, Qt::Key_K, 630}},
+         {O::Acts, O::Acts, O::Passes}},
         {"a tap after a hold",
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600}, {S::Release, Qt::Key_K, 610},
           {S::Press, Qt::Key_K, 900}},
@@ -181,10 +244,13 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
          {{S::Press, Qt::Key_Return, 100}, {S::Release, Qt::Key_Return, 600}, {S::Press, Qt::Key_Return, 600},
           {S::MarkedRelease, Qt::Key_Return, 630}, {S::MarkedPress, Qt::Key_Return, 630}, {S::Release, Qt::Key_Return, 650},
           {S::Press, Qt::Key_Enter, 900}, {S::Press, Qt::Key_Enter, 930}},
-         {O::Acts, O::Dropped, O::Dropped, O::Acts, O::Dropped}},
+         {O::Acts, O::Dropped, O::Dropped, O::Acts, O::Acts}},
         // Nothing tells these from a repeat.
         {"two taps in the same millisecond", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 100}, {S::Press, Qt::Key_K, 100}},
          {O::Acts, O::Marked}},
+        // The test library stamps its events with time 0: only the mark tells.
+        {"taps without a time", {{S::Press, Qt::Key_K, 0}, {S::Release, Qt::Key_K, 0}, {S::Press, Qt::Key_K, 0}, {S::Release, Qt::Key_K, 0}},
+         {O::Acts, O::Acts}},
         {"another key released at the press's time", {{S::Press, Qt::Key_J, 100}, {S::Release, Qt::Key_J, 200}, {S::Press, Qt::Key_K, 200}},
          {O::Acts, O::Acts}},
         {"a key released in another program",
@@ -192,6 +258,67 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
          {O::Acts, O::Acts}},
         {"a key released under another name",
          {{S::Press, Qt::Key_Exclam, 100, 10}, {S::Release, Qt::Key_1, 200, 10}, {S::Press, Qt::Key_Exclam, 400, 10}},
+         {O::Acts, O::Acts}},
+        // Once the hold has opened a window, the rest of it reaches nothing, marked or not.
+        {"a hold that opens a window",
+         {{S::OpeningPress, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600},
+          {S::MarkedRelease, Qt::Key_K, 630}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650},
+          {S::Press, Qt::Key_K, 900}},
+         {O::Acts, O::Dropped, O::Dropped, O::Acts}},
+        {"a hold whose first repeat opens a window",
+         {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::OpeningPress, Qt::Key_K, 600},
+          {S::Release, Qt::Key_K, 630}, {S::Press, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
+         {O::Acts, O::Marked, O::Dropped}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(c.steps), c.outcomes) << c.name;
+}
+
+// With an assistive client listening, the accessibility bridge takes every key event the window
+// system delivers to a window and posts a copy once the client has answered: the copy, stamped
+// with time 0, is the event it copies, whenever it comes.
+TEST(KeyRepeatGuard, AnEventTheAccessibilityBridgeCopiesTakesTheVerdictOfTheEventItCopies)
+{
+    using S = Step;
+    using O = Outcome;
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<Outcome> outcomes; // per press reaching the widget
+    } cases[] = {
+        {"a tap, the copy of its press before its release",
+         {{S::TakenPress, Qt::Key_Space, 100}, {S::CopiedPress, Qt::Key_Space}, {S::TakenRelease, Qt::Key_Space, 180},
+          {S::CopiedRelease, Qt::Key_Space}},
+         {O::Acts}},
+        {"taps and instant taps, copied late",
+         {{S::TakenPress, Qt::Key_Space, 100}, {S::TakenRelease, Qt::Key_Space, 100}, {S::TakenPress, Qt::Key_Space, 101},
+          {S::TakenRelease, Qt::Key_Space, 101}, {S::CopiedPress, Qt::Key_Space}, {S::CopiedRelease, Qt::Key_Space},
+          {S::CopiedPress, Qt::Key_Space}, {S::CopiedRelease, Qt::Key_Space}, {S::TakenPress, Qt::Key_Space, 400},
+          {S::CopiedPress, Qt::Key_Space}},
+         {O::Acts, O::Acts, O::Acts}},
+        {"Return tapped three times",
+         {{S::TakenPress, Qt::Key_Return, 100}, {S::CopiedPress, Qt::Key_Return}, {S::TakenRelease, Qt::Key_Return, 150},
+          {S::CopiedRelease, Qt::Key_Return}, {S::TakenPress, Qt::Key_Return, 300}, {S::TakenRelease, Qt::Key_Return, 350},
+          {S::CopiedPress, Qt::Key_Return}, {S::CopiedRelease, Qt::Key_Return}, {S::TakenPress, Qt::Key_Return, 500},
+          {S::CopiedPress, Qt::Key_Return}},
+         {O::Acts, O::Acts, O::Acts}},
+        {"a hold, each repeat copied late",
+         {{S::TakenPress, Qt::Key_Space, 100}, {S::TakenRelease, Qt::Key_Space, 600}, {S::TakenPress, Qt::Key_Space, 600},
+          {S::CopiedPress, Qt::Key_Space}, {S::CopiedRelease, Qt::Key_Space}, {S::CopiedPress, Qt::Key_Space},
+          {S::TakenRelease, Qt::Key_Space, 630}, {S::TakenPress, Qt::Key_Space, 630}, {S::CopiedRelease, Qt::Key_Space},
+          {S::CopiedPress, Qt::Key_Space}},
+         {O::Acts, O::Marked, O::Marked}},
+        // The repeated Return is dropped before the bridge takes it: no copy of it comes.
+        {"Return held, then tapped",
+         {{S::TakenPress, Qt::Key_Return, 100}, {S::TakenRelease, Qt::Key_Return, 600}, {S::TakenPress, Qt::Key_Return, 600},
+          {S::CopiedPress, Qt::Key_Return}, {S::CopiedRelease, Qt::Key_Return}, {S::TakenRelease, Qt::Key_Return, 650},
+          {S::TakenPress, Qt::Key_Return, 900}, {S::CopiedRelease, Qt::Key_Return}, {S::CopiedPress, Qt::Key_Return}},
+         {O::Acts, O::Acts}},
+        // A press the client kept has no copy.
+        {"a press the client kept", {{S::TakenPress, Qt::Key_J, 100}, {S::TakenPress, Qt::Key_K, 200}, {S::CopiedPress, Qt::Key_K}},
+         {O::Acts}},
+        // A press no bridge took, sent by the program itself, is judged by its mark alone.
+        {"a press of the program's own", {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::CopiedPress, Qt::Key_K}},
          {O::Acts, O::Acts}},
     };
     for (const auto &c : cases)
@@ -203,7 +330,8 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
 namespace {
 
 // Routes every event through a guard as the program's Application::notify does (the tests run
-// on a plain QApplication). Ends with the test.
+// on a plain QApplication): the filter hands each event to the guard, which delivers it once
+// more, past this filter, to its receiver. Ends with the test.
 class GuardedEvents : public QObject {
 public:
     GuardedEvents() { qApp->installEventFilter(this); }
@@ -212,22 +340,62 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (guard_.pass(watched, event)) {
-        case KeyRepeatGuard::Pass::AsIs:
+        if (!passing_.empty() && passing_.back() == std::pair<const QObject *, const QEvent *>(watched, event))
             return false;
-        case KeyRepeatGuard::Pass::Marked:
-            // The marked copy goes the whole way again, this filter included.
-            KeyRepeatGuard::deliverMarked(watched, event, [](QObject *receiver, QEvent *copy) { return qApp->notify(receiver, copy); });
-            return true;
-        case KeyRepeatGuard::Pass::Dropped:
-            return true;
-        }
-        return false;
+        guard_.deliver(watched, event, [this](QObject *receiver, QEvent *e) {
+            passing_.emplace_back(receiver, e);
+            const bool delivered = qApp->notify(receiver, e);
+            passing_.pop_back();
+            return delivered;
+        });
+        return true;
     }
 
 private:
     KeyRepeatGuard guard_;
+    std::vector<std::pair<const QObject *, const QEvent *>> passing_; // the deliveries the guard makes, innermost last
 };
+
+// Qt's accessibility bridge as it is while an assistive client listens: it takes every key event
+// the window system delivers to a window and posts a copy of it to that window, not spontaneous
+// and stamped with time 0, once the client has answered.
+class ListeningBridge : public QObject {
+public:
+    enum class Copies {
+        None,   // no client listens
+        AtOnce, // the client answers before the next event
+        Late,   // the client answers once the key's events have all come
+    };
+    Copies copies = Copies::None;
+
+    ListeningBridge() { qApp->installEventFilter(this); }
+    ~ListeningBridge() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (copies == Copies::None || watched->isWidgetType() || !event->spontaneous()
+            || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto &key = *static_cast<const QKeyEvent *>(event);
+        QCoreApplication::postEvent(watched, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                                                           key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count()));
+        return true;
+    }
+};
+
+const char *nameOf(ListeningBridge::Copies copies)
+{
+    switch (copies) {
+    case ListeningBridge::Copies::None:
+        return "no client listening";
+    case ListeningBridge::Copies::AtOnce:
+        return "copies at once";
+    case ListeningBridge::Copies::Late:
+        return "copies late";
+    }
+    return "";
+}
 
 // How the X server's repeats of a held key reach the program.
 enum class Repeats {
@@ -325,15 +493,17 @@ protected:
         now_ += 200;
     }
 
-    // A press and a release a moment apart.
-    void tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    // A press and a release a moment apart, or in the same millisecond, as scripts and on-screen
+    // keyboards send them.
+    void tap(Qt::Key key, Qt::KeyboardModifiers modifiers, bool instant = false)
     {
         press(key, modifiers, {}, false);
-        now_ += 80;
+        now_ += instant ? 0 : 80;
         release(key, modifiers, {}, false);
-        now_ += 200;
+        now_ += instant ? 1 : 200;
     }
 
+    ListeningBridge bridge_; // behind the guard, as the program's notify runs before every filter
     GuardedEvents guarded_;
     quint64 now_ = 1000; // the X server's clock, in milliseconds
 
@@ -344,6 +514,8 @@ private:
         event.setTimestamp(now_);
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(&window, &event); // as QTest delivers a key: spontaneous, as the window system's are
+        if (bridge_.copies == ListeningBridge::Copies::AtOnce)
+            QCoreApplication::sendPostedEvents(&window, type);
     }
 };
 
@@ -361,8 +533,11 @@ TEST_F(HeldKeyTest, AHeldShortcutRunsACommandOnceAndASteppingCommandAtEachRepeat
         {"BrightnessIncrease", Qt::Key_Equal, Qt::ControlModifier, 1 + Repeated},
         {"ContrastReduce", Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier, 1 + Repeated},
     };
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::Late})
     for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
+        bridge_.copies = copies;
         for (const auto &c : commands) {
+            SCOPED_TRACE(nameOf(copies));
             list().setListIndex(0); // a batch ends with no row selected
             drain();
             activate(app->mainWindow());
@@ -494,29 +669,136 @@ TEST_F(HeldKeyTest, AHeldKeyActsOnceOnEveryControlThatActsOnce)
                           }};
          }},
     };
-    for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
-        for (const auto &c : controls) {
-            SCOPED_TRACE(std::string(c.name) + ", " + nameOf(repeats));
-            Ready ready = c.ready();
-            activate(*ready.control->window());
-            ready.control->setFocus();
-            ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == ready.control || ready.control->isWindow(); }));
-            const int before = ready.acts();
-            hold(c.key, c.modifiers, repeats, c.text);
-            drain();
-            EXPECT_EQ(ready.acts(), before + 1);
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        bridge_.copies = copies;
+        for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
+            for (const auto &c : controls) {
+                SCOPED_TRACE(std::string(c.name) + ", " + nameOf(repeats) + ", " + nameOf(copies));
+                Ready ready = c.ready();
+                activate(*ready.control->window());
+                ready.control->setFocus();
+                ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == ready.control || ready.control->isWindow(); }));
+                const int before = ready.acts();
+                hold(c.key, c.modifiers, repeats, c.text);
+                drain();
+                EXPECT_EQ(ready.acts(), before + 1);
 
-            // A tap acts at once, as before.
-            ready = c.ready();
-            activate(*ready.control->window());
-            ready.control->setFocus();
-            const int beforeTap = ready.acts();
-            tap(c.key, c.modifiers);
-            EXPECT_EQ(ready.acts(), beforeTap + 1) << "tapped after the hold";
-            // The update window blocks the main window and the windows it holds.
-            if (app->hasUpdateWindow())
-                app->updateWindow().close();
+                // A tap acts at once, as before; so does one whose release follows at once.
+                for (const bool instant : {false, true}) {
+                    ready = c.ready();
+                    activate(*ready.control->window());
+                    ready.control->setFocus();
+                    const int beforeTap = ready.acts();
+                    tap(c.key, c.modifiers, instant);
+                    EXPECT_TRUE(runUntil([&] { return ready.acts() == beforeTap + 1; }))
+                        << (instant ? "tapped at once" : "tapped") << " after the hold: " << ready.acts() - beforeTap;
+                    // The update window blocks the main window and the windows it holds.
+                    if (app->hasUpdateWindow())
+                        app->updateWindow().close();
+                    drain();
+                }
+            }
+        }
+    }
+}
+
+// A press that opens a prompt within its own delivery sends its release to the window the prompt
+// blocks, and Qt drops it: the next press of the key is a press of its own.
+TEST_F(HeldKeyTest, APressWhoseReleaseAPromptSwallowedIsFollowedByAPressOfItsOwn)
+{
+    int conversions = 0;
+    QObject::connect(&entry("FileConvert"), &QAction::triggered, [&] { ++conversions; });
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<QWidget *()> focus;
+        std::function<int()> acts;
+    } keys[] = {
+        {"Ctrl+K", Qt::Key_K, Qt::ControlModifier, [this] { return &app->mainWindow(); }, [&] { return conversions; }},
+        {"Return on the colour swatch", Qt::Key_Return, Qt::NoModifier,
+         [this] {
+             WindowOptions &options = app->optionsWindow();
+             options.showPalette();
+             options.TabPanelPages->setValue(2);
+             return options.RectangleWatermarkColor;
+         },
+         [this] { return desktop->colorPrompts; }},
+    };
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        bridge_.copies = copies;
+        for (const auto &k : keys) {
+            SCOPED_TRACE(std::string(k.name) + ", " + nameOf(copies));
+            list().setListIndex(0);
+            QWidget *control = k.focus();
+            activate(*control->window());
+            control->setFocus();
+            drain();
+            const int before = k.acts();
+            for (int i = 1; i <= 3; ++i) {
+                press(k.key, k.modifiers, {}, false); // its release never comes
+                now_ += 300;
+                EXPECT_TRUE(runUntil([&] { return k.acts() == before + i; })) << "press " << i << ": " << k.acts() - before;
+            }
+            release(k.key, k.modifiers, {}, false);
             drain();
         }
+    }
+}
+
+// A hold whose click opens a window reaches nothing in it: Space held on "Save Settings as…"
+// leaves the new preset's name as the window offers it.
+TEST_F(HeldKeyTest, AHoldThatOpensAWindowReachesNothingInIt)
+{
+    WindowOptions &options = app->optionsWindow();
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        bridge_.copies = copies;
+        for (const Repeats repeats : {Repeats::Marked, Repeats::Unmarked, Repeats::UnmarkedLater}) {
+            SCOPED_TRACE(std::string(nameOf(repeats)) + ", " + nameOf(copies));
+            options.showPalette();
+            activate(options);
+            options.PushButtonSaveSettingsAs->setFocus();
+            ASSERT_TRUE(runUntil([&] { return QApplication::focusWidget() == options.PushButtonSaveSettingsAs; }));
+            PresetList &presets = *app->presetsWindow().ListBoxPresets;
+            const int rows = presets.ListCount();
+            hold(Qt::Key_Space, Qt::NoModifier, repeats, " ");
+            drain();
+            ASSERT_EQ(presets.ListCount(), rows + 1);
+            const QLineEdit *editing = presets.ActiveCell();
+            EXPECT_EQ(editing ? editing->text() : presets.Cell(presets.LastIndex(), 0), "New Preset");
+            presets.commitEdit();
+            app->presetsWindow().hide();
+            drain();
+        }
+    }
+}
+
+// While the bridge's copies are awaited, a shortcut acts in the order of the keys: Alt+F opens the
+// File menu after the copy of Alt's press has reached the program (which closes an open menu),
+// and Return then chooses the menu's first entry.
+TEST_F(HeldKeyTest, AMenuOpenedByItsKeysTakesReturnWithAListenerRunning)
+{
+    int added = 0;
+    QObject::connect(&entry("FileAddFilesandFolders"), &QAction::triggered, [&] { ++added; });
+    for (const auto copies : {ListeningBridge::Copies::None, ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        SCOPED_TRACE(nameOf(copies));
+        bridge_.copies = copies;
+        activate(app->mainWindow());
+        const int before = added;
+        press(Qt::Key_Alt, Qt::AltModifier, {}, false);
+        now_ += 40;
+        press(Qt::Key_F, Qt::AltModifier, "f", false);
+        now_ += 60;
+        release(Qt::Key_F, Qt::AltModifier, "f", false);
+        now_ += 20;
+        release(Qt::Key_Alt, Qt::NoModifier, {}, false);
+        drain();
+        ASSERT_TRUE(runUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; })) << "the File menu is not open";
+        tap(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_TRUE(runUntil([&] { return added == before + 1; }));
+        drain();
+        EXPECT_EQ(added, before + 1);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/main/WindowMain.h"
 #include "ui/options/WindowOptions.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -187,8 +188,8 @@ TEST_F(MenuBarTest, EachIncreaseAndReduceReachesTheHandlerOfItsOwnName)
     };
     for (const auto &c : cases) {
         entry(c.name).trigger();
-        EXPECT_EQ(list().Cell(0, 3), c.brightness) << c.name;
-        EXPECT_EQ(list().Cell(0, 4), c.contrast) << c.name;
+        EXPECT_TRUE(runUntil([&] { return list().Cell(0, 3) == c.brightness && list().Cell(0, 4) == c.contrast; }))
+            << c.name << ": " << list().Cell(0, 3).toStdString() << ", " << list().Cell(0, 4).toStdString();
     }
 }
 
@@ -346,4 +347,25 @@ TEST_F(MenuBarTest, TheUnboundEditEntriesEditTheFocusedTextField)
     EXPECT_TRUE(enabled("EditClear"));
     entry("EditClear").trigger();
     EXPECT_EQ(field->text(), "");
+}
+
+// Assistive technology's Press on a menu item returns before the command runs, which may ask a
+// question that waits for the user; the command then runs once. A shortcut runs it at once.
+TEST_F(MenuBarTest, PressOnAMenuItemReturnsAtOnceAndTheCommandRunsOnce)
+{
+    startApp();
+    QAction &reset = entry("HelpResetlumenCrafter");
+    QMenu *help = app->MenuBar1().findChild<QMenu *>("HelpMenuPopup");
+    ASSERT_NE(help, nullptr);
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(help);
+    QAccessibleInterface *item = menu->child(int(help->actions().indexOf(&reset)));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->text(QAccessible::Name), "Reset LumenCrafter…");
+    ASSERT_NE(item->actionInterface(), nullptr);
+    desktop->answer = 1; // not reset
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(desktop->asked.isEmpty()) << "the question was asked before Press returned";
+    ASSERT_TRUE(runUntil([&] { return desktop->asked.size() == 1; }));
+    drain();
+    EXPECT_EQ(desktop->asked.size(), 1);
 }

@@ -12,6 +12,8 @@
 #include <QSoundEffect>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class SingleSaveTest : public JobTest {
 protected:
@@ -176,6 +178,71 @@ TEST_F(SingleSaveTest, SaveAsWritesTheRowItNamesWhateverPictureIsOnShow)
         EXPECT_EQ(main().PreviewPicture.pixelColor(0, 0), c.colour) << "the row rendered is shown";
         // The picture on show is written when it renders the row as it is, and not made again.
         EXPECT_EQ(main().PreviewPicture.cacheKey() == onShow, c.named == "b.png" && c.size == QSize(40, 20));
+        ASSERT_TRUE(runUntilIdle());
+    }
+}
+
+// Save As renders the row its prompt named, as the row was when the prompt opened, also when rows
+// are removed while the prompt is open; when that row itself has gone, nothing is written and the
+// user is told why, never the picture of the row that took its place.
+TEST_F(SingleSaveTest, SaveAsWritesTheRowItsPromptNamedOrSaysWhyNothingWasWritten)
+{
+    startJobs();
+    // Its answer comes once the list has changed beneath the prompt.
+    class ChangingDesktop : public JobDesktop {
+    public:
+        std::function<void()> meanwhile;
+        QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &suggested) override
+        {
+            meanwhile();
+            return JobDesktop::chooseSaveFile(parent, folder, suggested);
+        }
+    };
+    auto owned = std::make_unique<ChangingDesktop>();
+    ChangingDesktop &desktop = *owned;
+    app->setDesktop(std::move(owned));
+    convertToFullSizePng();
+    const auto solid = [&](const QString &relative, QColor colour) {
+        QImage image(QSize(40, 20), QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(path(relative), "PNG");
+        return path(relative);
+    };
+    const struct {
+        const char *name;
+        int selected;
+        int removed;             // the row removed while the prompt is open
+        QString suggested;
+        std::optional<QColor> written;
+    } cases[] = {
+        {"a row before it removed", 1, 0, "b.png", QColor(Qt::blue)},
+        {"a row after it removed", 0, 1, "a.png", QColor(Qt::red)},
+        {"the row itself removed", 0, 0, "a.png", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        list().DeleteAllRows();
+        addRow(solid("red/a.png", Qt::red));
+        addRow(solid("blue/b.png", Qt::blue));
+        preview(c.selected);
+        const QString saved = path(QStringLiteral("out/%1.png").arg(c.name));
+        desktop.saveAnswer = saved;
+        desktop.saveRequests.clear();
+        desktop.messages.clear();
+        desktop.meanwhile = [&] { list().RemoveRow(c.removed); };
+        main().ToolbarItemSaveAs->trigger();
+        ASSERT_EQ(desktop.saveRequests.size(), 1);
+        EXPECT_TRUE(desktop.saveRequests.front().endsWith("|" + c.suggested));
+        if (c.written) {
+            ASSERT_TRUE(runUntil([&] { return QFile::exists(saved); }));
+            EXPECT_EQ(QImage(saved).pixelColor(0, 0), *c.written);
+            EXPECT_TRUE(desktop.messages.isEmpty());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return !desktop.messages.isEmpty(); }));
+            EXPECT_EQ(desktop.messages, QStringList{WindowMain::SaveRowRemoved});
+            ASSERT_TRUE(runUntilIdle());
+            EXPECT_FALSE(QFile::exists(saved));
+        }
         ASSERT_TRUE(runUntilIdle());
     }
 }

@@ -1,10 +1,13 @@
 // What assistive technology reads of the main window: its name, the presets pop-up by its
-// caption, the file list by what it holds, and of it only the columns it shows.
+// caption, the file list by what it holds, and of it only the columns it shows; the scroll bars
+// by the way they scroll.
 #include "support/AppFixture.h"
 
 #include "ui/controls/ListBox.h"
 #include "ui/controls/PopupMenu.h"
 #include "ui/main/WindowMain.h"
+
+#include <QScrollBar>
 
 #include <QAccessible>
 
@@ -19,6 +22,9 @@ TEST_F(MainWindowAccessTest, TheWindowThePresetsPopUpAndTheFileListAreNamed)
     EXPECT_EQ(presets->text(QAccessible::Name), "presets");
     EXPECT_EQ(presets->text(QAccessible::Value), w.PopupMenuPresets->Text());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ListBoxFiles)->text(QAccessible::Name), "Pictures to convert");
+    // Assistive technology is told no orientation of a scroll bar: the name says it.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ScrollBarH)->text(QAccessible::Name), "Horizontal scroll bar");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ScrollBarV)->text(QAccessible::Name), "Vertical scroll bar");
 }
 
 // Qt's table interface reports every column of the list's model: the columns the list never

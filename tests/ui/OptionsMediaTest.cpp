@@ -444,3 +444,29 @@ TEST_F(MediaTest, CellsOfTheMediaListAreOffScreenWhileItsPageIsHidden)
         EXPECT_EQ(QAccessible::queryAccessibleInterface(w.ListBoxMedia)->state().invisible, !c.shown);
     }
 }
+
+// A screen reader names the Media list's check-box column and each of its boxes, and reads
+// whether a box is checked.
+TEST_F(MediaTest, TheCheckBoxColumnIsNamedAndTellsWhetherEachBoxIsChecked)
+{
+    WindowOptions &w = openListed();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.TabPanelPages->setValue(4);
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(w.ListBoxMedia)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(runUntil([&] { return table->rowCount() == 5; }));
+    w.ListBoxMedia->setCellCheck(1, 0, true);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(w.ListBoxMedia)->child(0); // the heading row comes first
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(heading->text(QAccessible::Name), "Add Selected");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QAccessibleInterface *box = table->cellAt(row, 0);
+        EXPECT_EQ(box->text(QAccessible::Name), "Add Selected") << row;
+        EXPECT_TRUE(box->state().checkable) << row;
+        EXPECT_EQ(box->state().checked, row == 1) << row;
+    }
+    w.ListBoxMedia->setCellCheck(1, 0, false);
+    EXPECT_FALSE(table->cellAt(1, 0)->state().checked);
+}

@@ -2,6 +2,7 @@
 
 #include "ui/controls/FrameInterval.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -112,6 +113,7 @@ void ListBox::InsertRow(int row, const QString &cell0)
     if (checkBoxColumn_ >= 0) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(checkBoxColumn_, Qt::Unchecked);
+        item->setData(checkBoxColumn_, Qt::AccessibleTextRole, checkBoxName_);
     }
     row = std::clamp(row, 0, ListCount());
     lastIndex_ = row;
@@ -177,7 +179,29 @@ QList<int> ListBox::selectedRows() const
     return rows;
 }
 
-void ListBox::setCheckBoxColumn(int column) { checkBoxColumn_ = column; }
+void ListBox::setCheckBoxColumn(int column, const QString &name)
+{
+    checkBoxColumn_ = column;
+    checkBoxName_ = name;
+    headerItem()->setData(column, Qt::AccessibleTextRole, name);
+    connect(this, &QTreeWidget::itemChanged, this, &ListBox::announceCheck, Qt::UniqueConnection);
+}
+
+void ListBox::announceCheck(QTreeWidgetItem *changed, int column)
+{
+    if (column != checkBoxColumn_ || !QAccessible::isActive())
+        return;
+    const int row = indexOfTopLevelItem(changed);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *box = table && row >= 0 ? table->cellAt(row, column) : nullptr;
+    if (!box)
+        return;
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent event(box, checked);
+    QAccessible::updateAccessibility(&event);
+}
 
 bool ListBox::CellCheck(int row, int column) const
 {

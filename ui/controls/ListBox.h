@@ -32,7 +32,9 @@ public:
     QList<int> selectedRows() const;                  // ascending
 
     // Makes a column a check-box column: rows added from then on carry an unchecked box there.
-    void setCheckBoxColumn(int column);
+    // `name` is what assistive technology calls the column and each of its boxes (the heading
+    // may be blank); a box checked or cleared is announced to it.
+    void setCheckBoxColumn(int column, const QString &name);
     bool CellCheck(int row, int column) const;        // false for a row or column without a box
     void setCellCheck(int row, int column, bool checked);
 
@@ -64,11 +66,13 @@ private:
     void hideColumnsWithoutWidth();
     QTreeWidgetItem *item(int row) const;   // a row of the view or one waiting to join it
     void showAppended();                    // the waiting rows join the view
+    void announceCheck(QTreeWidgetItem *item, int column);
     bool appendsBatched_ = false;
     std::vector<std::unique_ptr<QTreeWidgetItem>> appended_; // rows waiting, in order
     QTimer appendTimer_;                    // shows them a frame after the first one waited
     QElapsedTimer sinceShown_;              // since rows last joined the view
     int lastIndex_ = -1;
     int checkBoxColumn_ = -1;
+    QString checkBoxName_;
     QString widths_;
 };

@@ -60,11 +60,13 @@ StaticText *label(QWidget *parent, const char *name, const QString &text, double
 }
 
 // Tab reaches it after the presets pop-up (tab 10 and 11, the canvas between them taking no
-// focus), before the picture list: the order of creation.
+// focus), before the picture list: the order of creation. Its name says which way it scrolls:
+// assistive technology is told no orientation of a scroll bar.
 QScrollBar *scrollBar(QWidget *parent, const char *name, Qt::Orientation orientation)
 {
     auto *bar = new ScrollBar(orientation, parent);
     bar->setObjectName(QLatin1String(name));
+    bar->setAccessibleName(orientation == Qt::Horizontal ? QStringLiteral("Horizontal scroll bar") : QStringLiteral("Vertical scroll bar"));
     bar->setRange(0, 0);
     bar->setValue(0);
     bar->setSingleStep(1);

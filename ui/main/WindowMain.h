@@ -94,6 +94,9 @@ public:
     QCoro::Task<> SaveAs();
     static inline const QString SaveOverSourceRefused =
         QStringLiteral("The original picture cannot be replaced. Please choose another name or folder.");
+    // Said when the row Save As named has left the list while its name was being chosen.
+    static inline const QString SaveRowRemoved =
+        QStringLiteral("The picture was not saved: it was removed from the list while its name was being chosen.");
     // The one-row save of Batch Convert and Send: the selected row's rendering written into the
     // destination of the action word the run state holds now, then the end steps. With
     // `ownRendering` the row is rendered here, because its selection requested no preview.
@@ -148,10 +151,11 @@ private:
     void createToolbar();
     void connectToolbar();
     void runOnList(const QString &action);
-    // A row's rendering with the options of now: the preview once the pending preview jobs are
-    // done, when it renders that row as it is; else a rendering made here, shown while the row is
-    // the selected one. With `ownRendering` always made here.
-    QCoro::Task<QImage> rowRendering(int row, bool ownRendering);
+    // The rendering of the row that holds `settings` (`row` when it still does) with the options
+    // of now: the preview once the pending preview jobs are done, when it renders that row as it
+    // is; else a rendering made here, shown while the row is the selected one. With
+    // `ownRendering` always made here. None when no row holds them any more.
+    QCoro::Task<QImage> rowRendering(QString settings, int row, bool ownRendering);
     // The row settings string of a row: what its rendering depends on besides the options.
     QString rowSettings(int row) const;
     // The row that holds `settings`: `near` when it still does, else the first that does; -1

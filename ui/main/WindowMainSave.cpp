@@ -62,10 +62,9 @@ int WindowMain::rowWithSettings(const QString &settings, int near) const
     return -1;
 }
 
-QCoro::Task<QImage> WindowMain::rowRendering(int row, bool ownRendering)
+QCoro::Task<QImage> WindowMain::rowRendering(QString settings, int row, bool ownRendering)
 {
     QPointer<WindowMain> self(this);
-    const QString settings = rowSettings(row);
     // A preview on its way is the rendering of the row with the options of now; a later one
     // may start while it is awaited.
     for (;;) {
@@ -102,20 +101,27 @@ QCoro::Task<> WindowMain::SaveAs()
     const int row = ListBoxFiles->ListIndex();
     if (row < 0)
         co_return;
+    // The row as it is now: the list may change beneath the prompt.
+    const QString settings = rowSettings(row);
     const QString source = ListBoxFiles->Cell(row, 1);
     const QString chosen =
         hub_.desktop().chooseSaveFile(this, QFileInfo(source).absolutePath(), GetName(source));
-    if (chosen.isEmpty())
+    if (!self || chosen.isEmpty())
         co_return;
     // The dialog's "Replace?" does not cover the original picture: refused, and said so.
     if (Engine::isSameFile(chosen, source)) {
         hub_.desktop().message(this, SaveOverSourceRefused);
         co_return;
     }
-    // The row the dialog named, whatever the picture on show renders.
-    const QImage picture = co_await rowRendering(row, false);
-    if (!self || picture.isNull())
+    // The row the dialog named, whatever the picture on show renders; never another row's.
+    const QImage picture = co_await rowRendering(settings, row, false);
+    if (!self)
         co_return;
+    if (picture.isNull()) {
+        if (rowWithSettings(settings, row) < 0)
+            hub_.desktop().message(this, SaveRowRemoved);
+        co_return;
+    }
     // The format of SFormat, whatever extension the chosen name has; never over the source.
     // Encoded and written on a worker, as the batch writes.
     co_await QtConcurrent::run(&hub_.pools().work(), &Engine::writePicture, picture, JobOptions::readExport(hub_), chosen,
@@ -131,7 +137,7 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
     const QString source = row >= 0 ? ListBoxFiles->Cell(row, 1) : QString();
     QImage picture;
     if (row >= 0)
-        picture = co_await rowRendering(row, ownRendering);
+        picture = co_await rowRendering(rowSettings(row), row, ownRendering);
     if (!self)
         co_return;
     QString folder;

@@ -176,7 +176,7 @@ QString WindowOptions::iPhotoFolder()
 
 void WindowOptions::ListBoxMedia_Open()
 {
-    ListBoxMedia->setCheckBoxColumn(CheckColumn);
+    ListBoxMedia->setCheckBoxColumn(CheckColumn, QStringLiteral("Add Selected")); // the button that adds the checked rows
     ListBoxMedia->setItemDelegate(new MediaListDelegate(ListBoxMedia)); // the row painting
 }
 
