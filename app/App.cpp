@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace Keys = PreferenceKeys;
@@ -227,13 +228,18 @@ void App::Quit(int status) { quit_(status); }
 
 bool App::workRuns() const
 {
-    return budget_.workers() > 0 || pools_.busy() || budget_.renderers()->requests() > 0;
+    return budget_.workers() > 0 || pools_.busy() || budget_.renderers()->requests() > 0
+        || QThreadPool::globalInstance()->activeThreadCount() > 0;
 }
 
-void App::abandonWork()
+void App::abandonWork() { abandoning()(); }
+
+std::function<void()> App::abandoning() const
 {
-    budget_.renderers()->stop();
-    ReplaceFile::removeNamedTemporaries();
+    return [renderers = budget_.renderers()] {
+        renderers->stop();
+        ReplaceFile::removeNamedTemporaries();
+    };
 }
 
 void App::setQuitHandler(std::function<void(int)> handler) { quit_ = std::move(handler); }

@@ -87,12 +87,16 @@ public:
 
     // Ends the run with an exit status; by default QCoreApplication::exit. Tests replace it.
     void Quit(int status = 0) override;
-    // Whether work still runs that the end of App would wait for: a decode, a page, a file being
-    // written. Once the event loop has ended, nobody will use what it makes.
+    // Whether work still runs that the end of App, or Qt's own end, would wait for: a decode, a
+    // page, a file being written, a task of Qt's own pool. Once the event loop has ended, nobody
+    // will use what it makes.
     bool workRuns() const;
     // Leaves that work as it is, for a program that ends at once (_exit) rather than wait for it:
     // the renderers end, and no temporary file of the program keeps a name.
     void abandonWork();
+    // The same, for any thread, also once App has gone (an end at once while the window's thread
+    // is stuck).
+    std::function<void()> abandoning() const;
     void setQuitHandler(std::function<void(int)> handler);
     bool preferencesDeleted() const override { return preferencesDeleted_; }  // after a nil-object error
 

@@ -4,7 +4,8 @@
 // needing a display. The program holds the start lock from here to its end, and stops listening
 // for later starts as soon as it quits, so that a start meeting it then waits for it to end.
 // Quitting saves the preferences first; work still running then (a picture's decode, which Qt's
-// reader cannot stop, a page, a file write) is not waited for: the program ends at once.
+// reader cannot stop, a page, a file write) is not waited for: the program ends at once. A signal
+// the event loop does not take up in time (its thread is stuck) ends the program at once too.
 #include "app/App.h"
 #include "app/Application.h"
 #include "app/DisplayFailure.h"
@@ -12,14 +13,15 @@
 #include "app/ProgramArguments.h"
 #include "app/SessionEnd.h"
 #include "app/SingleProgram.h"
+#include "jobs/Pools.h"
 #include "platform/SpecialFolders.h"
 
 #include <QIcon>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -44,7 +46,14 @@ int main(int argc, char **argv)
         const DisplayFailure noDisplay(*handOver.startLock);
         return std::make_unique<Application>(argc, argv);
     }();
-    SessionEnd sessionEnd; // from here on a signal waits for the event loop instead of killing
+    // From here on a signal goes to the event loop instead of killing, and ends the program at
+    // once when the loop does not take it up in time.
+    SessionEnd sessionEnd;
+    HandOverLock *startLock = &*handOver.startLock;
+    sessionEnd.setEndAtOnce([startLock] { startLock->release(); });
+    // Qt's painting splits its work over Qt's own pool and waits for it: its threads start now,
+    // while the limits leave room for them.
+    Jobs::startThreads(*QThreadPool::globalInstance());
     SingleProgram single;
     if (!single.listen(handOver.endpoint))
         return fail(QStringLiteral("LumenCrafter 2: cannot listen at %1: %2; not started")
@@ -55,6 +64,10 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false); // closing the main window quits, by itself
 
     App app;
+    sessionEnd.setEndAtOnce([abandon = app.abandoning(), startLock] {
+        abandon();
+        startLock->release();
+    });
     QObject::connect(&single, &SingleProgram::documentsReceived, &app, &App::openDocuments);
     // The end of the session and Quit stop the hand-over first.
     QObject::connect(&sessionEnd, &SessionEnd::requested, &single, &SingleProgram::close);
@@ -68,8 +81,6 @@ int main(int argc, char **argv)
     if (!app.workRuns())
         return status; // Qt's own end, which hands the clipboard over, waits for nothing
     // Every pool's end, and App's, would wait for work whose result nobody will use.
-    app.abandonWork();
-    handOver.startLock->release();
     std::fflush(nullptr);
-    _exit(status);
+    sessionEnd.endAtOnce(status);
 }

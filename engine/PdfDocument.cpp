@@ -6,7 +6,10 @@
 #include "renderer/PageRenders.h"
 #include "renderer/PopplerMessages.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace Engine {
 
@@ -20,24 +23,40 @@ PdfDocument::PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> s
 {
 }
 
-std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
-                                               const std::atomic_bool *stop)
+namespace {
+
+// The page count and page sizes of the file at `path` as it is now, read by a renderer.
+Renderer::PageRenders::Result readPages(const QString &path, Renderer::PageRenders &renders, int messages,
+                                        const std::atomic_bool *stop)
 {
     const std::optional<FileIdentity> file = FileIdentity::of(path);
-    if (!file || !renders)
-        return nullptr;
+    if (!file)
+        return {Renderer::PageRenders::Outcome::NoPage, {}, {}, {}, 0};
     Renderer::PageRequest request;
     request.kind = Renderer::PageRequest::Kind::Document;
     request.path = path;
     request.file = *file;
     request.allowance = kMaxDecodeBytes;
     request.time = Renderer::kWorkTime;
-    request.messages = Renderer::PopplerMessages::kLinesPerDocument;
-    Renderer::PageRenders::Result read = renders->render(request, stop);
+    request.messages = messages;
+    return renders.render(request, stop);
+}
+
+bool isStopped(const std::atomic_bool *stop) { return stop && *stop; }
+
+} // namespace
+
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
+                                               const std::atomic_bool *stop)
+{
+    if (!renders)
+        return nullptr;
+    const int messages = Renderer::PopplerMessages::kLinesPerDocument;
+    Renderer::PageRenders::Result read = readPages(path, *renders, messages, stop);
     if (read.outcome != Renderer::PageRenders::Outcome::Document)
         return nullptr;
     return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
-                                                        request.messages - read.messages, std::move(renders)));
+                                                        messages - read.messages, std::move(renders)));
 }
 
 QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }
@@ -63,10 +82,42 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
     if (answered)
         messagesLeft_ += std::max(request.messages - made.messages, 0);
     // A page of another version of the file than the one whose pages were counted and sized is
-    // not this document's page.
-    if (made.outcome == Renderer::PageRenders::Outcome::Made && made.opened != file_)
+    // this document's page only when that version has the same pages.
+    if (answered && made.opened != file_ && hasCountedPages(made.opened, limits.stop) != true)
         return {};
     return {std::move(made.page), made.outcome == Renderer::PageRenders::Outcome::OverBound};
+}
+
+std::optional<bool> PdfDocument::hasCountedPages(const FileIdentity &version, const std::atomic_bool *stop) const
+{
+    using Outcome = Renderer::PageRenders::Outcome;
+    const std::lock_guard lock(versionsMutex_);
+    const auto known = std::find_if(versions_.begin(), versions_.end(), [&](const auto &met) { return met.first == version; });
+    if (known != versions_.end())
+        return known->second;
+    // Poppler's messages about this document were passed when it was counted.
+    const Renderer::PageRenders::Result read = readPages(path_, *renders_, 0, stop);
+    if (isStopped(stop))
+        return std::nullopt;
+    // What the file holds now: the pages counted, or others (none: it is no document now).
+    const bool answered = read.outcome == Outcome::Document || read.outcome == Outcome::NoPage;
+    const bool counted = read.outcome == Outcome::Document && read.sizes == sizes_;
+    if (answered)
+        versions_.emplace_back(read.opened, counted);
+    // A version that changed again meanwhile cannot be told to have the pages counted.
+    const bool same = counted && read.opened == version;
+    if (!same)
+        sayChanged();
+    return same;
+}
+
+void PdfDocument::sayChanged() const
+{
+    if (saidChanged_.exchange(true))
+        return;
+    std::fprintf(stderr, "lumencrafter2: %s: the file changed while its pages were converted, and its pages are no "
+                         "longer the ones counted; its later pages are not converted\n",
+                 QFile::encodeName(path_).constData());
 }
 
 PdfRange getPdfPages(int pageCount, const QString &pages, int from, int to, PdfRange current)

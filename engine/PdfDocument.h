@@ -12,6 +12,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Renderer {
 class PageRenders;
@@ -43,7 +47,7 @@ public:
     int pageCount() const { return int(sizes_.size()); }
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
-    // The document's file as the renderer opened it: every page is rendered from this version.
+    // The document's file as the renderer opened it when it counted the pages.
     const FileIdentity &file() const { return file_; }
 
     // The most a page of this size may take in its renderer beyond the renderer's own memory: what
@@ -53,11 +57,21 @@ public:
     // The page scaled into exactly `pixels`, on white; no picture for a page it does not have, a
     // size beyond the pixel limit, a page past its bound on memory or time, a renderer that ended
     // or a failed rendering. Any thread may render; pages render side by side.
+    //
+    // A page is rendered from the file as it is then. When the file has changed since its pages
+    // were counted (a chmod or touch changes its change time alone; a copy moved over it replaces
+    // it), the pages' count and sizes are read again: a version with the very pages counted gives
+    // its pages, and one with others (or none) gives no page, said once on standard error.
     PdfPage render(int page, QSize pixels, PageLimits limits = {}) const;
 
 private:
     PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
                 std::shared_ptr<Renderer::PageRenders> renders);
+    // Whether a page made from `version` of the file belongs to the pages counted; reads that
+    // version's pages again when it is not known yet. Nothing is known once `stop` is set.
+    std::optional<bool> hasCountedPages(const FileIdentity &version, const std::atomic_bool *stop) const;
+    void sayChanged() const;
+
     const QString path_;
     const FileIdentity file_;
     const QList<QSizeF> sizes_;
@@ -65,6 +79,11 @@ private:
     // renderer: taken whole by each page as it renders, and what it left given back.
     mutable std::atomic_int messagesLeft_;
     const std::shared_ptr<Renderer::PageRenders> renders_;
+    // Other versions of the file met while pages rendered, and whether their pages are the ones
+    // counted; one check at a time.
+    mutable std::mutex versionsMutex_;
+    mutable std::vector<std::pair<FileIdentity, bool>> versions_;
+    mutable std::atomic_bool saidChanged_ = false;
 };
 
 // The pages of a batch, inclusive, counted from 1 (GetPDFpages).

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::unique_ptr<Renderer::PopplerDocument> document = Renderer::PopplerDocument::open(path);
     if (!document)
         return 0;
-    const int pages = std::min(document->pageCount(), kPagesRendered);
-    for (int page = 1; page <= pages; ++page) {
-        const QSizeF points = document->pageSize(page);
-        if (!points.isValid() || points.isEmpty())
+    const QList<QSizeF> sizes = document->pageSizes(kPagesRendered);
+    for (int page = 1; page <= sizes.size(); ++page) {
+        const QSizeF points = sizes[page - 1];
+        if (!points.isValid())
             continue;
         const double scale = kLongestSide / std::max(points.width(), points.height());
         const QSize pixels(std::clamp(int(std::lround(points.width() * scale)), 1, int(kLongestSide)),

@@ -1,4 +1,5 @@
 #include "jobs/Budget.h"
+#include "jobs/Pools.h"
 
 #include "renderer/PageRenders.h"
 
@@ -141,6 +142,8 @@ Budget::Budget(qint64 bytes, int threads)
     bandPool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
     turnPool_.setMaxThreadCount(std::max(threads, 1));
+    for (QThreadPool *pool : {&bandPool_, &aheadPool_, &turnPool_})
+        Jobs::startThreads(*pool);
 }
 
 Budget::~Budget()

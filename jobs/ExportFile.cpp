@@ -235,19 +235,15 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     PDFfinish = range.finish;
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
-    Lookahead::PagesAhead ahead(host_.budget(), lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1);
+    // The look-ahead looks at a bounded number of pages each page, however many the document has.
+    const int workers = lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1;
+    Lookahead::PagesAhead ahead(host_.budget(), workers, std::max(lookaheadDepth(), workers));
     int next = PDFstart;
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
         const PictureRequest made = pageRequest(kind, page);
         Lookahead::Handle work = ahead.take(made);
-        for (next = std::max(next, page + 1); next <= PDFfinish; ++next) {
-            const PictureRequest later = pageRequest(kind, next);
-            const qint64 cost = Lookahead::workingSet(later);
-            if (!ahead.canStart(cost))
-                break;
-            ahead.start(later, cost);
-        }
+        next = ahead.startFrom(std::max(next, page + 1), PDFfinish, [&](int later) { return pageRequest(kind, later); });
         co_await makeAtTurn(std::move(work), made);
         if (!alive())
             co_return;

@@ -75,8 +75,8 @@ qint64 encodedBytes(const PictureRequest &request, qint64 pixels)
 qint64 pageWorkingSet(const PictureRequest &request)
 {
     const QSize pixels = pdfPageSize(request).pixels;
-    if (!pixels.isValid())
-        return 0;
+    if (!pixels.isValid() || !withinPixelLimit(pixels))
+        return 0; // no page is made
     const qint64 made = qint64(pixels.width()) * pixels.height();
     return 8 * made + encodedBytes(request, made) + Renderer::kRendererBaseline;
 }

@@ -47,8 +47,8 @@ Prepared prepareUnlessStopped(const Engine::PictureRequest &request, const std::
 // encoded bytes. The file itself is streamed to the decoder, not held. For a PDF page: the
 // rendered page, its edited copy and the encoded bytes, and the renderer's own memory. With
 // either, the decode of the watermark picture while the budget does not keep it yet
-// (Engine::watermarkBytes). Zero when the header or the page cannot be read, or the decode gate
-// refuses the picture.
+// (Engine::watermarkBytes). Zero when the header or the page cannot be read, the decode gate
+// refuses the picture, or the page has no size or one over the pixel limit: no work.
 qint64 workingSet(const Engine::PictureRequest &request);
 
 // What a PDF page's renderer may take for a page the budget admitted at `admitted` bytes: that,

@@ -12,8 +12,9 @@ namespace {
 bool isFree(const Handle &piece) { return !piece || piece->isFinished(); }
 } // namespace
 
-PagesAhead::PagesAhead(Budget &budget, int workers)
+PagesAhead::PagesAhead(Budget &budget, int workers, int pages)
     : budget_(budget)
+    , pages_(std::max(pages, 1))
     , slots_(size_t(std::max(workers, 1)))
 {
 }
@@ -32,16 +33,23 @@ Handle *PagesAhead::freeSlot()
 
 bool PagesAhead::canStart(qint64 cost) const
 {
-    return std::any_of(slots_.begin(), slots_.end(), isFree) && budget_.fits(cost);
+    return int(entries_.size()) < pages_ && std::any_of(slots_.begin(), slots_.end(), isFree) && budget_.fits(cost);
 }
 
-void PagesAhead::start(PictureRequest request, qint64 cost)
+int PagesAhead::startFrom(int next, int last, const std::function<PictureRequest(int)> &pageRequest)
 {
-    Handle *slot = freeSlot();
-    if (!slot)
-        return;
-    *slot = budget_.startAhead(budget_.preparing(request, pageBytes(cost)), cost);
-    entries_.push_back({std::move(request), *slot});
+    for (int looked = 0; next <= last && looked < kPagesLooked; ++next, ++looked) {
+        PictureRequest request = pageRequest(next);
+        const qint64 cost = workingSet(request);
+        if (cost <= 0)
+            continue; // no work: it gives nothing at its turn too
+        if (!canStart(cost))
+            break;
+        Handle *slot = freeSlot();
+        *slot = budget_.startAhead(budget_.preparing(request, pageBytes(cost)), cost);
+        entries_.push_back({std::move(request), *slot});
+    }
+    return next;
 }
 
 Handle PagesAhead::take(const PictureRequest &now)

@@ -5,9 +5,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <sys/resource.h>
 #include <system_error>
 
 namespace Renderer {
@@ -18,11 +20,42 @@ constexpr std::chrono::milliseconds kPoll(50);
 // (main.cpp): what it holds is read again after that.
 constexpr std::chrono::milliseconds kReadAgain(250);
 
+// How often work that got no renderer for want of a resource is tried again when no renderer
+// ends meanwhile.
+constexpr std::chrono::seconds kRetry(1);
+
 // A renderer that answered so may take the next piece of work.
 bool staysAfter(RendererProcess::Outcome outcome)
 {
     using Outcome = RendererProcess::Outcome;
     return outcome == Outcome::Made || outcome == Outcome::Document || outcome == Outcome::NoPage;
+}
+
+// The idle renderers the limit on descriptors leaves room for, at most `wanted`: each holds two
+// of the program's (its socket and its pidfd), and the idle ones take at most an eighth of the
+// limit, so that the program's own files, the renderers at work and the pages they hand over
+// have the rest.
+int idleWithinDescriptors(int wanted)
+{
+    wanted = std::max(wanted, 1);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    return int(std::clamp<rlim_t>(files.rlim_cur / 16, 1, rlim_t(wanted)));
+}
+
+// An error that says a resource is short for now (processes, memory, descriptors), rather than
+// that the renderer cannot be had at all.
+bool isShortage(int error) { return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE; }
+
+// The one line that says work got no renderer within its time bound.
+void sayNoRenderer(const PageRequest &request, int error)
+{
+    const QByteArray path = QFile::encodeName(request.path);
+    if (request.kind == PageRequest::Kind::Page)
+        qWarning("LumenCrafter 2: no PDF renderer for page %d of %s: %s", request.page, path.constData(), std::strerror(error));
+    else
+        qWarning("LumenCrafter 2: no PDF renderer to read %s: %s", path.constData(), std::strerror(error));
 }
 } // namespace
 
@@ -45,7 +78,7 @@ QString PageRenders::besideProgram()
 
 PageRenders::PageRenders(const QString &program, int kept)
     : program_(QFile::encodeName(program))
-    , kept_(std::max(kept, 1))
+    , kept_(idleWithinDescriptors(kept))
 {
 }
 
@@ -69,6 +102,23 @@ void PageRenders::stop()
     finished_.notify_all();
     spawnWanted_.notify_all(); // the spawning thread ends the host meanwhile
     idle.clear();
+}
+
+int PageRenders::waitingForRenderers() const
+{
+    const std::lock_guard lock(mutex_);
+    return waitingForRenderers_;
+}
+
+std::vector<int> PageRenders::pageRenderers() const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<int> pids;
+    for (const std::shared_ptr<Render> &render : running_) {
+        if (render->process && render->request.kind == PageRequest::Kind::Page)
+            pids.push_back(render->process->pid());
+    }
+    return pids;
 }
 
 int PageRenders::requests() const
@@ -104,7 +154,26 @@ bool PageRenders::joins(const Render &running, const PageRequest &request) const
 
 PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop)
 {
+    const auto deadline = std::chrono::steady_clock::now() + request.timeBound();
     std::unique_lock lock(mutex_);
+    for (;;) {
+        Result result = renderOnce(lock, request, stop);
+        if (result.outcome != Outcome::Short)
+            return result;
+        // No renderer for want of a resource: tried again as renderers end, within its bound.
+        if (!awaitRenderer(lock, stop, deadline)) {
+            if (stopped_ || (stop && *stop))
+                return {Outcome::Stopped};
+            sayNoRenderer(request, result.shortOf);
+            return {Outcome::Died};
+        }
+    }
+}
+
+// The work done once, or joined: Short when it got no renderer for want of a resource.
+PageRenders::Result PageRenders::renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request,
+                                            const std::atomic_bool *stop)
+{
     for (;;) {
         if (stopped_)
             return {Outcome::Stopped};
@@ -130,16 +199,37 @@ PageRenders::Result PageRenders::render(const PageRequest &request, const std::a
     }
 }
 
+// Called with the lock held: waits until a renderer has ended or gone idle after its work, or
+// kRetry has passed. False once the deadline has passed or the request is stopped.
+bool PageRenders::awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
+                                std::chrono::steady_clock::time_point deadline)
+{
+    const quint64 seen = released_;
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + kRetry);
+    ++waitingForRenderers_;
+    while (released_ == seen && std::chrono::steady_clock::now() < until && !stopped_ && !(stop && *stop))
+        finished_.wait_for(lock, kPoll);
+    --waitingForRenderers_;
+    return !stopped_ && !(stop && *stop) && std::chrono::steady_clock::now() < deadline;
+}
+
 // Asks a renderer for the work, outside the lock; the requests then watch it.
 void PageRenders::begin(Render &render)
 {
-    std::unique_ptr<RendererProcess> process = takeRenderer();
-    const bool asked = process && process->ask(render.request);
+    Started started = takeRenderer();
+    const bool asked = started.process && started.process->ask(render.request);
     std::unique_lock lock(mutex_);
-    if (asked)
-        render.process = std::move(process);
-    else
-        finish(lock, render, {stopped_ ? Outcome::Stopped : Outcome::Died}); // it could not start, or ended at once
+    if (asked) {
+        render.process = std::move(started.process);
+        return;
+    }
+    // It could not start (for want of a resource, or at all), or ended at once.
+    Result none{stopped_ ? Outcome::Stopped : Outcome::Died};
+    if (!stopped_ && !started.process && started.shortOf) {
+        none.outcome = Outcome::Short;
+        none.shortOf = started.shortOf;
+    }
+    finish(lock, render, std::move(none));
 }
 
 // Waits for the render's result as one of the requests that want it, watching the renderer when
@@ -192,6 +282,8 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
             keep(std::move(process));
         process.reset();
         lock.lock();
+        ++released_; // kept idle, or ended: work waiting for a renderer may have one now
+        finished_.notify_all();
     }
 }
 
@@ -215,7 +307,7 @@ bool PageRenders::wanted(const Render &render) const
     });
 }
 
-std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
+PageRenders::Started PageRenders::takeRenderer()
 {
     std::vector<Idle> ended; // reaped outside the lock
     std::unique_ptr<RendererProcess> taken;
@@ -230,7 +322,9 @@ std::unique_ptr<RendererProcess> PageRenders::takeRenderer()
                 ended.push_back(std::move(idle)); // ended while it waited
         }
     }
-    return taken ? std::move(taken) : spawn();
+    if (taken)
+        return {std::move(taken)};
+    return spawn();
 }
 
 void PageRenders::prepare()
@@ -246,13 +340,13 @@ void PageRenders::prepare()
     for (; missing > 0; --missing) {
         const bool queued = queue(
             [this] {
-                std::unique_ptr<RendererProcess> started = start();
+                Started started = start();
                 {
                     const std::lock_guard lock(mutex_);
                     --preparing_;
                 }
-                if (started)
-                    keep(std::move(started));
+                if (started.process)
+                    keep(std::move(started.process));
             },
             false);
         if (!queued) {
@@ -265,11 +359,11 @@ void PageRenders::prepare()
 
 // A renderer started for work that asks for one now; none when none can be made, or everything
 // stops meanwhile. The wait is bounded by the host's time to answer and its replacement's start.
-std::unique_ptr<RendererProcess> PageRenders::spawn()
+PageRenders::Started PageRenders::spawn()
 {
     // Shared with the spawning thread, which may come to it only after this request has left.
-    const auto started = std::make_shared<std::promise<std::unique_ptr<RendererProcess>>>();
-    std::future<std::unique_ptr<RendererProcess>> made = started->get_future();
+    const auto started = std::make_shared<std::promise<Started>>();
+    std::future<Started> made = started->get_future();
     const bool queued = queue(
         [this, started] {
             started->set_value(start());
@@ -277,19 +371,19 @@ std::unique_ptr<RendererProcess> PageRenders::spawn()
             finished_.notify_all();
         },
         true); // before those made for later
-    if (!queued)
-        return nullptr;
     std::unique_lock lock(mutex_);
+    if (!queued)
+        return {nullptr, stopped_ ? 0 : EAGAIN}; // no thread could be made to start it
     while (made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         if (stopped_)
-            return nullptr;
+            return {};
         finished_.wait_for(lock, kPoll);
     }
     lock.unlock();
     try {
         return made.get();
     } catch (const std::future_error &) {
-        return nullptr; // dropped as everything stopped
+        return {}; // dropped as everything stopped
     }
 }
 
@@ -322,26 +416,28 @@ bool PageRenders::queue(std::function<void()> spawning, bool first)
 // On the spawning thread, which lives as long as the host may: a renderer from the host, which
 // is started, or started again once it is gone. A host that lives and refuses a fork (EAGAIN
 // under RLIMIT_NPROC, ENOMEM) stays with every renderer it made: the work has no renderer.
-std::unique_ptr<RendererProcess> PageRenders::start()
+PageRenders::Started PageRenders::start()
 {
     {
         const std::lock_guard lock(mutex_);
         if (stopped_)
-            return nullptr;
+            return {};
     }
     if (host_) {
         RendererHost::Made made = host_->make();
         if (made.renderer || !made.hostGone)
-            return std::move(made.renderer);
+            return {std::move(made.renderer), isShortage(made.error) ? made.error : 0};
         endHost(); // ended, its process reaped, before a replacement starts
     }
     std::unique_ptr<RendererHost> host = RendererHost::start(program_);
     if (!host) {
         const int error = errno;
+        if (isShortage(error))
+            return {nullptr, error};
         const std::lock_guard lock(mutex_);
         if (!std::exchange(warned_, true))
             qWarning("LumenCrafter 2: cannot start the PDF renderer %s: %s", program_.constData(), std::strerror(error));
-        return nullptr;
+        return {};
     }
     {
         const std::lock_guard lock(mutex_);
@@ -349,11 +445,11 @@ std::unique_ptr<RendererProcess> PageRenders::start()
             host_ = std::move(host);
     }
     if (!host_)
-        return nullptr; // everything stopped meanwhile; `host` ends here
+        return {}; // everything stopped meanwhile; `host` ends here
     RendererHost::Made made = host_->make();
     if (!made.renderer && made.hostGone)
         endHost();
-    return std::move(made.renderer);
+    return {std::move(made.renderer), !made.renderer && isShortage(made.error) ? made.error : 0};
 }
 
 // On the spawning thread.

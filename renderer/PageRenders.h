@@ -6,7 +6,10 @@
 // work may take beyond the renderer's own memory and by a bound on its processor time, and work
 // past a bound ends that renderer only. Renderers come from one host process (RendererHost.h)
 // and stay for the next piece of work: at most `kept` wait idle, one for each worker that may
-// render, each holding no more than its baseline. The host ends with the program
+// render and no more than the program's limit on descriptors leaves room for, each holding no
+// more than its baseline. Work that gets no renderer for want of a resource (a fork refused,
+// descriptors short) is tried again as renderers end, within its time bound, past which it fails
+// with a line on standard error. The host ends with the program
 // (PR_SET_PDEATHSIG), and the renderers with the host. Every wait on the host or a renderer is
 // bounded and ends at stop().
 //
@@ -47,11 +50,15 @@ inline constexpr qint64 kRendererBaseline = qint64(4) << 20;
 // hundreds of megabytes) is ended rather than kept idle.
 inline constexpr qint64 kKeptRendererBytes = qint64(24) << 20;
 
-// The processor time one piece of work may take in a renderer: reading a document's pages, or
-// rendering one page. The slowest real pages found take about a second of processor time (scans of
-// 10000 x 10000 pixels), and crafted pages that never finish take forever: work past it is work
-// the system cannot do.
-inline constexpr std::chrono::milliseconds kWorkTime{20'000};
+// The processor time one piece of work may take in a renderer besides its pixels: reading a
+// document's pages, or drawing one page whatever its size; a page may take kTimePerMegapixel more
+// for each million pixels asked (PageRequest::timeBound): 90 s + 0.3 s a megapixel, 183 s for a
+// letter page at 20000 pixels (309 megapixels), 251 s at the pixel limit. The slowest real pages
+// measured take 33 s at 3 megapixels (700,000 small rectangles of a drawing), 28 s at 309
+// megapixels (a page of large photos) and 79 s there for the 700,000 rectangles, whose every one
+// grows with the page: the bound is over twice each. A crafted page that never finishes ends at
+// its bound: work past it is work the system cannot do.
+inline constexpr std::chrono::milliseconds kWorkTime{90'000};
 
 class PageRenders {
 public:
@@ -81,6 +88,11 @@ public:
     void stop();
     // The requests that wait for a page now.
     int requests() const;
+    // The requests that got no renderer for want of a resource and wait for one to end.
+    int waitingForRenderers() const;
+    // The process ids of the renderers working on pages now (not on a document's pages), for
+    // those who watch them.
+    std::vector<int> pageRenderers() const;
     // What the idle renderers hold beyond their baseline, each read after its last work (again
     // once it has had time to let go of its document): the estimate of each page counts the
     // baseline of the renderer it takes, and a renderer that holds more than that counts too.
@@ -88,15 +100,23 @@ public:
 
 private:
     struct Render;
+    // A renderer for work, or the errno of the resource it wanted (0: none can be made).
+    struct Started {
+        std::unique_ptr<RendererProcess> process;
+        int shortOf = 0;
+    };
+    Result renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop);
+    bool awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
+                       std::chrono::steady_clock::time_point deadline);
     Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
     void begin(Render &render);
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
     bool joins(const Render &running, const PageRequest &request) const;
     void keep(std::unique_ptr<RendererProcess> process);
-    std::unique_ptr<RendererProcess> takeRenderer();
-    std::unique_ptr<RendererProcess> spawn();
-    std::unique_ptr<RendererProcess> start();
+    Started takeRenderer();
+    Started spawn();
+    Started start();
     void endHost();
     bool queue(std::function<void()> spawning, bool first);
     void spawnLoop();
@@ -118,6 +138,8 @@ private:
     bool stopped_ = false;
     bool warned_ = false;                   // that the renderer program could not start
     int preparing_ = 0;                     // renderers started for the idle ones
+    quint64 released_ = 0;                  // how many renderers ended or went idle after work
+    int waitingForRenderers_ = 0;
     // Renderers are started on one thread that lives as long as they may.
     std::deque<std::function<void()>> spawns_;
     std::condition_variable spawnWanted_;

@@ -1,6 +1,8 @@
 #include "renderer/PageTransfer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -143,8 +145,9 @@ std::vector<int> descriptorsOf(msghdr &message)
 
 // Receives one message of exactly `size` bytes and the one descriptor it may carry (-1: none; the
 // caller's to close). False at the end of the connection, for a message of another size, and for
-// one that carries more than one descriptor, all of which are closed.
-bool receiveWith(int socket, void *data, size_t size, int &fd)
+// one that carries more than one descriptor, all of which are closed. `cut` tells a whole message
+// whose descriptor this process had no room for (its limit on descriptors reached).
+bool receiveWith(int socket, void *data, size_t size, int &fd, bool *cut = nullptr)
 {
     iovec part{data, size};
     msghdr message{};
@@ -157,6 +160,8 @@ bool receiveWith(int socket, void *data, size_t size, int &fd)
     fd = -1;
     const std::vector<int> fds = length >= 0 ? descriptorsOf(message) : std::vector<int>();
     const bool whole = length == ssize_t(size) && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && fds.size() <= 1;
+    if (cut)
+        *cut = length == ssize_t(size) && !(message.msg_flags & MSG_TRUNC) && (message.msg_flags & MSG_CTRUNC) && fds.empty();
     if (whole && fds.size() == 1)
         fd = fds.front();
     else
@@ -185,13 +190,14 @@ int sealedFile(const char *bytes, qsizetype total)
 }
 
 // A mapping of `length` bytes of a sealed memory file; null when the file is not what it said.
-void *mappedFile(int fd, size_t length, int protection)
+// `populated`: its pages are read in at once, as a page's pixels are all used.
+void *mappedFile(int fd, size_t length, int protection, bool populated)
 {
     struct stat file;
     const int seals = fcntl(fd, F_GET_SEALS);
     if (fstat(fd, &file) != 0 || file.st_size < 0 || size_t(file.st_size) < length || seals < 0 || !(seals & F_SEAL_SHRINK))
         return nullptr;
-    void *address = mmap(nullptr, length, protection, MAP_SHARED | MAP_POPULATE, fd, 0);
+    void *address = mmap(nullptr, length, protection, MAP_SHARED | (populated ? MAP_POPULATE : 0), fd, 0);
     return address == MAP_FAILED ? nullptr : address;
 }
 
@@ -201,29 +207,36 @@ QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels)
     if (QSize(header.width, header.height) != pixels || qint64(header.bytesPerLine) != 4 * qint64(pixels.width()))
         return {};
     const size_t length = size_t(header.bytesPerLine) * size_t(header.height);
-    void *address = mappedFile(fd, length, PROT_READ | PROT_WRITE);
+    void *address = mappedFile(fd, length, PROT_READ | PROT_WRITE, true);
     if (!address)
         return {};
     return QImage(static_cast<uchar *>(address), header.width, header.height, header.bytesPerLine, QImage::Format_RGB32,
                   unmap, new Mapping{address, length});
 }
 
-// The page sizes of a document's answer, as widths and heights in points one after another.
+// A page size as the renderer sent it: a finite positive size, or none.
+QSizeF pageSizeOf(double width, double height)
+{
+    return std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0 ? QSizeF(width, height) : QSizeF();
+}
+
+// The page sizes of a document's answer, as widths and heights in points one after another. An
+// answer of more pages than a document may have is refused before anything is mapped.
 std::optional<QList<QSizeF>> mappedSizes(int fd, const AnswerHeader &header)
 {
-    if (header.pages < 0)
+    if (header.pages < 0 || header.pages > kMaxPages)
         return std::nullopt;
     QList<QSizeF> sizes;
     if (header.pages == 0)
         return sizes;
     const size_t length = size_t(header.pages) * 2 * sizeof(double);
-    void *address = fd >= 0 ? mappedFile(fd, length, PROT_READ) : nullptr;
+    void *address = fd >= 0 ? mappedFile(fd, length, PROT_READ, false) : nullptr;
     if (!address)
         return std::nullopt;
     const auto *values = static_cast<const double *>(address);
     sizes.reserve(header.pages);
     for (qint32 page = 0; page < header.pages; ++page)
-        sizes.append(QSizeF(values[2 * page], values[2 * page + 1]));
+        sizes.append(pageSizeOf(values[2 * page], values[2 * page + 1]));
     munmap(address, length);
     return sizes;
 }
@@ -239,6 +252,14 @@ AnswerHeader answerHeader(qint32 made, const Opened &opened)
 }
 
 } // namespace
+
+std::chrono::milliseconds PageRequest::timeBound() const
+{
+    const double pixelsAsked = kind == Kind::Page && !pixels.isEmpty() ? double(pixels.width()) * pixels.height() : 0;
+    // At most a day, whatever size is asked: no overflow.
+    const double share = std::min(pixelsAsked / 1e6 * double(kTimePerMegapixel.count()), 86'400'000.0);
+    return std::max(time, std::chrono::milliseconds(0)) + std::chrono::milliseconds(qint64(share));
+}
 
 bool sendRequest(int socket, const PageRequest &request)
 {
@@ -357,7 +378,11 @@ Received receiveAnswer(int socket, QSize pixels)
     AnswerHeader header{};
     int fd = -1;
     Received received;
-    if (receiveWith(socket, &header, sizeof header, fd) && header.magic == kAnswerMagic) {
+    bool cut = false;
+    const bool whole = receiveWith(socket, &header, sizeof header, fd, &cut);
+    if (cut && header.magic == kAnswerMagic)
+        received.answer = Answer::Short;
+    if (whole && header.magic == kAnswerMagic) {
         received.opened = header.opened.file();
         received.messages = std::max(header.messages, 0);
         switch (header.made) {
@@ -395,15 +420,21 @@ Forked receiveRenderer(int host)
 {
     ForkHeader header{};
     Forked forked;
-    const bool received = receiveWith(host, &header, sizeof header, forked.pidfd) && header.magic == kForkMagic;
+    bool cut = false;
+    const bool received = receiveWith(host, &header, sizeof header, forked.pidfd, &cut) && header.magic == kForkMagic;
     if (received && header.pid > 0 && forked.pidfd >= 0) {
         forked.pid = header.pid;
         return forked;
     }
     if (forked.pidfd >= 0)
         close(std::exchange(forked.pidfd, -1));
-    // A refusal names its reason; anything else is a host that is gone or not itself.
-    forked.error = received && header.pid <= 0 && header.error > 0 ? header.error : 0;
+    // A refusal names its reason, and a renderer whose pidfd this process had no room for was
+    // made in vain for want of descriptors (it ends as its socket closes); anything else is a
+    // host that is gone or not itself.
+    if (cut && header.magic == kForkMagic)
+        forked.error = EMFILE;
+    else
+        forked.error = received && header.pid <= 0 && header.error > 0 ? header.error : 0;
     return forked;
 }
 

@@ -29,10 +29,14 @@ struct PageRequest {
     QSize pixels;
     // The address space the work may take beyond what the renderer holds when it begins it.
     qint64 allowance = 0;
-    // The processor time the work may take.
+    // The processor time the work may take besides its pixels (timeBound()).
     std::chrono::milliseconds time{0};
     // How many lines of Poppler's messages the work may still pass to standard error.
     int messages = 0;
+
+    // The processor time the work may take: `time`, and for a page kTimePerMegapixel more for
+    // each million pixels asked, which drawing its pictures and fills at that size takes.
+    std::chrono::milliseconds timeBound() const;
 
     // The same work on the same file (the bounds aside).
     bool sameWork(const PageRequest &other) const
@@ -41,6 +45,15 @@ struct PageRequest {
             && path == other.path;
     }
 };
+
+// What each million pixels of a page add to its time bound (PageRequest::timeBound).
+inline constexpr std::chrono::milliseconds kTimePerMegapixel{300};
+
+// The most pages a document may have. Books and catalogues of 100,000 pages are real; ten times
+// that keeps the sizes the program holds of one document at 16 MB. The count is what the renderer
+// could open, not what the document claims; an answer of more pages is refused before anything of
+// it is mapped, and the document is one the system cannot open.
+inline constexpr int kMaxPages = 1'000'000;
 
 // The exit status of a renderer whose work needed more memory than its bound allowed, and of one
 // whose work took more processor time than its bound.
@@ -56,11 +69,12 @@ enum class Answer {
     OverBound, // the work needed more memory than its bound allowed: the renderer ends
     OverTime,  // the work took more processor time than its bound: the renderer ends
     Broken,    // the connection ended, or an answer that is not one
+    Short,     // an answer whose memory file this process had no descriptor left for
 };
 struct Received {
     Answer answer = Answer::Broken;
     QImage page;
-    QList<QSizeF> sizes;   // a document's pages, in points
+    QList<QSizeF> sizes;   // a document's pages, in points; invalid: a page without a size
     FileIdentity opened;   // the file as the renderer opened it (Page, Document, NoPage)
     int messages = 0;      // the lines of Poppler's messages it passed on
 };

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <poppler-qt6.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Renderer {
 
 PopplerDocument::PopplerDocument(std::unique_ptr<Poppler::Document> document)
@@ -35,23 +38,29 @@ void PopplerDocument::warmUp(const QByteArray &data)
         PopplerDocument(std::move(document)).render(1, QSize(8, 8));
 }
 
-int PopplerDocument::pageCount() const { return document_->numPages(); }
-
-QSizeF PopplerDocument::pageSize(int page) const
+namespace {
+// A page's size when it is one: finite and positive.
+QSizeF sizeOf(const Poppler::Page &page)
 {
-    if (page < 1 || page > document_->numPages())
-        return {};
-    const std::unique_ptr<Poppler::Page> p = document_->page(page - 1);
-    return p ? p->pageSizeF() : QSizeF();
+    const QSizeF points = page.pageSizeF();
+    const bool real = std::isfinite(points.width()) && std::isfinite(points.height()) && points.width() > 0
+        && points.height() > 0;
+    return real ? points : QSizeF();
 }
+} // namespace
 
-QList<QSizeF> PopplerDocument::pageSizes() const
+QList<QSizeF> PopplerDocument::pageSizes(int most) const
 {
+    // The claimed count only ends the walk: a count that the page tree does not hold (a table
+    // that claims millions of pages) is never reserved.
+    const int claimed = std::min(document_->numPages(), most);
     QList<QSizeF> sizes;
-    const int pages = document_->numPages();
-    sizes.reserve(pages);
-    for (int page = 1; page <= pages; ++page)
-        sizes.append(pageSize(page));
+    for (int page = 0; page < claimed; ++page) {
+        const std::unique_ptr<Poppler::Page> p = document_->page(page);
+        if (!p)
+            break;
+        sizes.append(sizeOf(*p));
+    }
     return sizes;
 }
 
@@ -62,8 +71,8 @@ QImage PopplerDocument::render(int page, QSize pixels) const
     const std::unique_ptr<Poppler::Page> p = document_->page(page - 1);
     if (!p)
         return {};
-    const QSizeF points = p->pageSizeF();
-    if (points.width() <= 0 || points.height() <= 0)
+    const QSizeF points = sizeOf(*p);
+    if (!points.isValid())
         return {};
     QImage rendered = p->renderToImage(72.0 * pixels.width() / points.width(), 72.0 * pixels.height() / points.height(),
                                        0, 0, pixels.width(), pixels.height());

@@ -30,11 +30,11 @@ public:
     PopplerDocument(const PopplerDocument &) = delete;
     PopplerDocument &operator=(const PopplerDocument &) = delete;
 
-    int pageCount() const;
-    // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
-    QSizeF pageSize(int page) const;
-    // Every page's size, in page order.
-    QList<QSizeF> pageSizes() const;
+    // The size in points (as shown, rotation applied) of each page Poppler can open, in page
+    // order, at most `most` of them: the document's pages end at the first page it cannot open,
+    // whatever count the document claims. A page whose size is not a finite positive number has
+    // none (an invalid size).
+    QList<QSizeF> pageSizes(int most) const;
     // The page, counted from 1, scaled into exactly `pixels` on white (RGB32); null for a page it
     // does not have or a failed rendering. The caller bounds the size.
     QImage render(int page, QSize pixels) const;

@@ -126,7 +126,7 @@ RendererHost::Made RendererHost::make()
 {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
-        return {};
+        return {nullptr, false, errno};
     Forked forked;
     bool answered = false;
     {
@@ -141,9 +141,9 @@ RendererHost::Made RendererHost::make()
     if (forked.pid < 0) {
         close(sockets[0]);
         // A refusal names its reason; a host that says nothing in time, or ended, is gone.
-        return {nullptr, !answered || forked.error == 0};
+        return {nullptr, !answered || forked.error == 0, forked.error};
     }
-    return {std::make_unique<RendererProcess>(forked.pid, forked.pidfd, sockets[0]), false};
+    return {std::make_unique<RendererProcess>(forked.pid, forked.pidfd, sockets[0]), false, 0};
 }
 
 } // namespace Renderer

@@ -32,8 +32,10 @@ public:
     struct Made {
         std::unique_ptr<RendererProcess> renderer;
         // No renderer, and the host is gone, or did not answer in time: it is to be replaced.
-        // Otherwise the host lives and refused a fork (EAGAIN, ENOMEM): it stays.
+        // Otherwise the host lives and refused a fork (EAGAIN, ENOMEM), or this process had no
+        // descriptors for the renderer: it stays.
         bool hostGone = false;
+        int error = 0; // no renderer for want of this resource (its errno)
     };
     // A new renderer, within kAnswerTime.
     Made make();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,17 +14,35 @@ namespace Renderer {
 
 namespace {
 
-// The processor time a process has used, in clock ticks (utime and stime of /proc/<pid>/stat,
-// whose name field may hold blanks, so fields count from its end); -1 when it cannot be read.
-qint64 processorTicks(int pid)
+// What /proc/<pid>/stat says of a process: its state letter and the processor time it has used,
+// in clock ticks (utime and stime). Its name field may hold blanks, so fields count from its end.
+struct ProcessStat {
+    char state = 0;     // 0: it cannot be read
+    qint64 ticks = -1;
+
+    static ProcessStat of(int pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray line = file.read(4096);
+        // From the state on: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() <= 12 || fields[0].size() != 1)
+            return {};
+        return {fields[0][0], fields[11].toLongLong() + fields[12].toLongLong()};
+    }
+    // Stopped by a signal, or at a debugger's stop.
+    bool stopped() const { return state == 'T' || state == 't'; }
+    // Neither running nor waiting for a processor, nor stopped: waiting for something else
+    // (sleeping, or in an uninterruptible wait such as a read).
+    bool blocked() const { return state == 'S' || state == 'D'; }
+};
+
+std::chrono::milliseconds ticksToTime(qint64 ticks)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = file.read(4096);
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // From the state on: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    static const long perSecond = sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds(perSecond > 0 ? ticks * 1000 / perSecond : 0);
 }
 
 // A field of /proc/<pid>/smaps_rollup, in bytes.
@@ -77,26 +96,28 @@ qint64 RendererProcess::held() const
 bool RendererProcess::ask(const PageRequest &request)
 {
     asked_ = request.pixels;
-    bound_ = request.time;
-    lastTicks_ = processorTicks(pid_);
-    lastRun_ = std::chrono::steady_clock::now();
+    bound_ = request.timeBound();
+    startTicks_ = ProcessStat::of(pid_).ticks;
+    lastSeen_ = std::chrono::steady_clock::now();
+    blocked_ = stopped_ = {};
     if (!ended_ && sendRequest(socket_, request))
         return true;
     kill();
     return false;
 }
 
-bool RendererProcess::stalled()
+bool RendererProcess::pastBounds()
 {
     if (bound_.count() <= 0)
         return false;
+    // The time since the state was last read is counted in the state read now.
     const auto now = std::chrono::steady_clock::now();
-    const qint64 ticks = processorTicks(pid_);
-    if (ticks != lastTicks_) {
-        lastTicks_ = ticks;
-        lastRun_ = now;
-    }
-    return now - lastRun_ > bound_;
+    const auto since = now - std::exchange(lastSeen_, now);
+    const ProcessStat stat = ProcessStat::of(pid_);
+    stopped_ = stat.stopped() ? stopped_ + since : decltype(stopped_){};
+    blocked_ += stat.blocked() ? since : decltype(blocked_){};
+    const bool overProcessor = stat.ticks >= 0 && startTicks_ >= 0 && ticksToTime(stat.ticks - startTicks_) > bound_ + kTimeMargin;
+    return overProcessor || stopped_ > bound_ || blocked_ > kBlockedTimes * bound_;
 }
 
 std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
@@ -106,9 +127,9 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
     pollfd answer{socket_, POLLIN, 0};
     const int ready = poll(&answer, 1, milliseconds);
     if (ready == 0 || (ready < 0 && errno == EINTR)) {
-        if (!stalled())
+        if (!pastBounds())
             return std::nullopt;
-        kill();
+        kill(); // never waited for: one in an uninterruptible read ends when the kernel lets it
         return Result{Outcome::OverTime};
     }
     Received received = ready > 0 ? receiveAnswer(socket_, asked_) : Received();
@@ -129,6 +150,9 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
     case Answer::OverTime:
         kill();
         return Result{Outcome::OverTime};
+    case Answer::Short:
+        kill(); // its answer is lost: the work is done again
+        return Result{Outcome::Short, {}, {}, {}, 0, EMFILE};
     case Answer::Broken:
         break;
     }

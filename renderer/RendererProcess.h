@@ -31,6 +31,8 @@ public:
         OverTime,   // the work took more time than its bound: the renderer ended
         Died,       // the renderer ended otherwise (a crash, a kill from outside) or could not start
         Stopped,    // nobody wanted the work any more (PageRenders then ends the renderer)
+        Short,      // no renderer could be had, or its answer could not be taken, for want of a
+                    // resource (a fork refused, descriptors short): PageRenders tries again
     };
     struct Result {
         Outcome outcome = Outcome::Died;
@@ -38,14 +40,20 @@ public:
         QList<QSizeF> sizes;   // Document: every page's size in points
         FileIdentity opened;   // the file as the renderer opened it
         int messages = 0;      // the lines of Poppler's messages it passed on
+        int shortOf = 0;       // Short: the errno of the resource wanted
     };
 
     // Asks it for the work; false when it has ended.
     bool ask(const PageRequest &request);
     // Its answer to the work asked for, when it comes within `milliseconds`; none while the work
-    // goes on. A renderer that has not run at all for the work's time bound (stopped from
-    // outside: it uses no processor time, so its own bound never comes) is ended, and the work
-    // is over its time. Once it has answered it takes the next piece of work.
+    // goes on. The program bounds the work itself too, for a renderer whose own timer failed or
+    // that lies: the work is over its time, and the renderer ended, once it has used its time
+    // bound and a margin of processor time, once it has been stopped (its process state, from
+    // outside or in a debugger, where its own clock never comes to the bound) for the bound, and
+    // once it has been blocked for kBlockedTimes its bound (a read that hangs on a network or a
+    // file system in user space uses no processor time). Time spent waiting for a processor
+    // counts towards none: a loaded machine slows real pages, it does not end them. Once it has
+    // answered it takes the next piece of work.
     std::optional<Result> answer(int milliseconds);
     // Whether it can take work: it is alive and has nothing to say.
     bool ready() const;
@@ -56,9 +64,16 @@ public:
     // its host and the other renderers counts once among them); -1 when it cannot be read.
     qint64 held() const;
 
+    // The processor time the program lets a renderer use beyond the work's bound before it ends
+    // it: the renderer's own timer ends it at the bound.
+    static constexpr std::chrono::milliseconds kTimeMargin{5'000};
+    // How many times its processor bound the work may spend blocked: neither running nor waiting
+    // for a processor (reading its file, waiting for memory).
+    static constexpr int kBlockedTimes = 3;
+
 private:
-    // Whether it has not run for its time bound.
-    bool stalled();
+    // Whether the work has passed a bound the program keeps.
+    bool pastBounds();
 
     const int pid_;
     const int pidfd_;
@@ -66,8 +81,10 @@ private:
     QSize asked_;          // the size of the page asked for
     bool ended_ = false;
     std::chrono::milliseconds bound_{0};
-    qint64 lastTicks_ = -1;
-    std::chrono::steady_clock::time_point lastRun_;
+    qint64 startTicks_ = -1;                        // its processor time as the work began
+    std::chrono::steady_clock::time_point lastSeen_; // when its state was last read
+    std::chrono::steady_clock::duration blocked_{};  // how long it has been blocked since
+    std::chrono::steady_clock::duration stopped_{};  // and stopped
 };
 
 } // namespace Renderer

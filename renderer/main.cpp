@@ -208,7 +208,7 @@ private:
     {
         const bool page = request.kind == Renderer::PageRequest::Kind::Page;
         limit_.forWork(std::max<qint64>(request.allowance, 0));
-        time_.forWork(request.time);
+        time_.forWork(request.timeBound());
         messages_.allow(request.messages);
         if (page)
             Allocations::expectPage(std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height()));
@@ -216,7 +216,7 @@ private:
         QList<QSizeF> sizes;
         const QImage rendered = page && document ? document->render(request.page, request.pixels) : QImage();
         if (!page && document)
-            sizes = document->pageSizes();
+            sizes = document->pageSizes(Renderer::kMaxPages + 1);
         Allocations::expectPage(0);
         time_.lift();
         limit_.lift();
@@ -226,7 +226,9 @@ private:
         if (page)
             return Renderer::sendPage(kSocket, rendered, opened,
                                       Allocations::pageFile(rendered.constBits(), std::size_t(rendered.sizeInBytes())));
-        return document ? Renderer::sendDocument(kSocket, sizes, opened) : Renderer::sendNothing(kSocket, opened);
+        // A document of more pages than any may have is one the system cannot open.
+        const bool counted = document && sizes.size() <= Renderer::kMaxPages;
+        return counted ? Renderer::sendDocument(kSocket, sizes, opened) : Renderer::sendNothing(kSocket, opened);
     }
 
     const AddressSpaceLimit limit_;
@@ -268,12 +270,12 @@ public:
         sigprocmask(SIG_BLOCK, &child_, nullptr);
         ended_ = signalfd(-1, &child_, SFD_CLOEXEC | SFD_NONBLOCK);
     }
+    // Ends them without waiting: one in an uninterruptible read (a hung network file) dies only
+    // when the kernel lets it, and whoever inherits it then reaps it.
     ~Renderers()
     {
         for (const pid_t renderer : running_)
             kill(renderer, SIGKILL);
-        for (const pid_t renderer : running_)
-            waitpid(renderer, nullptr, 0);
     }
     int endedFd() const { return ended_; }
     void add(pid_t renderer) { running_.insert(renderer); }

@@ -27,8 +27,20 @@ protected:
     }
     // Whether a page is being rendered for the program.
     bool rendering() const { return app->budget().renderers()->requests() > 0; }
-    // Whether a page is being rendered, and one renderer works on it (others may wait idle).
-    bool renderingInOne() const { return rendering() && CraftedPdf::busyRenderers().size() == 1; }
+    // The renderer of the one page being rendered, once its work has been asked for (not the one
+    // reading a document's pages); 0 before.
+    pid_t pageRenderer() const
+    {
+        const std::vector<int> working = app->budget().renderers()->pageRenderers();
+        return working.size() == 1 ? pid_t(working.front()) : 0;
+    }
+    // Waits for the renderer of the one page being rendered.
+    pid_t waitForPageRenderer()
+    {
+        pid_t renderer = 0;
+        runUntil([&] { return (renderer = pageRenderer()) > 0; });
+        return renderer;
+    }
 };
 
 TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
@@ -45,8 +57,8 @@ TEST_F(PdfPagesTest, TheProgramEndsAtOnceWhileAPageTakesPopplerMinutes)
         startJobs();
         addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)})});
         c.start();
-        ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
-        const pid_t renderer = CraftedPdf::busyRenderers().front();
+        const pid_t renderer = waitForPageRenderer();
+        ASSERT_GT(renderer, 0);
         endApp(); // the end of App, as Quit and the end of the session come to it
         EXPECT_TRUE(runUntil([&] { return !CraftedPdf::alive(renderer); }));
     }
@@ -79,8 +91,8 @@ TEST_F(PdfPagesTest, ALaterPreviewStopsThePageOfTheEarlierOne)
     prefs().SetString("SSize", "Same as Original");
     addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writePhoto("in/photo.jpg", {64, 48})});
     list().setListIndex(0);
-    ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
-    const pid_t renderer = CraftedPdf::busyRenderers().front();
+    const pid_t renderer = waitForPageRenderer(); // the junk page's, not the one that read the document
+    ASSERT_GT(renderer, 0);
     list().setListIndex(1);
     ASSERT_TRUE(runUntil([&] {
         const auto preview = app->state().latestPreview();
@@ -130,9 +142,10 @@ TEST_F(PdfPagesTest, ARendererKilledInTheMiddleOfAPageLosesThatPageOnly)
     addRows({writeCrafted("in/junk.pdf", {CraftedPdf::junkPage(kLongJunk)}), writeCrafted("in/plain.pdf", {CraftedPdf::plainPage()}),
              writePhoto("in/after.jpg", {100, 80})});
     const auto batch = startBatch();
-    ASSERT_TRUE(runUntil([&] { return renderingInOne(); }));
-    for (const pid_t renderer : CraftedPdf::renderers())
-        kill(renderer, SIGKILL);
+    // The junk page's renderer, once its page has been asked for: killed before, the page would
+    // render in another one and take its whole time bound.
+    const pid_t renderer = waitForPageRenderer();
+    ASSERT_TRUE(CraftedPdf::signalProcess(renderer, SIGKILL));
     ASSERT_TRUE(finish(batch));
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"after.jpg", "plain [1|1].jpg"}));
 }

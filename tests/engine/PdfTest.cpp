@@ -6,6 +6,7 @@
 #include "renderer/PageTransfer.h"
 #include "renderer/PopplerMessages.h"
 #include "renderer/RendererHost.h"
+#include "renderer/RendererProcess.h"
 #include "EngineTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPdf.h"
@@ -23,12 +24,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Engine;
@@ -215,6 +220,68 @@ TEST_F(PdfTest, ADocumentIsReadInARendererThatKeepsNothingOfItAfterwards)
         EXPECT_LE(CraftedPdf::proportionalBytes(renderer), Renderer::kKeptRendererBytes) << renderer;
 }
 
+// A document has the pages Poppler can open, whatever its page tree and cross-reference table
+// claim: its count sizes nothing in the program. A page whose size is no finite positive number
+// (a media box 400 digits wide, infinite to Poppler) is no page, at any size asked.
+TEST_F(PdfTest, ADocumentHasThePagesPopplerCanOpenAndPagesWithoutAFiniteSizeAreNone)
+{
+    const struct {
+        const char *what;
+        QByteArray pdf;
+        int pages;
+        bool sized;
+    } cases[] = {
+        {"2 pages claiming 2,000,000", CraftedPdf::claimingPages(2, 2'000'000), 2, true},
+        {"2 pages claiming 10,000,000", CraftedPdf::claimingPages(2, 10'000'000), 2, true},
+        {"a width of 400 digits", CraftedPdf::mediaBoxWidth(QByteArray(400, '9')), 1, false},
+        {"a width of 0", CraftedPdf::mediaBoxWidth("0"), 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = writeFile("claims.pdf", c.pdf);
+        const qint64 before = CraftedPdf::proportionalBytes(getpid());
+        const auto pdf = PdfDocument::open(file, renders);
+        ASSERT_TRUE(pdf);
+        EXPECT_LT(CraftedPdf::proportionalBytes(getpid()) - before, qint64(8) << 20);
+        EXPECT_EQ(pdf->pageCount(), c.pages);
+        EXPECT_EQ(pdf->pageSize(1).isValid(), c.sized);
+        for (const char *mode : {"Auto", "Max. Width", "Max. Size"})
+            EXPECT_EQ(getPdfPicture(pageRequest(pdf, file, 1, mode)).picture.isNull(), !c.sized) << mode;
+        EXPECT_EQ(pdf->render(1, {100, 100}).picture.isNull(), !c.sized);
+    }
+}
+
+// A renderer's answer is taken only as far as it is sane: sizes that are no finite positive number
+// are no sizes, and an answer of more pages than a document may have is refused whole.
+TEST_F(PdfTest, ARendererAnswerOfInsaneSizesOrTooManyPagesIsNotTaken)
+{
+    const double infinite = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<QSizeF> sent{{612, 792}, {infinite, 792}, {nan, 792}, {612, -infinite}, {-612, 792}, {0, 792}, {1e-3, 1e6}};
+    const QList<QSizeF> taken{{612, 792}, {}, {}, {}, {}, {}, {1e-3, 1e6}};
+    const struct {
+        const char *what;
+        QList<QSizeF> sizes;
+        Renderer::Answer answer;
+    } cases[] = {
+        {"sizes", sent, Renderer::Answer::Document},
+        {"too many pages", QList<QSizeF>(Renderer::kMaxPages + 1, QSizeF(612, 792)), Renderer::Answer::Broken},
+    };
+    for (const auto &c : cases) {
+        int sockets[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+        ASSERT_TRUE(Renderer::sendDocument(sockets[0], c.sizes, {}));
+        const Renderer::Received received = Renderer::receiveAnswer(sockets[1], {});
+        EXPECT_EQ(received.answer, c.answer) << c.what;
+        if (c.answer == Renderer::Answer::Document)
+            EXPECT_EQ(received.sizes, taken);
+        else
+            EXPECT_TRUE(received.sizes.isEmpty()) << c.what;
+        close(sockets[0]);
+        close(sockets[1]);
+    }
+}
+
 namespace {
 // A request for the page of a file under a short time bound, as PdfDocument makes it.
 Renderer::PageRequest timedPage(const QString &file, std::chrono::milliseconds time)
@@ -245,14 +312,63 @@ TEST_F(PdfTest, APagePastItsTimeIsRefusedWhetherItRunsOrIsStopped)
         QFuture<Renderer::PageRenders::Result> rendering =
             QtConcurrent::run([&] { return renders->render(timedPage(endless, std::chrono::seconds(1))); });
         if (c.stop) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return CraftedPdf::busyRenderers().size() == 1; }, 30'000));
-            kill(CraftedPdf::busyRenderers().front(), SIGSTOP);
+            pid_t renderer = 0;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const std::vector<int> working = renders->pageRenderers();
+                renderer = working.empty() ? 0 : pid_t(working.front());
+                return renderer > 0;
+            }, 30'000));
+            ASSERT_TRUE(CraftedPdf::signalProcess(renderer, SIGSTOP));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.isFinished(); }, 30'000)) << c.what;
         EXPECT_EQ(rendering.result().outcome, Renderer::PageRenders::Outcome::OverTime) << c.what;
         EXPECT_TRUE(rendering.result().page.isNull()) << c.what;
         const Renderer::PageRenders::Result next = renders->render(timedPage(plain, std::chrono::seconds(10)));
         EXPECT_EQ(next.outcome, Renderer::PageRenders::Outcome::Made) << c.what;
+    }
+}
+
+// The program bounds a renderer's work itself, whatever the renderer does: one whose own timer
+// failed or that lies, and that spins or waits for ever without answering (as on a read that
+// hangs), is ended past its bounds as over its time, as is one stopped from outside.
+TEST_F(PdfTest, TheProgramEndsARendererPastItsBoundsWhateverItDoes)
+{
+    const QString plain = writeFile("plain.pdf", CraftedPdf::document({CraftedPdf::plainPage()}));
+    enum class Does { Spins, Waits, IsStopped };
+    const struct {
+        const char *what;
+        Does does;
+    } cases[] = {{"spins", Does::Spins}, {"waits", Does::Waits}, {"is stopped", Does::IsStopped}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int sockets[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+        // A renderer that takes the work and never answers.
+        const pid_t pid = ChildProcess::start([&] {
+            if (!Renderer::receiveRequest(sockets[1]))
+                return 1;
+            for (volatile bool waiting = true; waiting;) {
+                if (c.does != Does::Spins)
+                    pause();
+            }
+            return 0;
+        });
+        ASSERT_GT(pid, 0);
+        close(sockets[1]);
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(pidfd, 0);
+        {
+            Renderer::RendererProcess renderer(pid, pidfd, sockets[0]);
+            ASSERT_TRUE(renderer.ask(timedPage(plain, std::chrono::seconds(1))));
+            if (c.does == Does::IsStopped)
+                ASSERT_TRUE(CraftedPdf::signalProcess(pid, SIGSTOP));
+            std::optional<Renderer::RendererProcess::Result> result;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (result = renderer.answer(50)).has_value(); }, 60'000));
+            EXPECT_EQ(result->outcome, Renderer::RendererProcess::Outcome::OverTime);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 }
 
@@ -265,11 +381,12 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
     const auto stopHost = [&] {
         const std::vector<pid_t> hosts = CraftedPdf::hosts();
         EXPECT_EQ(hosts.size(), 1u);
-        kill(hosts.front(), SIGSTOP);
+        const pid_t host = hosts.empty() ? 0 : hosts.front();
+        EXPECT_TRUE(CraftedPdf::signalProcess(host, SIGSTOP));
         for (const pid_t renderer : CraftedPdf::renderers())
-            kill(renderer, SIGKILL); // no idle renderer is left to take
+            CraftedPdf::signalProcess(renderer, SIGKILL); // no idle renderer is left to take
         EXPECT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().empty(); }, 30'000));
-        return hosts.front();
+        return host;
     };
     ASSERT_EQ(pages->render(timedPage(plain, std::chrono::seconds(10))).outcome, Renderer::PageRenders::Outcome::Made);
     const pid_t stopped = stopHost();
@@ -288,44 +405,82 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
     EXPECT_LT(clock.elapsed(), Renderer::RendererHost::kAnswerTime.count());
 }
 
-// A renderer that cannot be made is no page, never a crash, and no end of the host: the host that
-// cannot fork (EAGAIN under RLIMIT_NPROC) says so and stays, with every renderer it made; a
-// thread that cannot be made to start renderers gives no renderer. Run by another user than root,
-// for whom the limit holds, in a child process of its own.
-TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
+// A renderer that cannot be made for want of a resource is tried again as renderers end, within
+// the work's time bound; past it the work fails with one line on standard error: never a crash,
+// never work dropped without a word. The host that cannot fork (EAGAIN under RLIMIT_NPROC) says so
+// and stays, with every renderer it made. Run by another user than root, for whom the limit
+// holds, in a child process of its own.
+TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBoundSaysSo)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to run as a user of its own";
     QTemporaryDir shared; // readable by that user
     ASSERT_TRUE(shared.isValid());
-    const QString file = shared.filePath("plain.pdf");
-    {
+    const QString plain = shared.filePath("plain.pdf");
+    const QString junk = shared.filePath("junk.pdf");
+    for (const auto &[file, pdf] : {std::pair{plain, CraftedPdf::document({CraftedPdf::plainPage()})},
+                                    std::pair{junk, CraftedPdf::document({CraftedPdf::junkPage(1024)})}}) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(CraftedPdf::document({CraftedPdf::plainPage()}));
+        out.write(pdf);
+        out.close();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
     }
     QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
     // A user of its own, which no other process has: the limit counts every process of the user,
     // and other tests run processes as "nobody" meanwhile.
     const uid_t user = 1'500'000'000 + uid_t(getpid());
     const struct {
         const char *what;
-        rlim_t tasks; // of that user: this process, the thread that starts renderers, the host
+        rlim_t tasks; // of that user
         size_t hosts;
-    } cases[] = {{"no thread", 1, 0}, {"no fork", 3, 1}};
+        int lines;    // on standard error
+    } cases[] = {
+        {"no thread to start renderers", 1, 0, 2},     // this process alone
+        {"no fork", 3, 1, 2},                          // and the thread that starts renderers, the host
+        {"no fork until a renderer ends", 6, 1, 0},    // and two threads, the renderer of a long page
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryFile said;
+        ASSERT_TRUE(said.open());
         const pid_t child = ChildProcess::start([&] {
+            dup2(said.handle(), STDERR_FILENO);
             if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
                 return 10;
             const rlimit limit{c.tasks, c.tasks};
             if (setrlimit(RLIMIT_NPROC, &limit) != 0)
                 return 11;
             const auto pages = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+            Renderer::PageRequest read = timedPage(plain, std::chrono::seconds(1));
+            read.kind = Renderer::PageRequest::Kind::Document;
+            if (c.lines == 0) {
+                // The long page takes the one renderer there is room for; the document waits for
+                // it and is read once it ends.
+                std::atomic_bool stopLong = false;
+                std::atomic_bool waited = false;
+                std::thread longPage([&] { pages->render(timedPage(junk, std::chrono::seconds(60)), &stopLong); });
+                std::thread stopper([&] {
+                    while (!stopLong && !(waited = pages->waitingForRenderers() > 0))
+                        std::this_thread::yield();
+                    stopLong = true;
+                });
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (pages->pageRenderers().empty() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                read.time = std::chrono::seconds(30);
+                const Renderer::PageRenders::Outcome outcome = pages->render(read).outcome;
+                stopLong = true;
+                stopper.join();
+                longPage.join();
+                if (!waited)
+                    return 16; // a renderer was made at once
+                return outcome == Renderer::PageRenders::Outcome::Document ? 0 : 15;
+            }
             std::vector<pid_t> host;
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (PdfDocument::open(file, pages))
-                    return 12; // a renderer was made after all
+                if (pages->render(read).outcome != Renderer::PageRenders::Outcome::Died)
+                    return 12;
                 if (attempt == 0)
                     host = CraftedPdf::hosts();
                 if (host.size() != c.hosts)
@@ -338,8 +493,14 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsNoPageAndTheHostStays)
         ASSERT_GT(child, 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status)) << c.what << " ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+        EXPECT_TRUE(WIFEXITED(status)) << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        said.seek(0);
+        const QByteArray text = said.readAll();
+        const QList<QByteArray> lines = text.split('\n');
+        const QByteArray line = "no PDF renderer to read " + QFile::encodeName(plain);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QByteArray &said) { return said.contains(line); }), c.lines)
+            << text.toStdString();
     }
 }
 
@@ -386,6 +547,38 @@ TEST_F(PdfTest, AnAnswerWithMoreDescriptorsThanItMayCarryIsRefusedAndClosesThemA
     EXPECT_EQ(openDescriptors(), before);
     close(sockets[0]);
     close(sockets[1]);
+}
+
+// An answer whose descriptor this process has no room for (its descriptor limit reached) is work
+// to do again for want of a resource, not a renderer or a host that is gone: the document's
+// sizes, and a new renderer's pidfd.
+TEST_F(PdfTest, AnAnswerWhoseDescriptorFindsNoRoomIsAShortageNotAnEnd)
+{
+    const pid_t child = ChildProcess::start([] {
+        int answers[2];
+        int forks[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, answers) != 0
+            || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, forks) != 0)
+            return 10;
+        if (!Renderer::sendDocument(answers[0], {QSizeF(612, 792)}, {}) || !Renderer::sendRenderer(forks[0], getpid(), answers[0]))
+            return 11;
+        const rlimit limit{64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 12;
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        if (errno != EMFILE)
+            return 13;
+        if (Renderer::receiveAnswer(answers[1], {}).answer != Renderer::Answer::Short)
+            return 14;
+        const Renderer::Forked forked = Renderer::receiveRenderer(forks[1]);
+        return forked.pid < 0 && forked.error == EMFILE ? 0 : 15;
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Requests for the same page share its one render, which goes on while any of them wants it and

@@ -59,14 +59,7 @@ protected:
     // Starts pages ahead as the batch does, while they may start; returns how many started.
     int startPages(Lookahead::PagesAhead &ahead, int from) const
     {
-        int next = from;
-        for (; next <= 8; ++next) {
-            const qint64 cost = Lookahead::workingSet(page(next));
-            if (!ahead.canStart(cost))
-                break;
-            ahead.start(page(next), cost);
-        }
-        return next - from;
+        return ahead.startFrom(from, 8, [this](int number) { return page(number); }) - from;
     }
 
     QString file;
@@ -100,17 +93,31 @@ TEST_F(PagesAheadTest, PagesStartOnlyWithinTheBudgetBesideEverythingItHolds)
                 return Lookahead::Prepared();
             }, c.heldBeforehand);
         }
-        Lookahead::PagesAhead ahead(budget, 8);
+        Lookahead::PagesAhead ahead(budget, 8, 8);
         EXPECT_EQ(startPages(ahead, 2), c.pages);
         EXPECT_LE(budget.held(), c.bytes);
         release = true;
     }
 }
 
+// The look-ahead costs the same at each page however many pages a document has or claims: a page
+// without a size is no work to start, one call looks at a bounded number of pages, and at most
+// its count of pages wait made ahead.
+TEST_F(PagesAheadTest, TheLookAheadDoesBoundedWorkAndStartsNothingForPagesWithoutASize)
+{
+    Budget budget(Budget::standardBytes, 8);
+    Lookahead::PagesAhead ahead(budget, 8, 3);
+    const auto request = [this](int number) { return page(number); };
+    EXPECT_EQ(ahead.startFrom(9, 2'000'000, request), 9 + Lookahead::PagesAhead::kPagesLooked); // none of these exist
+    EXPECT_EQ(budget.started(), 0);
+    EXPECT_EQ(ahead.startFrom(2, 8, request), 5);
+    EXPECT_EQ(budget.ahead(), 3);
+}
+
 TEST_F(PagesAheadTest, APageMadeAheadIsTheOneMadeAtItsTurnAndStalePagesAreNotUsed)
 {
     Budget budget(Budget::standardBytes, 8);
-    Lookahead::PagesAhead ahead(budget, 8);
+    Lookahead::PagesAhead ahead(budget, 8, 8);
     ASSERT_EQ(startPages(ahead, 2), 7);
     const Lookahead::Handle second = ahead.take(page(2));
     ASSERT_TRUE(second);
@@ -130,7 +137,7 @@ TEST_F(PagesAheadTest, PagesNotTakenAreCalledOffWithTheirFilesWhenTheDocumentsTu
 {
     Budget budget(Budget::standardBytes, 8);
     {
-        Lookahead::PagesAhead ahead(budget, 8);
+        Lookahead::PagesAhead ahead(budget, 8, 8);
         ASSERT_EQ(startPages(ahead, 2), 7);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !temporaryFiles(output).isEmpty(); }, 30'000));
         EXPECT_EQ(budget.ahead(), 7);

@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <unistd.h>
 #include <zlib.h>
@@ -79,6 +80,22 @@ QByteArray claimingJpeg(int side)
     return bytes;
 }
 
+// A PDF of these objects, numbered from 1 (the catalog first), whose cross-reference table claims
+// `entries` entries, in a last section of one free entry (0: as many as it holds).
+QByteArray withObjects(const QList<QByteArray> &objects, int entries = 0)
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    if (entries > objects.size() + 1)
+        table += QByteArray::number(entries - 1) + " 1\n0000000000 65535 f \n";
+    const QByteArray start = QByteArray::number(pdf.size());
+    const QByteArray size = QByteArray::number(std::max<qsizetype>(entries, objects.size() + 1));
+    return pdf + table + "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
 } // namespace
 
 QByteArray document(const QList<Page> &pages)
@@ -113,20 +130,7 @@ QByteArray document(const QList<Page> &pages)
         }
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
-
-    QByteArray pdf("%PDF-1.4\n");
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets += pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return withObjects(objects);
 }
 
 Page junkPage(int megabytes) { return {deflated(deflateRepeated("xx ", qint64(megabytes) << 20)), "[/FlateDecode /FlateDecode]", {}}; }
@@ -155,15 +159,32 @@ Page formsPage(int depth, int calls) { return {"/F Do", {}, {}, {}, depth, calls
 
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
 
+QByteArray claimingPages(int pages, int claimed)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(page + 3) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(claimed) + " >>";
+    return withObjects(objects, claimed);
+}
+
 QByteArray claimingXref(int entries)
 {
-    QByteArray pdf("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                   "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                   "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n");
-    const QByteArray table = QByteArray::number(pdf.size());
-    pdf += "xref\n0 " + QByteArray::number(entries) + "\n0000000000 65535 f \n";
-    return pdf + "trailer\n<< /Size " + QByteArray::number(entries) + " /Root 1 0 R >>\nstartxref\n" + table + "\n%%EOF\n";
+    return withObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                       entries);
 }
+
+QByteArray mediaBoxWidth(const QByteArray &width)
+{
+    return withObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " 792] >>"});
+}
+
+bool signalProcess(pid_t pid, int signal) { return pid > 0 && kill(pid, signal) == 0; }
 
 namespace {
 // A process's state and parent, from /proc/<pid>/stat: "pid (comm) state ppid ...". The name may
@@ -191,16 +212,6 @@ bool alive(pid_t pid)
 {
     const std::optional<Stat> stat = statOf(QString::number(pid));
     return stat && stat->state != "Z";
-}
-
-std::vector<pid_t> busyRenderers()
-{
-    std::vector<pid_t> busy = renderers();
-    std::erase_if(busy, [](pid_t pid) {
-        const std::optional<Stat> stat = statOf(QString::number(pid));
-        return !stat || stat->state != "R";
-    });
-    return busy;
 }
 
 bool exists(pid_t pid) { return statOf(QString::number(pid)).has_value(); }

@@ -39,6 +39,11 @@ Page formsPage(int depth, int calls = 16);
 // A plain page with a line of text.
 Page plainPage();
 
+// A document of `pages` real pages whose page tree and cross-reference table claim `claimed`.
+QByteArray claimingPages(int pages, int claimed);
+// A one-page document whose media box is `width` points wide, as written (say 400 digits).
+QByteArray mediaBoxWidth(const QByteArray &width);
+
 // A one-page document whose cross-reference table claims `entries` entries: Poppler makes every
 // one of them as it opens it (about 40 bytes each).
 QByteArray claimingXref(int entries);
@@ -46,8 +51,9 @@ QByteArray claimingXref(int entries);
 // The renderer processes alive that the renderer hosts of this process made, and those hosts.
 std::vector<pid_t> renderers();
 std::vector<pid_t> hosts();
-// The renderers that work now (running or waiting for a processor), not those waiting for work.
-std::vector<pid_t> busyRenderers();
+// Sends `signal` to process `pid` only: false for a pid that names no one process (0 or below,
+// which kill() takes for a process group or every process).
+bool signalProcess(pid_t pid, int signal);
 // Whether a process is alive (not ended, nor a zombie), and whether it exists at all (a zombie
 // not reaped yet does).
 bool alive(pid_t pid);
