@@ -259,8 +259,11 @@ void Budget::startWaiting()
     while (!waiting_.empty()) {
         const Handle next = waiting_.front();
         if (next->state() == Piece::State::Waiting) {
-            if (held() + next->cost() > bytes_ && running())
-                return;
+            if (held() + next->cost() > bytes_) {
+                if (running())
+                    return;
+                renderers_->endIdleAboveBaseline(); // what idle renderers hold is room for it
+            }
             start(entryOf(next));
         }
         waiting_.erase(waiting_.begin());

@@ -239,11 +239,19 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     const int workers = lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1;
     Lookahead::PagesAhead ahead(host_.budget(), workers, std::max(lookaheadDepth(), workers));
     int next = PDFstart;
+    // Later pages start as workers come free: when a page is taken for its turn, and whenever a
+    // piece of work finishes meanwhile, so that a slow page at its turn does not leave the
+    // workers idle.
+    const auto startLater = [&] {
+        next = ahead.startFrom(std::max(next, PDFpage + 1), PDFfinish, [&](int later) { return pageRequest(kind, later); });
+    };
+    const auto pagesRunning = std::make_shared<bool>(true);
+    host_.budget().whenFinished(pagesRunning, startLater);
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
         const PictureRequest made = pageRequest(kind, page);
         Lookahead::Handle work = ahead.take(made);
-        next = ahead.startFrom(std::max(next, page + 1), PDFfinish, [&](int later) { return pageRequest(kind, later); });
+        startLater();
         co_await makeAtTurn(std::move(work), made);
         if (!alive())
             co_return;

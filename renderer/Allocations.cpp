@@ -31,12 +31,16 @@ void *__libc_pvalloc(std::size_t size);
 namespace {
 
 // The page's memory: a memory file mapped for the page's bitmap. One page renders at a time, on
-// the renderer's one thread; the allocator's hook is process-wide, so this is too.
+// the renderer's one thread; the allocator's hook is process-wide, so this is too. Once the page
+// is freed the file stays mapped, spare, for the next page of the same size: a new memory file
+// costs the system a fault and a cleared page for every 4 KiB of it, as much again as the
+// renderer's own clearing of the bitmap.
 struct PageMemory {
     std::size_t expected = 0;
     void *address = nullptr;
     std::size_t length = 0;
     int fd = -1;
+    bool inUse = false;
 };
 
 PageMemory &page()
@@ -45,9 +49,25 @@ PageMemory &page()
     return memory;
 }
 
+void releasePage()
+{
+    PageMemory &memory = page();
+    if (memory.address) {
+        munmap(memory.address, memory.length);
+        close(memory.fd);
+    }
+    memory = {};
+}
+
 void *mapPage(std::size_t bytes)
 {
     PageMemory &memory = page();
+    if (memory.address && !memory.inUse && memory.length == bytes) {
+        memory.expected = 0;
+        memory.inUse = true;
+        return memory.address;
+    }
+    releasePage();
     const int fd = memfd_create("lumencrafter2-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return nullptr;
@@ -56,19 +76,11 @@ void *mapPage(std::size_t bytes)
         close(fd);
         return nullptr;
     }
-    memory = {0, address, bytes, fd};
+    memory = {0, address, bytes, fd, true};
     return address;
 }
 
-bool isPage(const void *pointer) { return pointer && pointer == page().address; }
-
-void releasePage()
-{
-    PageMemory &memory = page();
-    munmap(memory.address, memory.length);
-    close(memory.fd);
-    memory = {};
-}
+bool isPage(const void *pointer) { return pointer && pointer == page().address && page().inUse; }
 
 void *refusedUnless(void *pointer, bool asked)
 {
@@ -83,11 +95,21 @@ void *refusedUnless(void *pointer, bool asked)
 
 namespace Allocations {
 
-void expectPage(std::size_t bytes) { page().expected = page().address ? 0 : bytes; }
+void expectPage(std::size_t bytes) { page().expected = page().inUse ? 0 : bytes; }
 
 int pageFile(const void *data, std::size_t bytes)
 {
     return isPage(data) && page().length == bytes ? page().fd : -1;
+}
+
+std::size_t keepSparePage(std::size_t bytes)
+{
+    const PageMemory &memory = page();
+    if (memory.inUse)
+        return 0;
+    if (memory.length != bytes)
+        releasePage();
+    return page().length;
 }
 
 } // namespace Allocations
@@ -122,7 +144,7 @@ void *realloc(void *pointer, std::size_t size)
 void free(void *pointer)
 {
     if (isPage(pointer))
-        releasePage();
+        page().inUse = false; // spare from now on
     else
         __libc_free(pointer);
 }

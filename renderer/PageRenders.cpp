@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <sys/resource.h>
 #include <system_error>
@@ -142,6 +143,18 @@ qint64 PageRenders::idleBytes() const
         sum += std::max(idle.held - kRendererBaseline, qint64(0));
     }
     return sum;
+}
+
+void PageRenders::endIdleAboveBaseline()
+{
+    std::vector<Idle> ended; // reaped outside the lock
+    {
+        const std::lock_guard lock(mutex_);
+        const auto above = std::partition(idle_.begin(), idle_.end(),
+                                          [](const Idle &idle) { return idle.held <= kRendererBaseline; });
+        std::move(above, idle_.end(), std::back_inserter(ended));
+        idle_.erase(above, idle_.end());
+    }
 }
 
 // Called with the lock held. Work on the same file is shared only when the file was known to be
@@ -288,12 +301,19 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
 }
 
 // Keeps a renderer that has nothing to do for the next piece of work, when it holds no more than
-// a renderer should between pages; any other ends. Called without the lock.
+// a renderer should between pages; any other ends. What it holds is told from the system's
+// counters (heldSince) and read whole only when that tells too much: it is read whole again once
+// it has waited a while (idleBytes). Called without the lock.
 void PageRenders::keep(std::unique_ptr<RendererProcess> process)
 {
-    const qint64 held = process->ready() ? process->held() : -1;
+    if (!process->ready())
+        return;
+    qint64 held = process->heldSince();
+    if (held > kKeptRendererBytes)
+        held = process->held();
     if (held < 0 || held > kKeptRendererBytes)
         return;
+    held += process->pageKept();
     const std::lock_guard lock(mutex_);
     if (!stopped_ && int(idle_.size()) < kept_)
         idle_.push_back({std::move(process), held, std::chrono::steady_clock::now()});
@@ -307,6 +327,8 @@ bool PageRenders::wanted(const Render &render) const
     });
 }
 
+// The idle renderer that finished last among those whose last page is no longer read here, which
+// make the next page in that page's memory; else the one that finished last.
 PageRenders::Started PageRenders::takeRenderer()
 {
     std::vector<Idle> ended; // reaped outside the lock
@@ -314,8 +336,11 @@ PageRenders::Started PageRenders::takeRenderer()
     {
         const std::lock_guard lock(mutex_);
         while (!idle_.empty() && !taken) {
-            Idle idle = std::move(idle_.back());
-            idle_.pop_back();
+            const auto returned = std::find_if(idle_.rbegin(), idle_.rend(),
+                                               [](const Idle &idle) { return idle.process->pageReturned(); });
+            const auto at = returned == idle_.rend() ? std::prev(idle_.end()) : std::prev(returned.base());
+            Idle idle = std::move(*at);
+            idle_.erase(at);
             if (idle.process->ready())
                 taken = std::move(idle.process);
             else

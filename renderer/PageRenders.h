@@ -93,10 +93,14 @@ public:
     // The process ids of the renderers working on pages now (not on a document's pages), for
     // those who watch them.
     std::vector<int> pageRenderers() const;
-    // What the idle renderers hold beyond their baseline, each read after its last work (again
-    // once it has had time to let go of its document): the estimate of each page counts the
-    // baseline of the renderer it takes, and a renderer that holds more than that counts too.
+    // What the idle renderers hold beyond their baseline, each read after its last work with the
+    // page memory it keeps spare (again once it has had time to let go of its document and that
+    // memory): the estimate of each page counts the baseline of the renderer it takes, and a
+    // renderer that holds more than that counts too.
     qint64 idleBytes() const;
+    // Ends the idle renderers that count more than their baseline in idleBytes(), so that work
+    // that must run now has that room.
+    void endIdleAboveBaseline();
 
 private:
     struct Render;

@@ -59,6 +59,7 @@ struct RequestHeader {
     qint32 width;
     qint32 height;
     qint32 messages;
+    qint32 pageReturned;
     qint64 allowance;
     qint64 timeMs;
     Identity file;
@@ -82,16 +83,18 @@ struct ForkHeader {
     qint32 error;
 };
 
-// A page's mapping, unmapped with the last picture that uses it.
+// A page's mapping, unmapped with the last picture that uses it; then the page is returned.
 struct Mapping {
     void *address;
     size_t length;
+    std::shared_ptr<std::atomic_bool> returned;
 };
 
 void unmap(void *info)
 {
     const Mapping *mapping = static_cast<Mapping *>(info);
     munmap(mapping->address, mapping->length);
+    *mapping->returned = true;
     delete mapping;
 }
 
@@ -202,7 +205,7 @@ void *mappedFile(int fd, size_t length, int protection, bool populated)
 }
 
 // The picture of a page file whose answer said its size; null when the file is not what it said.
-QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels)
+QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels, const std::shared_ptr<std::atomic_bool> &returned)
 {
     if (QSize(header.width, header.height) != pixels || qint64(header.bytesPerLine) != 4 * qint64(pixels.width()))
         return {};
@@ -211,7 +214,7 @@ QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels)
     if (!address)
         return {};
     return QImage(static_cast<uchar *>(address), header.width, header.height, header.bytesPerLine, QImage::Format_RGB32,
-                  unmap, new Mapping{address, length});
+                  unmap, new Mapping{address, length, returned});
 }
 
 // A page size as the renderer sent it: a finite positive size, or none.
@@ -271,6 +274,7 @@ bool sendRequest(int socket, const PageRequest &request)
                                request.pixels.width(),
                                request.pixels.height(),
                                request.messages,
+                               request.pageReturned ? 1 : 0,
                                request.allowance,
                                qint64(request.time.count()),
                                Identity::of(request.file),
@@ -305,12 +309,15 @@ std::optional<PageRequest> receiveRequest(int socket)
     request.allowance = header.allowance;
     request.time = std::chrono::milliseconds(header.timeMs);
     request.messages = header.messages;
+    request.pageReturned = header.pageReturned != 0;
     return request;
 }
 
 bool sendPage(int socket, const QImage &page, const Opened &opened, int file)
 {
-    const bool own = file < 0 || fcntl(file, F_ADD_SEALS, kFileSeals) != 0;
+    // A memory file handed over before is sealed already.
+    const bool own = file < 0
+        || (fcntl(file, F_ADD_SEALS, kFileSeals) != 0 && (fcntl(file, F_GET_SEALS) & kFileSeals) != kFileSeals);
     const int fd = page.isNull() ? -1
         : own                    ? sealedFile(reinterpret_cast<const char *>(page.constBits()), page.sizeInBytes())
                                  : file;
@@ -387,10 +394,14 @@ Received receiveAnswer(int socket, QSize pixels)
         received.messages = std::max(header.messages, 0);
         switch (header.made) {
         case kPage:
-            if (fd >= 0)
-                received.page = mappedPage(fd, header, pixels);
-            if (!received.page.isNull())
-                received.answer = Answer::Page;
+            if (fd >= 0) {
+                auto returned = std::make_shared<std::atomic_bool>(false);
+                received.page = mappedPage(fd, header, pixels, returned);
+                if (!received.page.isNull()) {
+                    received.answer = Answer::Page;
+                    received.returned = std::move(returned);
+                }
+            }
             break;
         case kDocument:
             if (std::optional<QList<QSizeF>> sizes = mappedSizes(fd, header)) {

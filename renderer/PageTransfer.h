@@ -12,7 +12,9 @@
 
 #include "platform/FileIdentity.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Renderer {
@@ -33,6 +35,9 @@ struct PageRequest {
     std::chrono::milliseconds time{0};
     // How many lines of Poppler's messages the work may still pass to standard error.
     int messages = 0;
+    // The program no longer reads the page the renderer handed over last: the renderer may make
+    // the next page in that page's memory file.
+    bool pageReturned = false;
 
     // The processor time the work may take: `time`, and for a page kTimePerMegapixel more for
     // each million pixels asked, which drawing its pictures and fills at that size takes.
@@ -77,6 +82,8 @@ struct Received {
     QList<QSizeF> sizes;   // a document's pages, in points; invalid: a page without a size
     FileIdentity opened;   // the file as the renderer opened it (Page, Document, NoPage)
     int messages = 0;      // the lines of Poppler's messages it passed on
+    // Page: set once the last copy of `page` is gone and its memory file is no longer mapped.
+    std::shared_ptr<const std::atomic_bool> returned;
 };
 Received receiveAnswer(int socket, QSize pixels);
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -45,7 +46,15 @@ std::chrono::milliseconds ticksToTime(qint64 ticks)
     return std::chrono::milliseconds(perSecond > 0 ? ticks * 1000 / perSecond : 0);
 }
 
-// A field of /proc/<pid>/smaps_rollup, in bytes.
+// /proc/<pid>/<name> after a newline, so that every field follows one; empty when it cannot be
+// read.
+QByteArray procFile(int pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? "\n" + file.readAll() : QByteArray();
+}
+
+// A field of /proc/<pid>/smaps_rollup or /proc/<pid>/status, in bytes.
 qint64 rollupField(const QByteArray &rollup, const QByteArray &name)
 {
     const qsizetype at = rollup.indexOf("\n" + name + ":");
@@ -86,15 +95,32 @@ bool RendererProcess::ready() const
 
 qint64 RendererProcess::held() const
 {
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid_));
-    if (ended_ || !file.open(QIODevice::ReadOnly))
+    const QByteArray rollup = ended_ ? QByteArray() : procFile(pid_, "smaps_rollup");
+    if (rollup.isEmpty())
         return -1;
-    const QByteArray rollup = "\n" + file.readAll();
-    return rollupField(rollup, "Pss") - rollupField(rollup, "Pss_Shmem");
+    residentThen_ = resident();
+    heldRead_ = rollupField(rollup, "Pss") - rollupField(rollup, "Pss_Shmem");
+    return heldRead_;
 }
 
-bool RendererProcess::ask(const PageRequest &request)
+qint64 RendererProcess::resident() const
 {
+    const QByteArray status = ended_ ? QByteArray() : procFile(pid_, "status");
+    if (!status.contains("\nRssAnon:"))
+        return -1;
+    return rollupField(status, "RssAnon") + rollupField(status, "RssFile");
+}
+
+qint64 RendererProcess::heldSince() const
+{
+    const qint64 now = heldRead_ >= 0 && residentThen_ >= 0 ? resident() : -1;
+    // What it shares grows its proportional set size by no more than its resident size grows.
+    return now >= 0 ? heldRead_ + std::max(now - residentThen_, qint64(0)) : held();
+}
+
+bool RendererProcess::ask(PageRequest request)
+{
+    request.pageReturned = pageReturned();
     asked_ = request.pixels;
     bound_ = request.timeBound();
     startTicks_ = ProcessStat::of(pid_).ticks;
@@ -137,6 +163,8 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
     switch (received.answer) {
     case Answer::Page:
         result.outcome = Outcome::Made;
+        returned_ = std::move(received.returned);
+        pageKept_ = qint64(result.page.sizeInBytes());
         return result;
     case Answer::Document:
         result.outcome = Outcome::Document;

@@ -43,8 +43,9 @@ public:
         int shortOf = 0;       // Short: the errno of the resource wanted
     };
 
-    // Asks it for the work; false when it has ended.
-    bool ask(const PageRequest &request);
+    // Asks it for the work; false when it has ended. The request says whether the page it handed
+    // over last is no longer read here.
+    bool ask(PageRequest request);
     // Its answer to the work asked for, when it comes within `milliseconds`; none while the work
     // goes on. The program bounds the work itself too, for a renderer whose own timer failed or
     // that lies: the work is over its time, and the renderer ended, once it has used its time
@@ -57,12 +58,22 @@ public:
     std::optional<Result> answer(int milliseconds);
     // Whether it can take work: it is alive and has nothing to say.
     bool ready() const;
+    // Whether the page it handed over last is no longer read here (or it handed over none): it
+    // makes its next page of that size in the same memory file, which costs the system less.
+    bool pageReturned() const { return !returned_ || *returned_; }
+    // The memory file it may keep, spare, after its work (the last page it made), until it has
+    // waited idle for a moment: held() does not see it.
+    qint64 pageKept() const { return pageKept_; }
     // Kills it (the pidfd reaches this very process, also once its id is free again).
     void kill();
     int pid() const { return pid_; }
     // What it holds now beside its memory files (its proportional set size: what it shares with
     // its host and the other renderers counts once among them); -1 when it cannot be read.
     qint64 held() const;
+    // What held() read last, grown by what its resident memory beside its memory files grew since:
+    // from counters the system keeps, so that it costs far less than held(), which walks its whole
+    // memory (held() the first time); -1 when it cannot be read.
+    qint64 heldSince() const;
 
     // The processor time the program lets a renderer use beyond the work's bound before it ends
     // it: the renderer's own timer ends it at the bound.
@@ -74,11 +85,17 @@ public:
 private:
     // Whether the work has passed a bound the program keeps.
     bool pastBounds();
+    // Its resident memory beside its memory files; -1 when it cannot be read.
+    qint64 resident() const;
 
     const int pid_;
     const int pidfd_;
     const int socket_;
     QSize asked_;          // the size of the page asked for
+    std::shared_ptr<const std::atomic_bool> returned_; // of the page it handed over last
+    qint64 pageKept_ = 0;
+    mutable qint64 heldRead_ = -1;     // what held() read last
+    mutable qint64 residentThen_ = -1; // its resident memory then
     bool ended_ = false;
     std::chrono::milliseconds bound_{0};
     qint64 startTicks_ = -1;                        // its processor time as the work began

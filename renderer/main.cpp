@@ -37,6 +37,20 @@ namespace {
 
 constexpr int kSocket = 3; // the program's end, as RendererProcess hands it over
 constexpr int kIdleMs = 100;
+// Blocks of this size and more are mapped of their own and go back to the system as they are
+// freed. Below it, what the work left free stays in the heap for the next page, up to
+// kKeptFreeBytes (a page of a book leaves about 2 MB free): memory given back is cleared again,
+// a fault for every 4 KiB, when the next page takes it.
+constexpr int kMappedBlockBytes = 16 << 20;
+constexpr std::size_t kKeptFreeBytes = std::size_t(8) << 20;
+
+// What the work left free in the heap goes back to the system once it is more than the next page
+// would use again, so that what the program counts for this renderer is what it holds.
+void returnFreeMemory()
+{
+    if (mallinfo2().fordblks > kKeptFreeBytes)
+        malloc_trim(0);
+}
 
 // The address space the process holds now.
 qint64 addressSpace()
@@ -189,14 +203,16 @@ public:
     }
 
 private:
-    // The next piece of work asked for. The document goes once no work follows at once, so that a
-    // renderer that waits holds no more than its baseline; pages that follow each other use it
-    // rather than open it again. (The memory the work left went back after each piece.)
+    // The next piece of work asked for. The document and the spare page memory go once no work
+    // follows at once, so that a renderer that waits holds no more than its baseline; pages that
+    // follow each other use them rather than make them again. (The memory the work left went
+    // back after each piece.)
     std::optional<Renderer::PageRequest> next()
     {
         pollfd socket{kSocket, POLLIN, 0};
         if (poll(&socket, 1, kIdleMs) == 0) {
             document_.drop();
+            Allocations::keepSparePage(0);
             malloc_trim(0);
         }
         return Renderer::receiveRequest(kSocket);
@@ -207,11 +223,17 @@ private:
     bool answer(const Renderer::PageRequest &request)
     {
         const bool page = request.kind == Renderer::PageRequest::Kind::Page;
-        limit_.forWork(std::max<qint64>(request.allowance, 0));
+        const std::size_t pageBytes = std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height());
+        // The spare page memory serves a page of its size once the program no longer reads the
+        // page made in it. It, and what the heap holds free, lie within the address space the
+        // renderer has already: the work's allowance counts them as taken.
+        const qint64 spare = qint64(Allocations::keepSparePage(page && request.pageReturned ? pageBytes : 0));
+        const qint64 free = qint64(mallinfo2().fordblks);
+        limit_.forWork(std::max<qint64>(request.allowance - spare - free, 0));
         time_.forWork(request.timeBound());
         messages_.allow(request.messages);
         if (page)
-            Allocations::expectPage(std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height()));
+            Allocations::expectPage(pageBytes);
         Renderer::PopplerDocument *document = document_.forPath(request.path);
         QList<QSizeF> sizes;
         const QImage rendered = page && document ? document->render(request.page, request.pixels) : QImage();
@@ -222,7 +244,7 @@ private:
         limit_.lift();
         const Renderer::Opened opened{document_.file(), messages_.passed()};
         document_.settle();
-        malloc_trim(0); // what the program counts for this renderer is what it holds from now on
+        returnFreeMemory();
         if (page)
             return Renderer::sendPage(kSocket, rendered, opened,
                                       Allocations::pageFile(rendered.constBits(), std::size_t(rendered.sizeInBytes())));
@@ -351,9 +373,8 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0}; // a renderer that crashes leaves no core behind
     setrlimit(RLIMIT_CORE, &noCore);
     close_range(kSocket + 1, ~0U, 0);
-    // Large blocks go back to the system as they are freed, so that what a renderer holds after a
-    // page, which the program counts, is what it uses.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, int(kKeptFreeBytes));
     Renderer::PopplerMessages messages;
     warmUp();
     return host(messages);

@@ -1,6 +1,7 @@
 // Makes the generated part of the benchmark corpus:
 //   lc_bench_corpus noise <folder> <count> <width> <height>   photo-like JPEGs noise-1.jpg ...
 //   lc_bench_corpus pdf <file> <pages> <photo>                a PDF document with text and pictures
+//   lc_bench_corpus book <file> <pages> <photo>               a PDF book: running text, a figure a page
 //   lc_bench_corpus watermark <file.png> <text> <pixels> <#rrggbb>  the text alone on transparency
 #include "NoisePhoto.h"
 #include "SampleDocument.h"
@@ -40,14 +41,15 @@ int makeNoise(const QStringList &args)
     return written.contains(false) ? fail("could not write a noise picture") : 0;
 }
 
-int makePdf(const QStringList &args)
+// A document of one of the sample kinds, written by `write`.
+int makePdf(const QStringList &args, const char *usage, bool (*write)(const QString &, int, const QImage &))
 {
     if (args.size() != 3)
-        return fail("pdf <file> <pages> <photo>");
+        return fail(usage);
     const QImage photo(args[2]);
     if (photo.isNull())
         return fail("cannot read " + args[2]);
-    return writeSampleDocument(args[0], args[1].toInt(), photo) ? 0 : fail("cannot write " + args[0]);
+    return write(args[0], args[1].toInt(), photo) ? 0 : fail("cannot write " + args[0]);
 }
 
 int makeWatermark(const QStringList &args)
@@ -77,8 +79,10 @@ int main(int argc, char *argv[])
     if (command == "noise")
         return makeNoise(args);
     if (command == "pdf")
-        return makePdf(args);
+        return makePdf(args, "pdf <file> <pages> <photo>", writeSampleDocument);
+    if (command == "book")
+        return makePdf(args, "book <file> <pages> <photo>", writeSampleBook);
     if (command == "watermark")
         return makeWatermark(args);
-    return fail("usage: noise|pdf|watermark ...");
+    return fail("usage: noise|pdf|book|watermark ...");
 }
