@@ -208,12 +208,12 @@ TEST_F(PdfTest, APagePastItsBoundIsRefusedAndTheNextPageRenders)
 TEST_F(PdfTest, ADocumentIsReadInARendererThatKeepsNothingOfItAfterwards)
 {
     const QString file = writeFile("xref.pdf", CraftedPdf::claimingXref(10'000'000));
-    const qint64 before = CraftedPdf::proportionalBytes(getpid());
+    const qint64 before = CraftedPdf::anonymousBytes(getpid());
     const auto pdf = PdfDocument::open(file, renders);
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 1);
     EXPECT_NEAR(pdf->pageSize(1).height(), 792, 1);
-    EXPECT_LT(CraftedPdf::proportionalBytes(getpid()) - before, qint64(64) << 20);
+    EXPECT_LT(CraftedPdf::anonymousBytes(getpid()) - before, qint64(64) << 20);
     EXPECT_EQ(pdf->render(1, {61, 79}).picture.size(), QSize(61, 79));
     EXPECT_LE(renders->idleBytes(), Renderer::kKeptRendererBytes);
     for (const pid_t renderer : CraftedPdf::renderers())
@@ -239,10 +239,10 @@ TEST_F(PdfTest, ADocumentHasThePagesPopplerCanOpenAndPagesWithoutAFiniteSizeAreN
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = writeFile("claims.pdf", c.pdf);
-        const qint64 before = CraftedPdf::proportionalBytes(getpid());
+        const qint64 before = CraftedPdf::anonymousBytes(getpid());
         const auto pdf = PdfDocument::open(file, renders);
         ASSERT_TRUE(pdf);
-        EXPECT_LT(CraftedPdf::proportionalBytes(getpid()) - before, qint64(8) << 20);
+        EXPECT_LT(CraftedPdf::anonymousBytes(getpid()) - before, qint64(8) << 20);
         EXPECT_EQ(pdf->pageCount(), c.pages);
         EXPECT_EQ(pdf->pageSize(1).isValid(), c.sized);
         for (const char *mode : {"Auto", "Max. Width", "Max. Size"})

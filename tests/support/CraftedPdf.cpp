@@ -216,7 +216,9 @@ bool alive(pid_t pid)
 
 bool exists(pid_t pid) { return statOf(QString::number(pid)).has_value(); }
 
-qint64 proportionalBytes(pid_t pid)
+namespace {
+// The sum of the smaps_rollup fields named, less those of `minus`, in bytes.
+qint64 rollupBytes(pid_t pid, const QByteArray &plus, const QByteArray &minus = {})
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -224,13 +226,18 @@ qint64 proportionalBytes(pid_t pid)
     qint64 kilobytes = 0;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 2 && fields[0] == "Pss:")
+        if (fields.size() >= 2 && fields[0] == plus)
             kilobytes += fields[1].toLongLong();
-        else if (fields.size() >= 2 && fields[0] == "Pss_Shmem:")
+        else if (fields.size() >= 2 && !minus.isEmpty() && fields[0] == minus)
             kilobytes -= fields[1].toLongLong();
     }
     return kilobytes * 1024;
 }
+} // namespace
+
+qint64 proportionalBytes(pid_t pid) { return rollupBytes(pid, "Pss:", "Pss_Shmem:"); }
+
+qint64 anonymousBytes(pid_t pid) { return rollupBytes(pid, "Anonymous:"); }
 
 namespace {
 struct Process {

@@ -60,5 +60,8 @@ bool alive(pid_t pid);
 bool exists(pid_t pid);
 // What a process holds: its proportional set size, without memory files.
 qint64 proportionalBytes(pid_t pid);
+// What a process has allocated itself: its anonymous memory. Unlike the proportional set size it
+// does not move as other processes sharing its libraries start or end.
+qint64 anonymousBytes(pid_t pid);
 
 } // namespace CraftedPdf
