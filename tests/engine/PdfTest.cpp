@@ -426,10 +426,16 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBou
         out.close();
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
     }
+    // A copy of the renderer program that user can run: the build may lie in a folder closed to
+    // other users (a checkout in root's home).
+    const QString program = shared.filePath("lumencrafter2-renderer");
+    ASSERT_TRUE(QFile::copy(Renderer::PageRenders::besideProgram(), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     // A user of its own, which no other process has: the limit counts every process of the user,
     // and other tests run processes as "nobody" meanwhile.
     const uid_t user = 1'500'000'000 + uid_t(getpid());
+    constexpr int kCannotRun = 20;
     const struct {
         const char *what;
         rlim_t tasks; // of that user
@@ -451,7 +457,9 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBou
             const rlimit limit{c.tasks, c.tasks};
             if (setrlimit(RLIMIT_NPROC, &limit) != 0)
                 return 11;
-            const auto pages = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+            if (access(QFile::encodeName(program).constData(), X_OK) != 0)
+                return kCannotRun;
+            const auto pages = std::make_shared<Renderer::PageRenders>(program, 1);
             Renderer::PageRequest read = timedPage(plain, std::chrono::seconds(1));
             read.kind = Renderer::PageRequest::Kind::Document;
             if (c.lines == 0) {
@@ -494,6 +502,8 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBou
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << " ended by signal " << WTERMSIG(status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun)
+            GTEST_SKIP() << "a user of its own cannot run " << program.toStdString() << " (a folder on its path is closed to that user)";
         EXPECT_EQ(WEXITSTATUS(status), 0);
         said.seek(0);
         const QByteArray text = said.readAll();
