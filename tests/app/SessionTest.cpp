@@ -142,7 +142,7 @@ protected:
         ASSERT_TRUE(StartedProgram::signal(program, SIGCONT)) << "the program is not running";
         ASSERT_TRUE(StartedProgram::signal(program, SIGTERM));
         ASSERT_TRUE(runUntil([&] { return finished(program); }, 30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitCode(), 0);
     }
 };

@@ -320,7 +320,9 @@ TEST_F(PdfTest, APagePastItsTimeIsRefusedWhetherItRunsOrIsStopped)
             }, 30'000));
             ASSERT_TRUE(CraftedPdf::signalProcess(renderer, SIGSTOP));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.isFinished(); }, 30'000)) << c.what;
+        // Its bound is processor time, which a loaded machine gives out slowly: waited for without a
+        // deadline of the test's own (ctest bounds the test).
+        rendering.waitForFinished();
         EXPECT_EQ(rendering.result().outcome, Renderer::PageRenders::Outcome::OverTime) << c.what;
         EXPECT_TRUE(rendering.result().page.isNull()) << c.what;
         const Renderer::PageRenders::Result next = renders->render(timedPage(plain, std::chrono::seconds(10)));
@@ -362,8 +364,11 @@ TEST_F(PdfTest, TheProgramEndsARendererPastItsBoundsWhateverItDoes)
             ASSERT_TRUE(renderer.ask(timedPage(plain, std::chrono::seconds(1))));
             if (c.does == Does::IsStopped)
                 ASSERT_TRUE(CraftedPdf::signalProcess(pid, SIGSTOP));
+            // Waited for without a deadline of the test's own: one that spins is ended by the
+            // processor time it used, which a loaded machine gives out slowly.
             std::optional<Renderer::RendererProcess::Result> result;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (result = renderer.answer(50)).has_value(); }, 60'000));
+            while (!(result = renderer.answer(50))) {
+            }
             EXPECT_EQ(result->outcome, Renderer::RendererProcess::Outcome::OverTime);
         }
         int status = 0;
