@@ -4,8 +4,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -48,14 +50,6 @@ qint64 limitOf(int resource)
     return qint64(limit.rlim_cur);
 }
 
-// Whether `used` plus `more` stays within what may be used of `limit` (none: always).
-bool within(qint64 used, qint64 more, qint64 limit, bool first, qint64 firstReserve)
-{
-    if (limit < 0 || used < 0)
-        return true;
-    return used + more <= (first ? limit - firstReserve : limit / 2);
-}
-
 bool probeThreadStarts()
 {
     pthread_t probe;
@@ -65,20 +59,55 @@ bool probeThreadStarts()
     return true;
 }
 
-bool roomForThread(bool first)
+// What this process uses of each limited resource.
+struct Usage {
+    qint64 descriptors = descriptorsOpen();
+    qint64 threads = statusField("Threads");
+    qint64 addressSpace = statusField("VmSize") * 1024;
+};
+
+qint64 stackSize() { return std::max<qint64>(limitOf(RLIMIT_STACK), 8 << 20); }
+
+// What one more thread takes of a limited resource: its stack, and the malloc arena glibc
+// reserves for a thread (64 MB of address space); its event loop's wakeup descriptor, and one to
+// spare.
+struct Resource {
+    qint64 Usage::*used;
+    int limit;
+    qint64 perThread;
+};
+
+std::array<Resource, 3> resources()
 {
-    const qint64 stack = std::max<qint64>(limitOf(RLIMIT_STACK), 8 << 20);
-    return within(descriptorsOpen(), 1, limitOf(RLIMIT_NOFILE), first, kFewDescriptors)
-        && within(statusField("Threads"), 1, limitOf(RLIMIT_NPROC), first, 0)
-        && within(statusField("VmSize") * 1024, stack, limitOf(RLIMIT_AS), first, 0) && probeThreadStarts();
+    return {{{&Usage::descriptors, RLIMIT_NOFILE, 2}, {&Usage::threads, RLIMIT_NPROC, 1},
+             {&Usage::addressSpace, RLIMIT_AS, stackSize() + (qint64(64) << 20)}}};
 }
 
-// Tasks that each hold their thread until every thread asked for has started.
+// How many threads fit: the first one while a few descriptors stay free, later ones while they
+// leave at least half of each limit to the rest of the program.
+qint64 roomForThreads(const Usage &now)
+{
+    qint64 room = std::numeric_limits<qint64>::max();
+    for (const Resource &resource : resources()) {
+        const qint64 limit = limitOf(resource.limit);
+        const qint64 used = now.*resource.used;
+        if (limit < 0 || used < 0)
+            continue;
+        const qint64 reserve = resource.limit == RLIMIT_NOFILE ? kFewDescriptors : 0;
+        if (used + resource.perThread > limit - reserve)
+            return 0;
+        room = std::min(room, 1 + std::max<qint64>(limit / 2 - used - resource.perThread, 0) / resource.perThread);
+    }
+    return room;
+}
+
+// Tasks that each hold their thread until every thread asked for has started (or a thread asked
+// for has not started within the wait), so that the pool starts a thread for each.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     int started = 0;
-    bool open = false;
+    int asked = 0;
 };
 
 } // namespace
@@ -86,33 +115,30 @@ struct Gate {
 int startThreads(QThreadPool &pool)
 {
     pool.setExpiryTimeout(-1);
+    const int asked = int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage())));
+    if (asked <= 0 || !probeThreadStarts())
+        return 0;
+    // All at once, then one wait for all of them: a start that waits for the scheduler for each
+    // thread in turn makes the program's start wait milliseconds for each on a loaded machine.
+    // Each thread makes its event loop's wakeup descriptor as it starts: the wait sees them made.
     auto gate = std::make_shared<Gate>();
-    int asked = 0;
-    bool stranded = false;
-    while (asked < pool.maxThreadCount() && roomForThread(asked == 0)) {
-        pool.start([gate] {
+    gate->asked = asked;
+    const auto until = std::chrono::steady_clock::now() + kStartWait;
+    for (int i = 0; i < asked; ++i)
+        pool.start([gate, until] {
             std::unique_lock lock(gate->mutex);
             ++gate->started;
             gate->changed.notify_all();
-            gate->changed.wait(lock, [&] { return gate->open; });
+            gate->changed.wait_until(lock, until, [&] { return gate->started == gate->asked; });
         });
-        ++asked;
-        std::unique_lock lock(gate->mutex);
-        if (!gate->changed.wait_for(lock, kStartWait, [&] { return gate->started == asked; })) {
-            stranded = true; // a thread the pool asked for did not start: it still counts as one
-            break;
-        }
-    }
     {
-        const std::lock_guard lock(gate->mutex);
-        gate->open = true;
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_until(lock, until, [&] { return gate->started == gate->asked; });
     }
-    gate->changed.notify_all();
     // The pool counts every thread it asked for, started or not; capped to that count it never
     // asks for another.
-    if (asked > 0)
-        pool.setMaxThreadCount(asked);
-    return stranded ? asked - 1 : asked;
+    pool.setMaxThreadCount(asked);
+    return asked;
 }
 
 Pools::Pools(int threads)

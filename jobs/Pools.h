@@ -11,11 +11,11 @@ namespace Jobs {
 // no thread of it has to start later, when the program's limits may have run out: a pool thread
 // that cannot start strands the task given to it, and whoever waits for that task (Qt's painting
 // waits on its own pool) waits for ever; and every thread makes its event loop's wakeup
-// descriptor as it starts, which aborts the program when none is left. Threads start while a
-// probe thread can start, the pool's first one while a few descriptors stay free, later ones
-// while they leave at least half of each limit (descriptors, this user's processes, address
-// space) to the rest of the program. The pool is capped to the threads it has then. Returns how
-// many it has.
+// descriptor as it starts, which aborts the program when none is left. As many threads start as
+// leave at least half of each limit (descriptors, this user's processes, address space) to the rest
+// of the program, the first one while a few descriptors stay free, and only while a probe thread
+// can start; they start all at once, and this returns once they have started (or a few seconds
+// passed). The pool is capped to the threads it asked for. Returns how many.
 int startThreads(QThreadPool &pool);
 
 class Pools {
