@@ -36,14 +36,6 @@ protected:
     QString bin() const { return home() + "/bin"; }
     QString records() const { return home() + "/records"; }
 
-    // The uid and the arguments the program ran with; none when it did not run.
-    static std::optional<std::pair<QString, QStringList>> ranAs(const RecordingProgram &program)
-    {
-        const std::optional<Record> record = program.wait();
-        if (!record)
-            return std::nullopt;
-        return std::pair{record->value("uid").value(0), record->value("argument")};
-    }
 
 private:
     std::optional<EnvironmentValue> path_;
@@ -77,10 +69,10 @@ TEST_F(ProgramsAsUserTest, TheMailProgramRunsAsTheHomesOwner)
         const std::optional<MailLauncher::Launch> launch = MailLauncher::launchFor(c.sendTo, files);
         ASSERT_TRUE(launch.has_value());
         ASSERT_TRUE(desktop.startDetached(launch->program, launch->arguments));
-        const auto ran = ranAs(c.program);
+        const std::optional<Record> ran = c.program.wait();
         ASSERT_TRUE(ran.has_value());
-        EXPECT_EQ(ran->first, "12345");
-        EXPECT_EQ(ran->second, c.arguments);
+        EXPECT_EQ(ran->one("uid"), "12345");
+        EXPECT_EQ(ran->of("argument"), texts(c.arguments));
     }
 }
 
@@ -103,10 +95,10 @@ TEST_F(ProgramsAsUserTest, AddressesOpenAsTheHomesOwner)
         SCOPED_TRACE(c.url.toString().toStdString());
         opener.forget();
         ASSERT_TRUE(desktop.openUrl(c.url));
-        const auto ran = ranAs(opener);
+        const std::optional<Record> ran = opener.wait();
         ASSERT_TRUE(ran.has_value());
-        EXPECT_EQ(ran->first, "12345");
-        EXPECT_EQ(ran->second, QStringList{c.argument});
+        EXPECT_EQ(ran->one("uid"), "12345");
+        EXPECT_EQ(ran->of("argument"), Values{c.argument.toStdString()});
     }
 
     // Without an opener to run as the user, nothing is opened, and standard error says why.

@@ -22,6 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr uid_t kUnused = 12345;   // an id without an entry in the user database
@@ -30,6 +33,25 @@ constexpr uid_t kNobody = 65534;   // nobody, with the group nogroup
 QByteArray bytes(const QString &path) { return QFile::encodeName(path); }
 
 bool giveTo(const QString &path, uid_t user, gid_t group) { return ::chown(bytes(path).constData(), user, group) == 0; }
+
+// Root's supplementary groups set to these for the object's life (a container's root may have
+// none), so that a program that kept them shows it.
+class RootsGroups {
+public:
+    explicit RootsGroups(std::vector<gid_t> groups) : saved_(std::size_t(std::max(::getgroups(0, nullptr), 0)))
+    {
+        saved_.resize(std::size_t(std::max(::getgroups(int(saved_.size()), saved_.data()), 0)));
+        set_ = ::setgroups(groups.size(), groups.data()) == 0;
+    }
+    RootsGroups(const RootsGroups &) = delete;
+    RootsGroups &operator=(const RootsGroups &) = delete;
+    ~RootsGroups() { ::setgroups(saved_.size(), saved_.data()); }
+    bool set() const { return set_; }
+
+private:
+    std::vector<gid_t> saved_;
+    bool set_ = false;
+};
 
 bool noChildLeft()
 {
@@ -90,6 +112,8 @@ private:
 TEST_F(UserProgramTest, RunsAsTheOwnerOfTheHome)
 {
     holdRootsFile();
+    const RootsGroups rootsGroups({0, 4242});
+    ASSERT_TRUE(rootsGroups.set());
     const QStringList arguments{"/tmp/a b.jpg", "-x", "$(id)", "*"};
     const struct {
         const char *home;
@@ -100,7 +124,7 @@ TEST_F(UserProgramTest, RunsAsTheOwnerOfTheHome)
     } cases[] = {
         {"a user without an entry in the user database", kUnused, kUnused + 1, "12345", "12346", "12346", "none", true},
         {"a user of the user database", kNobody, kUnused, "65534", "65534", "65534", "nobody", true},
-        {"root's own", 0, 0, "0", "0", nullptr, nullptr, false},
+        {"root's own", 0, 0, "0", "0", "0 4242", nullptr, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.home);
@@ -108,17 +132,17 @@ TEST_F(UserProgramTest, RunsAsTheOwnerOfTheHome)
         EXPECT_EQ(UserProgram::asHomeOwner(), c.asUser);
         const std::optional<Record> record = run(arguments);
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(record->value("uid"), QStringList{c.uid});
-        EXPECT_EQ(record->value("gid"), QStringList{c.gid});
-        EXPECT_EQ(record->value("argument"), arguments);
-        EXPECT_EQ(record->value("home"), QStringList{home()});
+        EXPECT_EQ(record->one("uid"), c.uid);
+        EXPECT_EQ(record->one("gid"), c.gid);
+        EXPECT_EQ(record->of("argument"), texts(arguments));
+        EXPECT_EQ(record->one("home"), home().toStdString());
+        // The user's groups only (the passwd entry's, or the home's group), none of root's.
+        EXPECT_EQ(record->one("groups"), c.groups);
         if (!c.asUser)
             continue;
-        // The user's groups only (the passwd entry's, or the home's group), none of root's.
-        EXPECT_EQ(record->value("groups"), QStringList{c.groups});
-        EXPECT_EQ(record->value("user"), QStringList{c.user});
-        EXPECT_EQ(record->value("folder"), QStringList{QDir(home()).canonicalPath()});
-        EXPECT_EQ(record->value("held"), QStringList{"no"});
+        EXPECT_EQ(record->one("user"), c.user);
+        EXPECT_EQ(record->one("folder"), QDir(home()).canonicalPath().toStdString());
+        EXPECT_EQ(record->one("held"), "no");
     }
 }
 
@@ -158,8 +182,8 @@ TEST_F(UserProgramTest, GetsTheUsersSessionEnvironment)
         const EnvironmentValue busValue("DBUS_SESSION_BUS_ADDRESS", c.bus);
         const std::optional<Record> record = run();
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(record->value("runtime"), QStringList{c.expectedRuntime});
-        EXPECT_EQ(record->value("bus"), QStringList{c.expectedBus});
+        EXPECT_EQ(record->one("runtime"), c.expectedRuntime.toStdString());
+        EXPECT_EQ(record->one("bus"), c.expectedBus.toStdString());
     }
     ::close(bus);
 
@@ -170,7 +194,7 @@ TEST_F(UserProgramTest, GetsTheUsersSessionEnvironment)
     const EnvironmentValue authority("XAUTHORITY", bytes(usersAuthority));
     const std::optional<Record> record = run();
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->value("xauthority"), QStringList{usersAuthority});
+    EXPECT_EQ(record->one("xauthority"), usersAuthority.toStdString());
 }
 
 // Where it cannot run as the user, it does not run, and says why.
@@ -225,6 +249,6 @@ TEST_F(UserProgramTest, AUserStartsItAsThemselves)
     ASSERT_EQ(WEXITSTATUS(*status), 0);
     const std::optional<Record> record = program().wait();
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->value("uid"), QStringList{"65534"});
-    EXPECT_EQ(record->value("argument"), QStringList{"a.jpg"});
+    EXPECT_EQ(record->one("uid"), "65534");
+    EXPECT_EQ(record->one("argument"), "a.jpg");
 }

@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -22,8 +24,33 @@
 // The descriptor a test leaves open (without close-on-exec) to see that it is not handed over.
 inline constexpr int kHeldFd = 47;
 
-// Each key of the record with its values in order.
-using Record = QMap<QString, QStringList>;
+// The lines of a record: each key with its values in order, as standard strings, which a
+// failing test prints.
+using Values = std::vector<std::string>;
+
+inline Values texts(const QStringList &list)
+{
+    Values values;
+    for (const QString &text : list)
+        values.push_back(text.toStdString());
+    return values;
+}
+
+struct Record {
+    std::map<std::string, Values> lines;
+
+    Values of(const std::string &key) const
+    {
+        const auto found = lines.find(key);
+        return found == lines.end() ? Values{} : found->second;
+    }
+    // The one value of `key`; empty when there is none.
+    std::string one(const std::string &key) const
+    {
+        const Values values = of(key);
+        return values.size() == 1 ? values.front() : std::string();
+    }
+};
 
 class RecordingProgram {
 public:
@@ -76,7 +103,7 @@ public:
         for (const QByteArray &line : file.readAll().split('\n')) {
             const int equals = line.indexOf('=');
             if (equals > 0)
-                record[QString::fromUtf8(line.left(equals))].append(QString::fromUtf8(line.mid(equals + 1)));
+                record.lines[line.left(equals).toStdString()].push_back(line.mid(equals + 1).toStdString());
         }
         return record;
     }
