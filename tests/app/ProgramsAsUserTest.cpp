@@ -1,16 +1,21 @@
 // The programs the desktop starts for the user, as root with another user's home: the mail program
 // SendTo names (a program, a desktop entry of the user's, the desktop's mail composer) and the
-// opener of a folder, a web address and a mail address run as the home's owner, never as root.
+// opener of a folder, a web address and a mail address run as the home's owner, never as root;
+// also when the program's own commands start them.
+#include "support/AppFixture.h"
 #include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 
+#include "BuildSettings.h"
 #include "desktop/Desktop.h"
 #include "desktop/MailLauncher.h"
+#include "prefs/plist.h"
 
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,27 +24,46 @@ namespace {
 
 constexpr uid_t kUser = 12345;   // the home's owner, without an entry in the user database
 
-class ProgramsAsUserTest : public TempHome {
+bool giveToUser(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), kUser, kUser) == 0 && ::chmod(name.constData(), 0755) == 0;
+}
+
+// A home of the user's, with the recording programs' folder first on PATH: root runs the tests.
+template <typename Home>
+class UsersHome : public Home {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
+        Home::SetUp();
         if (geteuid() != 0)
             GTEST_SKIP() << "starting programs as another user needs root";
-        const QByteArray folder = QFile::encodeName(home());
-        ASSERT_EQ(::chown(folder.constData(), kUser, kUser), 0);
-        ::chmod(folder.constData(), 0755);
+        ASSERT_TRUE(giveToUser(this->home()));
         QDir().mkpath(bin());
         path_.emplace("PATH", QFile::encodeName(bin()) + ':' + qgetenv("PATH"));
     }
 
-    QString bin() const { return home() + "/bin"; }
-    QString records() const { return home() + "/records"; }
-
+    QString bin() const { return this->home() + "/bin"; }
+    QString records() const { return this->home() + "/records"; }
 
 private:
     std::optional<EnvironmentValue> path_;
 };
+
+class ProgramsAsUserTest : public UsersHome<TempHome> {};
+
+// The desktop's own starts, with the dialogs answered as the tests' desktop answers them.
+class StartingDesktop : public ScriptedDesktop {
+public:
+    bool openUrl(const QUrl &url) override { return Desktop::openUrl(url); }
+    bool startDetached(const QString &program, const QStringList &arguments) override
+    {
+        return Desktop::startDetached(program, arguments);
+    }
+};
+
+class CommandsAsUserTest : public UsersHome<AppFixture> {};
 
 } // namespace
 
@@ -106,4 +130,49 @@ TEST_F(ProgramsAsUserTest, AddressesOpenAsTheHomesOwner)
     const SaidWarnings warnings;
     EXPECT_FALSE(desktop.openUrl(QUrl::fromLocalFile(folder)));
     EXPECT_TRUE(warnings.text().contains("no xdg-open")) << warnings.text().toStdString();
+}
+
+// Show in Folder, the Help menu's web site and mail address, and Send with the desktop's mail
+// composer or the user's mail program.
+TEST_F(CommandsAsUserTest, TheProgramsCommandsStartThemAsTheHomesOwner)
+{
+    const RecordingProgram opener(bin() + "/xdg-open", records());
+    const RecordingProgram composer(bin() + "/xdg-email", records());
+    const RecordingProgram mailer(bin() + "/my-mailer", records());
+    startApp();
+    app->setDesktop(std::make_unique<StartingDesktop>());
+    // The picture Send staged, in the user's folders.
+    const QString staged = writePicture(".config/LumenCrafterMail/a.png");
+    for (const QString &folder : {configDir(), configDir() + "/LumenCrafterMail", staged})
+        ASSERT_TRUE(giveToUser(folder));
+    const auto send = [this](const char *sendTo) {
+        return [this, sendTo] {
+            app->root().SetString("SendTo", sendTo);
+            app->OpenWithMail();
+        };
+    };
+
+    const struct {
+        const char *command;
+        std::function<void()> run;
+        const RecordingProgram &program;
+        QStringList arguments;
+    } cases[] = {
+        {"Show in Folder", [this] { app->ShowFinder(); }, opener, {picturesDir() + "/LumenCrafter Pictures"}},
+        {"the web site", [this] { app->HelpKorvidontheWeb_Action(); }, opener,
+         {QUrl(QString::fromUtf8(BuildSettings::WebAddress)).toString(QUrl::FullyEncoded)}},
+        {"a mail to the makers", [this] { app->HelpSendusanemail_Action(); }, opener,
+         {QUrl(QString::fromUtf8(BuildSettings::MailAddress)).toString(QUrl::FullyEncoded)}},
+        {"Send with the mail composer", send("xdg-email"), composer, {"--attach", staged}},
+        {"Send with the user's mail program", send("my-mailer"), mailer, {staged}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        c.program.forget();
+        c.run();
+        const std::optional<Record> ran = c.program.wait();
+        ASSERT_TRUE(ran.has_value());
+        EXPECT_EQ(ran->one("uid"), "12345");
+        EXPECT_EQ(ran->of("argument"), texts(c.arguments));
+    }
 }
