@@ -2,7 +2,7 @@
 // SendTo names (a program, a desktop entry of the user's, the desktop's mail composer) and the
 // opener of a folder, a web address and a mail address run as the home's owner, never as root;
 // also when the program's own commands start them.
-#include "support/AppFixture.h"
+#include "JobTestSupport.h"
 #include "support/RecordingProgram.h"
 #include "support/TempHome.h"
 
@@ -63,7 +63,7 @@ public:
     }
 };
 
-class CommandsAsUserTest : public UsersHome<AppFixture> {};
+class CommandsAsUserTest : public UsersHome<JobTest> {};
 
 } // namespace
 
@@ -132,15 +132,16 @@ TEST_F(ProgramsAsUserTest, AddressesOpenAsTheHomesOwner)
     EXPECT_TRUE(warnings.text().contains("no xdg-open")) << warnings.text().toStdString();
 }
 
-// Show in Folder, the Help menu's web site and mail address, and Send with the desktop's mail
-// composer or the user's mail program.
+// Show in Folder, the output folder shown when a batch is done, the Help menu's web site and mail
+// address, and Send with the desktop's mail composer or the user's mail program.
 TEST_F(CommandsAsUserTest, TheProgramsCommandsStartThemAsTheHomesOwner)
 {
     const RecordingProgram opener(bin() + "/xdg-open", records());
     const RecordingProgram composer(bin() + "/xdg-email", records());
     const RecordingProgram mailer(bin() + "/my-mailer", records());
-    startApp();
+    startJobs();
     app->setDesktop(std::make_unique<StartingDesktop>());
+    addRow(writePhoto("in/a.jpg", {40, 30}));
     // The picture Send staged, in the user's folders.
     const QString staged = writePicture(".config/LumenCrafterMail/a.png");
     for (const QString &folder : {configDir(), configDir() + "/LumenCrafterMail", staged})
@@ -158,7 +159,13 @@ TEST_F(CommandsAsUserTest, TheProgramsCommandsStartThemAsTheHomesOwner)
         const RecordingProgram &program;
         QStringList arguments;
     } cases[] = {
-        {"Show in Folder", [this] { app->ShowFinder(); }, opener, {picturesDir() + "/LumenCrafter Pictures"}},
+        {"Show in Folder", [this] { app->ShowFinder(); }, opener, {outputFolder()}},
+        {"a batch when done",
+         [this] {
+             prefs().SetBoolean("ShowWhenDone", true);
+             EXPECT_TRUE(finish(startBatch()));
+         },
+         opener, {outputFolder()}},
         {"the web site", [this] { app->HelpKorvidontheWeb_Action(); }, opener,
          {QUrl(QString::fromUtf8(BuildSettings::WebAddress)).toString(QUrl::FullyEncoded)}},
         {"a mail to the makers", [this] { app->HelpSendusanemail_Action(); }, opener,
