@@ -1,5 +1,6 @@
 #include "desktop/Desktop.h"
 
+#include "platform/UserProgram.h"
 #include "ui/controls/ReturnFocus.h"
 
 #include <QColorDialog>
@@ -9,8 +10,8 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeView>
 
 namespace {
@@ -130,10 +131,19 @@ int Desktop::ask(QWidget *parent, const QString &text, const QString &explanatio
 
 bool Desktop::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (!UserProgram::asHomeOwner())
+        return QDesktopServices::openUrl(url);
+    // The desktop's opener starts the application the user chose for the address, which Qt's
+    // services would start as root: it runs as the home's owner instead.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        qWarning("LumenCrafter 2: %s not opened: no xdg-open found", qPrintable(url.toDisplayString()));
+        return false;
+    }
+    return UserProgram::startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
 }
 
 bool Desktop::startDetached(const QString &program, const QStringList &arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    return UserProgram::startDetached(program, arguments);
 }

@@ -33,8 +33,10 @@ public:
     // answer when the dialog is closed. Returns the index of the button pressed.
     virtual int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons);
 
-    // Opens a folder in the file manager, or a web or mail address in its default application.
+    // Opens a folder in the file manager, or a web or mail address in its default application;
+    // started as root with a user's home, through xdg-open run as that home's owner.
     virtual bool openUrl(const QUrl &url);
-    // Starts a program with arguments (no shell), detached; false when it could not start.
+    // Starts a program with arguments (no shell), detached, as UserProgram starts it; false when
+    // it could not start.
     virtual bool startDetached(const QString &program, const QStringList &arguments);
 };
