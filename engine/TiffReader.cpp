@@ -1,5 +1,7 @@
 #include "engine/TiffReader.h"
 
+#include "engine/TiffDirectory.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <tiffio.h>
@@ -90,11 +92,11 @@ struct Reading {
     bool alpha = false;
     bool premultiplied = false;
 
-    // Samples of 8 or 16 bits, integers, of grey, RGB or CIELab pixels.
+    // Whether the put routines here read the samples: 8 or 16 bits, integers, of grey, RGB or
+    // CIELab pixels.
     bool setUp()
     {
-        quint16 format = Unsigned;
-        TIFFGetFieldDefaulted(state.tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const quint16 format = sampleFormat();
         const quint16 photometric = state.photometric;
         if ((state.bitspersample != 8 && state.bitspersample != 16) || format == Floating)
             return false;
@@ -107,6 +109,17 @@ struct Reading {
         premultiplied = state.alpha == EXTRASAMPLE_ASSOCALPHA;
         return state.samplesperpixel >= colours;
     }
+
+    quint16 sampleFormat() const
+    {
+        quint16 format = Unsigned;
+        TIFFGetFieldDefaulted(state.tif, TIFFTAG_SAMPLEFORMAT, &format);
+        return format;
+    }
+
+    // Whether libtiff's own put routines read the samples right, where those here do not:
+    // unsigned integers of the other kinds it converts (1 to 4 bits, palettes, YCbCr, CMYK).
+    bool libtiffReads() const { return sampleFormat() == Unsigned && state.photometric != CieLab; }
 
     QImage::Format format() const
     {
@@ -191,6 +204,18 @@ void putPlanes(TIFFRGBAImage *state, uint32_t *out, uint32_t, uint32_t, uint32_t
     }
 }
 
+// libtiff's own pixels (red in the low byte, alpha premultiplied) made Qt's, in place.
+void fromLibtiffPixels(QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto p = uint32_t(line[x]);
+            line[x] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p)));
+        }
+    }
+}
+
 // The colour space of the directory's ICC profile, as Qt's reader reads it; none without one.
 QColorSpace colourSpaceOf(TIFF *tiff)
 {
@@ -210,7 +235,18 @@ TiffDecoder tiffDecoder(const TiffLayout &layout)
         return depthRead && layout.sampleFormat != Floating ? TiffDecoder::Here : TiffDecoder::Refused;
     if (layout.planar == 2 && layout.photometric == Rgb && layout.bits >= 16)
         return layout.bits == 16 && layout.sampleFormat != Floating ? TiffDecoder::Here : TiffDecoder::Refused;
+    const bool grey = layout.photometric == WhiteIsZero || layout.photometric == BlackIsZero;
+    const bool readerRows = layout.samples == 1 && (layout.bits == 8 || layout.photometric == BlackIsZero);
+    if (layout.tiled && grey && depthRead && !readerRows && layout.sampleFormat == Unsigned)
+        return TiffDecoder::Here;
     return TiffDecoder::Reader;
+}
+
+bool tiffIsTiled(QIODevice &device)
+{
+    enum Tag : quint16 { TileWidth = 322, TileLength = 323 };
+    TiffDirectory directory(device, {TileWidth, TileLength});
+    return directory.read() && directory.value(TileWidth) && directory.value(TileLength);
 }
 
 QImage readTiff(QIODevice &device, const QString &name, QSize stored)
@@ -225,19 +261,26 @@ QImage readTiff(QIODevice &device, const QString &name, QSize stored)
     if (!tiff || !TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reading.state, tiff.get(), 1, message))
         return {};
     const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage *)> end(&reading.state, TIFFRGBAImageEnd);
-    if (QSize(int(reading.state.width), int(reading.state.height)) != stored || !reading.setUp())
+    if (QSize(int(reading.state.width), int(reading.state.height)) != stored)
+        return {};
+    const bool here = reading.setUp();
+    if (!here && !reading.libtiffReads())
         return {};
     // The rows as stored: the orientation is applied with the other formats'.
     reading.state.req_orientation = reading.state.orientation;
-    if (reading.state.isContig)
+    if (here && reading.state.isContig)
         reading.state.put.contig = putInterleaved;
-    else
+    else if (here)
         reading.state.put.separate = putPlanes;
-    QImage picture(int(reading.state.width), int(reading.state.height), reading.format());
+    const bool alpha = reading.state.alpha != 0;
+    const QImage::Format format = here ? reading.format() : alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage picture(int(reading.state.width), int(reading.state.height), format);
     if (picture.isNull()
         || !TIFFRGBAImageGet(&reading.state, reinterpret_cast<uint32_t *>(picture.bits()), reading.state.width,
                              reading.state.height))
         return {};
+    if (!here)
+        fromLibtiffPixels(picture);
     picture.setColorSpace(colourSpaceOf(tiff.get()));
     return picture;
 }
