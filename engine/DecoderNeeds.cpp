@@ -160,17 +160,17 @@ std::optional<DecoderNeeds> tiffNeeds(QIODevice &file)
         return std::nullopt;
     const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
     const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
-    const std::optional<quint64> tileWidth = directory.value(TileWidth);
-    const std::optional<quint64> tileHeight = directory.value(TileHeight);
-    const bool tiled = tileWidth && tileHeight;
     const TiffLayout layout{directory.value(Photometric).value_or(0), bits, directory.value(SampleFormat).value_or(1),
-                            directory.value(PlanarConfiguration).value_or(1), samples, tiled};
+                            directory.value(PlanarConfiguration).value_or(1), samples};
     const TiffDecoder decoder = tiffDecoder(layout);
     if (decoder == TiffDecoder::Refused)
         return std::nullopt;
     const int pictureBits = decoder == TiffDecoder::Here ? 32 : tiffPictureBits(layout.photometric, bits, samples, layout.sampleFormat == 3u);
     const bool rowByRow = pictureBits != 32;
 
+    const std::optional<quint64> tileWidth = directory.value(TileWidth);
+    const std::optional<quint64> tileHeight = directory.value(TileHeight);
+    const bool tiled = tileWidth && tileHeight;
     const double across = double(tiled ? *tileWidth : *width);
     const double rows = double(tiled ? *tileHeight : std::min(directory.value(RowsPerStrip).value_or(*height), *height));
     const qint64 block = saturatedBytes(std::ceil(across * double(samples * bits) / 8) * rows);

@@ -237,7 +237,7 @@ TiffDecoder tiffDecoder(const TiffLayout &layout)
         return layout.bits == 16 && layout.sampleFormat != Floating ? TiffDecoder::Here : TiffDecoder::Refused;
     const bool grey = layout.photometric == WhiteIsZero || layout.photometric == BlackIsZero;
     const bool readerRows = layout.samples == 1 && (layout.bits == 8 || layout.photometric == BlackIsZero);
-    if (layout.tiled && grey && depthRead && !readerRows && layout.sampleFormat == Unsigned)
+    if (grey && depthRead && !readerRows && layout.sampleFormat == Unsigned)
         return TiffDecoder::Here;
     return TiffDecoder::Reader;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The TIFF pictures Qt's reader decodes wrong or refuses, decoded here through libtiff. Qt's reader
 // reads planar 16-bit RGB samples as if interleaved (garbled, differently from run to run), signed
-// samples as unsigned (off by half the range) and CIELab colour through libtiff's rough
-// conversion, and refuses a tiled picture whose tile holds more bytes than its own picture (tiles
+// samples as unsigned (off by half the range), CIELab colour through libtiff's rough conversion
+// and grey with alpha as opaque, and refuses a tiled picture whose tile holds more bytes than its own picture (tiles
 // that overhang a small picture: 112 x 48 in 128-pixel tiles). Here a planar picture is gathered
 // plane by plane, a signed sample is its value plus half the range, CIELab is converted to sRGB
 // exactly (D65 white, as sRGB's), and tiles are cut to the picture.
@@ -21,14 +21,14 @@ struct TiffLayout {
     quint64 sampleFormat = 1;   // 1 unsigned, 2 signed, 3 floating point
     quint64 planar = 1;         // 1 interleaved, 2 one plane a sample
     quint64 samples = 1;        // a pixel's
-    bool tiled = false;
 };
 
 // Who decodes a TIFF picture: Qt's reader, the decoder here, or nobody: floating-point samples in
 // planes, which Qt's reader garbles and nothing here reads, and signed or CIELab samples of other
-// depths than 8 and 16 bits. Tiled grey pictures of 8 or 16 bits that Qt's reader hands to
-// libtiff's conversion (all but a single sample of 8 bits, or of 16 with black at zero) are decoded
-// here: that conversion reads tiles overhanging the picture on the right from the wrong place.
+// depths than 8 and 16 bits. Grey pictures of 8 or 16 bits that Qt's reader hands to libtiff's
+// conversion (all but a single sample of 8 bits, or of 16 with black at zero) are decoded here:
+// Qt's reader drops their alpha, and that conversion reads tiles overhanging the picture on the
+// right from the wrong place and takes a 16-bit level's high byte.
 enum class TiffDecoder { Reader, Here, Refused };
 TiffDecoder tiffDecoder(const TiffLayout &layout);
 

@@ -125,11 +125,11 @@ TEST_F(TiledTiffTest, TilesReadAsTheStripsOfTheSamePicture)
     }
 }
 
-// Tiled pictures checked against their samples themselves, beside the differential above: grey
-// pictures whose striped twins Qt's reader reads through libtiff's conversion, which takes a 16-bit
-// level's high byte and drops a grey picture's alpha, and which reads tiles overhanging the
+// Pictures in tiles and in strips checked against their samples themselves, beside the
+// differential above, among them the grey pictures Qt's reader handed to libtiff's conversion: it
+// dropped a grey picture's alpha, took a 16-bit level's high byte, and read tiles overhanging the
 // picture on the right from the wrong place (300 x 48 in 128-pixel tiles showed what lies beyond).
-TEST_F(TiledTiffTest, TilesGiveTheirSamples)
+TEST_F(TiledTiffTest, TilesAndStripsGiveTheirSamples)
 {
     const auto level = [](int x, int y, int s) { return eightBits(sample(x, y, s) & 0xffff); };
     const struct {
@@ -153,16 +153,18 @@ TEST_F(TiledTiffTest, TilesGiveTheirSamples)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (const Shape &shape : kShapes) {
-            SCOPED_TRACE(nameOf(shape));
-            Tiff tiff = c.tiff;
-            tiff.tile = QSize(shape.tile, shape.tile);
-            const QString file = path("tiled.tif");
-            ASSERT_TRUE(PictureFiles::writeTiff(file, tiff, shape.picture, sample));
-            const QImage picture = loadPicture(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            ASSERT_EQ(picture.size(), shape.picture);
-            for (int y = 0; y < shape.picture.height(); ++y) {
-                for (int x = 0; x < shape.picture.width(); ++x)
-                    ASSERT_EQ(picture.pixel(x, y), qPremultiply(c.expected(x, y))) << x << ", " << y;
+            for (const QSize tile : {QSize(shape.tile, shape.tile), QSize()}) {
+                SCOPED_TRACE(nameOf(shape) + (tile.isValid() ? ", tiles" : ", strips"));
+                Tiff tiff = c.tiff;
+                tiff.tile = tile;
+                const QString file = path("picture.tif");
+                ASSERT_TRUE(PictureFiles::writeTiff(file, tiff, shape.picture, sample));
+                const QImage picture = loadPicture(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                ASSERT_EQ(picture.size(), shape.picture);
+                for (int y = 0; y < shape.picture.height(); ++y) {
+                    for (int x = 0; x < shape.picture.width(); ++x)
+                        ASSERT_EQ(picture.pixel(x, y), qPremultiply(c.expected(x, y))) << x << ", " << y;
+                }
             }
         }
     }
