@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QRgba64>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -121,9 +122,15 @@ struct Reading {
     // unsigned integers of the other kinds it converts (1 to 4 bits, palettes, YCbCr, CMYK).
     bool libtiffReads() const { return sampleFormat() == Unsigned && state.photometric != CieLab; }
 
+    // 16-bit colours with unassociated alpha are premultiplied here at 16 bits, before 8 bits are
+    // taken of them, as Qt premultiplies the 16-bit pictures its reader gives.
+    bool premultipliesWide() const { return alpha && !premultiplied && bytes == 2 && state.photometric != CieLab; }
+
     QImage::Format format() const
     {
-        return !alpha ? QImage::Format_RGB32 : premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+        if (!alpha)
+            return QImage::Format_RGB32;
+        return premultiplied || premultipliesWide() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
     }
 
     quint16 raw(const uchar *at) const
@@ -149,6 +156,14 @@ struct Reading {
     template <typename Sample>
     QRgb pixel(Sample sample) const
     {
+        if (premultipliesWide()) {
+            const auto wide = [&](int i) { return quint16(level(sample(i))); };
+            const quint16 grey = state.photometric == WhiteIsZero ? quint16(0xffff - wide(0)) : wide(0);
+            const bool rgb = state.photometric == Rgb;
+            return QRgba64::fromRgba64(rgb ? wide(0) : grey, rgb ? wide(1) : grey, rgb ? wide(2) : grey, wide(colours))
+                .premultiplied()
+                .toArgb32();
+        }
         const int a = alpha ? eightBits(level(sample(colours))) : 255;
         const int full = premultiplied ? a : 255;   // colours are at most their alpha when premultiplied
         const auto channel = [&](int i) { return std::min(eightBits(level(sample(i))), full); };

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -50,9 +49,8 @@ std::string nameOf(const Shape &shape)
     return QStringLiteral("%1 x %2 in %3").arg(shape.picture.width()).arg(shape.picture.height()).arg(shape.tile).toStdString();
 }
 
-// Where the two pictures differ by more than `tolerance` levels in a channel (compared
-// premultiplied, as the loader gives them), or success.
-::testing::AssertionResult samePixels(const QImage &got, const QImage &want, int tolerance)
+// Where the two pictures differ (compared premultiplied, as the loader gives them), or success.
+::testing::AssertionResult samePixels(const QImage &got, const QImage &want)
 {
     if (got.isNull() || want.isNull())
         return ::testing::AssertionFailure() << (got.isNull() ? "tiled" : "striped") << " picture not read";
@@ -62,12 +60,9 @@ std::string nameOf(const Shape &shape)
     const QImage b = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8) {
-                if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > tolerance)
-                    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << p << ", not " << q;
-            }
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << a.pixel(x, y)
+                                                     << ", not " << b.pixel(x, y);
         }
     }
     return ::testing::AssertionSuccess();
@@ -87,13 +82,10 @@ class TiledTiffTest : public TempHome {};
 
 TEST_F(TiledTiffTest, TilesReadAsTheStripsOfTheSamePicture)
 {
-    // A 16-bit picture with unassociated alpha may differ by a level: the striped one is
-    // premultiplied at 16 bits by Qt's reader, the tiled one at 8 by the decoder here.
     const struct {
         const char *name;
         Tiff tiff;
         Samples samples = sample;
-        int tolerance = 0;
     } kinds[] = {
         {"8-bit grey", {.photometric = BlackIsZero, .bits = 8, .samples = 1}},
         {"8-bit grey, white is zero", {.photometric = WhiteIsZero, .bits = 8, .samples = 1}},
@@ -101,7 +93,7 @@ TEST_F(TiledTiffTest, TilesReadAsTheStripsOfTheSamePicture)
         {"8-bit RGB", {.photometric = Rgb, .bits = 8, .samples = 3}},
         {"16-bit RGB", {.photometric = Rgb, .bits = 16, .samples = 3}},
         {"8-bit RGBA", {.photometric = Rgb, .bits = 8, .samples = 4, .extra = Unassociated}},
-        {"16-bit RGBA", {.photometric = Rgb, .bits = 16, .samples = 4, .extra = Unassociated}, sample, 1},
+        {"16-bit RGBA", {.photometric = Rgb, .bits = 16, .samples = 4, .extra = Unassociated}},
         {"16-bit RGBA, associated", {.photometric = Rgb, .bits = 16, .samples = 4, .extra = Associated}, associated},
         {"16-bit RGB in planes", {.photometric = Rgb, .bits = 16, .samples = 3, .planar = 2}},
         {"8-bit CMYK", {.photometric = Cmyk, .bits = 8, .samples = 4}},
@@ -120,15 +112,16 @@ TEST_F(TiledTiffTest, TilesReadAsTheStripsOfTheSamePicture)
             inTiles.tile = QSize(shape.tile, shape.tile);
             ASSERT_TRUE(PictureFiles::writeTiff(striped, kind.tiff, shape.picture, kind.samples));
             ASSERT_TRUE(PictureFiles::writeTiff(tiled, inTiles, shape.picture, kind.samples));
-            EXPECT_TRUE(samePixels(loadPicture(tiled), loadPicture(striped), kind.tolerance));
+            EXPECT_TRUE(samePixels(loadPicture(tiled), loadPicture(striped)));
         }
     }
 }
 
-// Pictures in tiles and in strips checked against their samples themselves, beside the
-// differential above, among them the grey pictures Qt's reader handed to libtiff's conversion: it
-// dropped a grey picture's alpha, took a 16-bit level's high byte, and read tiles overhanging the
-// picture on the right from the wrong place (300 x 48 in 128-pixel tiles showed what lies beyond).
+// Pictures in tiles and in strips checked against their samples themselves (premultiplied, as the
+// loader gives them), beside the differential above, among them the grey pictures Qt's reader
+// handed to libtiff's conversion: it dropped a grey picture's alpha, took a 16-bit level's high
+// byte, and read tiles overhanging the picture on the right from the wrong place (300 x 48 in
+// 128-pixel tiles showed what lies beyond).
 TEST_F(TiledTiffTest, TilesAndStripsGiveTheirSamples)
 {
     const auto level = [](int x, int y, int s) { return eightBits(sample(x, y, s) & 0xffff); };
@@ -144,9 +137,14 @@ TEST_F(TiledTiffTest, TilesAndStripsGiveTheirSamples)
         {"16-bit RGB", {.photometric = Rgb, .bits = 16, .samples = 3},
          [&](int x, int y) { return qRgb(level(x, y, 0), level(x, y, 1), level(x, y, 2)); }},
         {"8-bit grey with alpha", {.photometric = BlackIsZero, .bits = 8, .samples = 2, .extra = Unassociated},
-         [](int x, int y) { const int v = sample(x, y, 0) & 0xff; return qRgba(v, v, v, sample(x, y, 1) & 0xff); }},
+         [](int x, int y) { const int v = sample(x, y, 0) & 0xff; return qPremultiply(qRgba(v, v, v, sample(x, y, 1) & 0xff)); }},
+        // Premultiplied at 16 bits, then 8 bits taken.
         {"16-bit grey with alpha", {.photometric = BlackIsZero, .bits = 16, .samples = 2, .extra = Unassociated},
-         [&](int x, int y) { const int v = level(x, y, 0); return qRgba(v, v, v, level(x, y, 1)); }},
+         [](int x, int y) {
+             const int alpha = sample(x, y, 1) & 0xffff;
+             const int v = eightBits(int(((sample(x, y, 0) & 0xffff) * qint64(alpha) + 32767) / 65535));
+             return qRgba(v, v, v, eightBits(alpha));
+         }},
         {"16-bit grey, white is zero", {.photometric = WhiteIsZero, .bits = 16, .samples = 1},
          [&](int x, int y) { const int v = 255 - level(x, y, 0); return qRgb(v, v, v); }},
     };
@@ -163,7 +161,7 @@ TEST_F(TiledTiffTest, TilesAndStripsGiveTheirSamples)
                 ASSERT_EQ(picture.size(), shape.picture);
                 for (int y = 0; y < shape.picture.height(); ++y) {
                     for (int x = 0; x < shape.picture.width(); ++x)
-                        ASSERT_EQ(picture.pixel(x, y), qPremultiply(c.expected(x, y))) << x << ", " << y;
+                        ASSERT_EQ(picture.pixel(x, y), c.expected(x, y)) << x << ", " << y;
                 }
             }
         }
