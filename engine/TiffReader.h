@@ -36,7 +36,8 @@ TiffDecoder tiffDecoder(const TiffLayout &layout);
 bool tiffIsTiled(QIODevice &device);
 
 // The first picture of the file as stored (its orientation not applied), Format_ARGB32 (or
-// Format_ARGB32_Premultiplied for associated alpha) where it has alpha, else Format_RGB32, in the
+// Format_ARGB32_Premultiplied for associated alpha, and for 16-bit colours, premultiplied at 16
+// bits as Qt premultiplies its 16-bit pictures) where it has alpha, else Format_RGB32, in the
 // colour space of its ICC profile where Qt reads the profile. Grey, RGB and CIELab samples of 8
 // or 16 bits, integers, are read here; other unsigned samples libtiff converts (1 to 4 bits,
 // palettes, CMYK) are read through its own conversion (premultiplied where they have alpha).
