@@ -1,7 +1,7 @@
 // Bitmaps and the bitmap entries of icons, written byte by byte here, come out as their bytes say:
 // every header, masks of any width scaled (a 5-bit 31 is 255, 16 of 31 is 132), palettes of the
-// length the header and the pixel offset give, every depth, rows from the bottom or the top, the
-// AND mask of an icon entry. Run-length codes (4, 8 and 24 bits) that pass over pixels leave them
+// length the header states (the oldest header's as long as the pixel offset leaves), every depth,
+// rows from the bottom or the top, the AND mask of an icon entry. Run-length codes (4, 8 and 24 bits) that pass over pixels leave them
 // transparent, the same on every decode. Only what no header describes is refused, and a file cut
 // short.
 #include "engine/PictureLoader.h"
