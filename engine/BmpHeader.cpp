@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 namespace Engine {
@@ -62,9 +63,30 @@ std::optional<BmpCoding> codingOf(quint32 compression, int bits, bool windowsHea
     }
 }
 
+// The palette's entries read and where the pixels begin. A later header states its palette: the
+// colours it lists (a count past the depth's counts as the depth's), else one entry for each value
+// of the depth. The palette is read whole, and pixels said to begin inside it begin at its end, so
+// that no byte serves as both palette and pixels. Above 8 bits what a header lists is no palette
+// of the pixels: they begin at the offset. The oldest header states none: its palette reaches to
+// the pixels (without an offset, as in an icon's entry, it has every entry of the depth).
+// `offset` 0: none given.
+void placePalette(BmpHeader &header, bool core, quint32 listed, quint32 offset)
+{
+    const qint64 depthColours = header.bits <= 8 ? qint64(1) << header.bits : 0;
+    if (core) {
+        const qint64 room = offset ? (offset - header.palette) / header.colourBytes : depthColours;
+        header.colours = int(std::min(room, depthColours));
+        header.pixels = offset ? qint64(offset) : header.palette + depthColours * header.colourBytes;
+        return;
+    }
+    const qint64 stated = header.bits > 8 ? listed : listed ? std::min<qint64>(listed, depthColours) : depthColours;
+    const qint64 end = header.palette + stated * header.colourBytes;
+    header.colours = int(std::min(stated, depthColours));
+    header.pixels = header.bits <= 8 ? std::max<qint64>(offset, end) : offset ? qint64(offset) : end;
+}
+
 // The header at `at`. `offset` is where the file header says the pixels begin (0: after the
-// palette); the palette holds what the header lists, or, for the oldest header, as many entries
-// of the depth as fit before the pixels.
+// palette).
 std::optional<BmpHeader> readInfo(QIODevice &file, qint64 at, quint32 offset)
 {
     if (!file.seek(at))
@@ -123,14 +145,17 @@ std::optional<BmpHeader> readInfo(QIODevice &file, qint64 at, quint32 offset)
         header.masks[3] = alpha ? header.masks[3] : 0;
     }
 
+    // 32-bit pixels stored without masks of their own keep the alpha that the alpha mask of a
+    // 108- or 124-byte header names; the colours stay the plain bytes.
+    if (compression == None && header.bits == 32 && infoBytes >= 108) {
+        header.masks[3] = qFromLittleEndian<quint32>(f + 52);
+        header.zeroAlphaIsOpaque = true;
+    }
+
     header.palette = at + infoBytes + masksBytes;
     if (offset != 0 && offset < header.palette)
         return std::nullopt;   // pixels inside the headers
-    const qint64 depthColours = header.bits <= 8 ? qint64(1) << header.bits : 0;
-    const qint64 stated = core ? depthColours : listed ? qint64(listed) : depthColours;
-    const qint64 room = offset > header.palette ? (offset - header.palette) / header.colourBytes : stated;
-    header.colours = int(std::min({header.bits <= 8 ? stated : 0, room, depthColours}));
-    header.pixels = offset ? qint64(offset) : header.palette + stated * header.colourBytes;
+    placePalette(header, core, listed, offset);
     return header;
 }
 

@@ -22,10 +22,11 @@ struct BmpHeader {
     int bits = 0;            // per pixel: 1, 2, 4, 8, 16, 24 or 32
     BmpCoding coding = BmpCoding::Indices;
     std::array<quint32, 4> masks{};   // red, green, blue, alpha (0: opaque), for BmpCoding::Masks
+    bool zeroAlphaIsOpaque = false;   // the alpha mask names bytes that may be unused: all 0 is opaque
     qint64 palette = 0;      // where the palette begins
     int colours = 0;         // palette entries read, at most 256
     int colourBytes = 4;     // bytes per palette entry: 3 for the oldest header
-    qint64 pixels = 0;       // where the pixel data begin
+    qint64 pixels = 0;       // where the pixel data begin: never inside the palette
     QSize pixelsPerMetre;    // the resolution, 0 where the header gives none
 };
 

@@ -234,6 +234,10 @@ QImage readBmp(QIODevice &file, QSize stored)
     QImage picture(header->size, header->masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull() || !readPixels(file, *header, *palette, picture))
         return {};
+    if (header->masks[3] && header->zeroAlphaIsOpaque && everyAlphaIsZero(picture)) {
+        makeOpaque(picture);
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    }
     return withResolution(std::move(picture), *header);
 }
 

@@ -13,7 +13,8 @@
 namespace Engine {
 
 // The picture of a bitmap file: Format_ARGB32 when it has an alpha mask or run-length codes pass
-// over pixels, else Format_RGB32; null when the file does not hold every pixel, or when its
+// over pixels, else Format_RGB32 (also when 32-bit pixels stored without masks, whose alpha a
+// 108- or 124-byte header's mask names, are all of alpha 0); null when the file does not hold every pixel, or when its
 // header no longer gives the size `stored` that the decode gate counted (nothing is allocated then).
 QImage readBmp(QIODevice &file, QSize stored);
 

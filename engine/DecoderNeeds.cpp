@@ -161,7 +161,7 @@ std::optional<DecoderNeeds> tiffNeeds(QIODevice &file)
     const quint64 bits = std::clamp<quint64>(directory.value(BitsPerSample).value_or(1), 1, 64);
     const quint64 samples = std::clamp<quint64>(directory.value(SamplesPerPixel).value_or(1), 1, 0xFFFF);
     const TiffLayout layout{directory.value(Photometric).value_or(0), bits, directory.value(SampleFormat).value_or(1),
-                            directory.value(PlanarConfiguration).value_or(1)};
+                            directory.value(PlanarConfiguration).value_or(1), samples};
     const TiffDecoder decoder = tiffDecoder(layout);
     if (decoder == TiffDecoder::Refused)
         return std::nullopt;

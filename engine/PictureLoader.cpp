@@ -82,7 +82,11 @@ QImage readStored(QFile &file, const SourcePicture &source, const DecodePlan &pl
     reader.setAutoTransform(false);   // turned upright below, as the pictures of the decoders here
     if (plan.reduce)
         reader.setScaledSize(plan.storedTarget);
-    return reader.read();
+    QImage picture = reader.read();
+    // Qt's reader refuses a tiled TIFF whose tile holds more than its picture (TiffReader.h).
+    if (picture.isNull() && source.format == "tiff" && tiffIsTiled(file))
+        picture = readTiff(file, source.path, source.storedSize);
+    return picture;
 }
 
 // The texts a reader takes from the file (a PNG's text chunks) are let go as soon as the picture

@@ -1,7 +1,10 @@
 #include "engine/TiffReader.h"
 
+#include "engine/TiffDirectory.h"
+
 #include <QColorSpace>
 #include <QFile>
+#include <QRgba64>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -90,11 +93,11 @@ struct Reading {
     bool alpha = false;
     bool premultiplied = false;
 
-    // Samples of 8 or 16 bits, integers, of grey, RGB or CIELab pixels.
+    // Whether the put routines here read the samples: 8 or 16 bits, integers, of grey, RGB or
+    // CIELab pixels.
     bool setUp()
     {
-        quint16 format = Unsigned;
-        TIFFGetFieldDefaulted(state.tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const quint16 format = sampleFormat();
         const quint16 photometric = state.photometric;
         if ((state.bitspersample != 8 && state.bitspersample != 16) || format == Floating)
             return false;
@@ -108,9 +111,26 @@ struct Reading {
         return state.samplesperpixel >= colours;
     }
 
+    quint16 sampleFormat() const
+    {
+        quint16 format = Unsigned;
+        TIFFGetFieldDefaulted(state.tif, TIFFTAG_SAMPLEFORMAT, &format);
+        return format;
+    }
+
+    // Whether libtiff's own put routines read the samples right, where those here do not:
+    // unsigned integers of the other kinds it converts (1 to 4 bits, palettes, YCbCr, CMYK).
+    bool libtiffReads() const { return sampleFormat() == Unsigned && state.photometric != CieLab; }
+
+    // 16-bit colours with unassociated alpha are premultiplied here at 16 bits, before 8 bits are
+    // taken of them, as Qt premultiplies the 16-bit pictures its reader gives.
+    bool premultipliesWide() const { return alpha && !premultiplied && bytes == 2 && state.photometric != CieLab; }
+
     QImage::Format format() const
     {
-        return !alpha ? QImage::Format_RGB32 : premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+        if (!alpha)
+            return QImage::Format_RGB32;
+        return premultiplied || premultipliesWide() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
     }
 
     quint16 raw(const uchar *at) const
@@ -136,6 +156,14 @@ struct Reading {
     template <typename Sample>
     QRgb pixel(Sample sample) const
     {
+        if (premultipliesWide()) {
+            const auto wide = [&](int i) { return quint16(level(sample(i))); };
+            const quint16 grey = state.photometric == WhiteIsZero ? quint16(0xffff - wide(0)) : wide(0);
+            const bool rgb = state.photometric == Rgb;
+            return QRgba64::fromRgba64(rgb ? wide(0) : grey, rgb ? wide(1) : grey, rgb ? wide(2) : grey, wide(colours))
+                .premultiplied()
+                .toArgb32();
+        }
         const int a = alpha ? eightBits(level(sample(colours))) : 255;
         const int full = premultiplied ? a : 255;   // colours are at most their alpha when premultiplied
         const auto channel = [&](int i) { return std::min(eightBits(level(sample(i))), full); };
@@ -191,6 +219,18 @@ void putPlanes(TIFFRGBAImage *state, uint32_t *out, uint32_t, uint32_t, uint32_t
     }
 }
 
+// libtiff's own pixels (red in the low byte, alpha premultiplied) made Qt's, in place.
+void fromLibtiffPixels(QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto p = uint32_t(line[x]);
+            line[x] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p)));
+        }
+    }
+}
+
 // The colour space of the directory's ICC profile, as Qt's reader reads it; none without one.
 QColorSpace colourSpaceOf(TIFF *tiff)
 {
@@ -210,7 +250,18 @@ TiffDecoder tiffDecoder(const TiffLayout &layout)
         return depthRead && layout.sampleFormat != Floating ? TiffDecoder::Here : TiffDecoder::Refused;
     if (layout.planar == 2 && layout.photometric == Rgb && layout.bits >= 16)
         return layout.bits == 16 && layout.sampleFormat != Floating ? TiffDecoder::Here : TiffDecoder::Refused;
+    const bool grey = layout.photometric == WhiteIsZero || layout.photometric == BlackIsZero;
+    const bool readerRows = layout.samples == 1 && (layout.bits == 8 || layout.photometric == BlackIsZero);
+    if (grey && depthRead && !readerRows && layout.sampleFormat == Unsigned)
+        return TiffDecoder::Here;
     return TiffDecoder::Reader;
+}
+
+bool tiffIsTiled(QIODevice &device)
+{
+    enum Tag : quint16 { TileWidth = 322, TileLength = 323 };
+    TiffDirectory directory(device, {TileWidth, TileLength});
+    return directory.read() && directory.value(TileWidth) && directory.value(TileLength);
 }
 
 QImage readTiff(QIODevice &device, const QString &name, QSize stored)
@@ -225,19 +276,26 @@ QImage readTiff(QIODevice &device, const QString &name, QSize stored)
     if (!tiff || !TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reading.state, tiff.get(), 1, message))
         return {};
     const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage *)> end(&reading.state, TIFFRGBAImageEnd);
-    if (QSize(int(reading.state.width), int(reading.state.height)) != stored || !reading.setUp())
+    if (QSize(int(reading.state.width), int(reading.state.height)) != stored)
+        return {};
+    const bool here = reading.setUp();
+    if (!here && !reading.libtiffReads())
         return {};
     // The rows as stored: the orientation is applied with the other formats'.
     reading.state.req_orientation = reading.state.orientation;
-    if (reading.state.isContig)
+    if (here && reading.state.isContig)
         reading.state.put.contig = putInterleaved;
-    else
+    else if (here)
         reading.state.put.separate = putPlanes;
-    QImage picture(int(reading.state.width), int(reading.state.height), reading.format());
+    const bool alpha = reading.state.alpha != 0;
+    const QImage::Format format = here ? reading.format() : alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage picture(int(reading.state.width), int(reading.state.height), format);
     if (picture.isNull()
         || !TIFFRGBAImageGet(&reading.state, reinterpret_cast<uint32_t *>(picture.bits()), reading.state.width,
                              reading.state.height))
         return {};
+    if (!here)
+        fromLibtiffPixels(picture);
     picture.setColorSpace(colourSpaceOf(tiff.get()));
     return picture;
 }

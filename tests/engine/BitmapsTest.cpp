@@ -1,7 +1,7 @@
 // Bitmaps and the bitmap entries of icons, written byte by byte here, come out as their bytes say:
 // every header, masks of any width scaled (a 5-bit 31 is 255, 16 of 31 is 132), palettes of the
-// length the header and the pixel offset give, every depth, rows from the bottom or the top, the
-// AND mask of an icon entry. Run-length codes (4, 8 and 24 bits) that pass over pixels leave them
+// length the header states (the oldest header's as long as the pixel offset leaves), every depth,
+// rows from the bottom or the top, the AND mask of an icon entry. Run-length codes (4, 8 and 24 bits) that pass over pixels leave them
 // transparent, the same on every decode. Only what no header describes is refused, and a file cut
 // short.
 #include "engine/PictureLoader.h"
@@ -331,4 +331,79 @@ TEST_F(BitmapsTest, IconEntriesTakeTheirAndMask)
     qToLittleEndian<qint32>(20000, claims.data() + 22 + 4);
     qToLittleEndian<qint32>(40000, claims.data() + 22 + 8);
     EXPECT_FALSE(probePicture(writeFile("claims.ico", claims)));
+}
+
+// Pixels said to begin inside the palette the header states (its colours-used count, or one entry
+// for each value of the depth) begin after it, and the whole palette is read: the same bytes never
+// serve as palette and pixels. The oldest header, whose palette reaches to the pixels, keeps that
+// rule: pixels at the palette's start leave it no entries.
+TEST_F(BitmapsTest, PixelsSaidToBeginInsideThePaletteFollowIt)
+{
+    const QSize size(3, 2);
+    const QByteArray indices8 = row({0, 255, 17}) + row({100, 250, 1});
+    const std::vector<QRgb> expected8{entry(100), entry(250), entry(1), entry(0), entry(255), entry(17)};
+    // The pixel offset of a file moved to `offset`, the bytes kept where they are.
+    const auto offsetAt = [](QByteArray file, qint64 offset) {
+        qToLittleEndian<quint32>(quint32(offset), file.data() + 10);
+        return file;
+    };
+    const QByteArray full8 = bitmapFile(infoHeader(40, 3, 2, 8), palette(entries(256)), indices8);
+    const QByteArray listed8 = bitmapFile(infoHeader(40, 3, 2, 8, 0, 200), palette(entries(200)), row({0, 199, 17}) + row({100, 150, 1}));
+    const QByteArray full4 = bitmapFile(infoHeader(124, 3, 2, 4), palette(entries(16)), row({0x0f, 0x10}) + row({0x9e, 0x20}));
+    const struct {
+        const char *name;
+        QByteArray file;
+        std::vector<QRgb> expected;
+    } cases[] = {
+        {"8 bits, at the palette's start", offsetAt(full8, 54), expected8},
+        {"8 bits, one entry in", offsetAt(full8, 58), expected8},
+        {"8 bits, at the last entry", offsetAt(full8, 54 + 255 * 4), expected8},
+        {"8 bits, at the palette's end", full8, expected8},
+        {"8 bits, 200 listed, 100 in", offsetAt(listed8, 54 + 100 * 4), {entry(100), entry(150), entry(1), entry(0), entry(199), entry(17)}},
+        {"4 bits, 124-byte header, at the palette's start", offsetAt(full4, 14 + 124),
+         {entry(9), entry(14), entry(2), entry(0), entry(15), entry(1)}},
+        // The oldest header: nothing between headers and pixels, so no palette (indices past it are black).
+        {"12 bytes, 8 bits, at the palette's start", bitmapFile(infoHeader(12, 3, 2, 8), {}, indices8), std::vector<QRgb>(6, kBlack)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(holds(loadPicture(writeFile("p.bmp", c.file)), size, c.expected));
+    }
+    // Pixels after the palette that the file does not hold: refused, not read from the palette.
+    EXPECT_TRUE(loadPicture(writeFile("p.bmp", offsetAt(full8, 54).left(54 + 1024 + 4))).isNull());
+}
+
+// A 32-bit picture stored without masks of its own (compression 0) under a 108- or 124-byte header
+// keeps the alpha the header's alpha mask names; every alpha 0 makes it opaque, as does a mask of 0.
+// The colour masks of such a header do not count: its colours are the plain bytes.
+TEST_F(BitmapsTest, UnmaskedPixelsKeepTheAlphaTheHeaderNames)
+{
+    const QSize size(3, 2);
+    const Masks bgra{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+    const Masks alphaOnly{0, 0, 0, 0xff000000};
+    const Masks noAlpha{0x00ff0000, 0x0000ff00, 0x000000ff, 0};
+    const QByteArray pixels = values32({0xff102030, 0x80ff0000, 0x00000000}) + values32({0x40000080, 0xffffffff, 0xc0204060});
+    const std::vector<QRgb> withAlpha{qRgba(0, 0, 0x80, 0x40), kWhite, qRgba(0x20, 0x40, 0x60, 0xc0),
+                                      qRgb(0x10, 0x20, 0x30), qRgba(255, 0, 0, 0x80), kClear};
+    const std::vector<QRgb> opaque{qRgb(0, 0, 0x80), kWhite, qRgb(0x20, 0x40, 0x60), qRgb(0x10, 0x20, 0x30), kRed, kBlack};
+    const QByteArray zeroAlpha = values32({0x00102030, 0x00ff0000, 0}) + values32({0x00000080, 0x00ffffff, 0x00204060});
+    const struct {
+        const char *name;
+        QByteArray file;
+        std::vector<QRgb> expected;
+        bool alpha;
+    } cases[] = {
+        {"108 bytes", bitmapFile(infoHeader(108, 3, 2, 32, 0, 0, bgra), {}, pixels), withAlpha, true},
+        {"124 bytes", bitmapFile(infoHeader(124, 3, 2, 32, 0, 0, bgra), {}, pixels), withAlpha, true},
+        {"124 bytes, only an alpha mask", bitmapFile(infoHeader(124, 3, 2, 32, 0, 0, alphaOnly), {}, pixels), withAlpha, true},
+        {"124 bytes, every alpha 0", bitmapFile(infoHeader(124, 3, 2, 32, 0, 0, bgra), {}, zeroAlpha), opaque, false},
+        {"124 bytes, no alpha mask", bitmapFile(infoHeader(124, 3, 2, 32, 0, 0, noAlpha), {}, pixels), opaque, false},
+        {"40 bytes", bitmapFile(infoHeader(40, 3, 2, 32), {}, pixels), opaque, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = loadPicture(writeFile("p.bmp", c.file));
+        EXPECT_TRUE(holds(picture, size, c.expected));
+        EXPECT_EQ(picture.hasAlphaChannel(), c.alpha);
+    }
 }

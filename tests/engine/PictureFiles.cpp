@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <tiffio.h>
 
+#include <cstring>
 #include <vector>
 
 namespace PictureFiles {
@@ -128,6 +129,34 @@ QByteArray tga(const QImage &picture, int bits, const QByteArray &imageId, bool 
     return bytes + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.\0", 18);
 }
 
+namespace {
+
+// Samples `count` pixels long from (x, y), of one plane (`plane`) or interleaved (-1), packed as
+// a TIFF row stores them: below 8 bits from each byte's top, 16 bits in the machine's order.
+std::vector<uchar> tiffRow(const Tiff &spec, QSize size, int x, int y, int count, int plane,
+                           const std::function<int(int x, int y, int s)> &value)
+{
+    const int perPixel = plane < 0 ? spec.samples : 1;
+    const qint64 samples = qint64(count) * perPixel;
+    const int depthMask = spec.bits >= 16 ? 0xffff : (1 << spec.bits) - 1;
+    std::vector<uchar> row(size_t((samples * spec.bits + 7) / 8));
+    for (qint64 i = 0; i < samples; ++i) {
+        const int px = x + int(i / perPixel);
+        const int s = plane < 0 ? int(i % perPixel) : plane;
+        const int v = (px < size.width() && y < size.height() ? value(px, y, s) : 0x5a5a) & depthMask;
+        if (spec.bits == 16) {
+            const auto sample = uint16_t(v);
+            std::memcpy(&row[size_t(i) * 2], &sample, 2);
+        } else {
+            const qint64 bit = i * spec.bits;
+            row[size_t(bit / 8)] |= uchar(v << (8 - spec.bits - bit % 8));
+        }
+    }
+    return row;
+}
+
+} // namespace
+
 bool writeTiff(const QString &path, const Tiff &spec, QSize size, const std::function<int(int x, int y, int s)> &value)
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
@@ -141,29 +170,48 @@ bool writeTiff(const QString &path, const Tiff &spec, QSize size, const std::fun
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(spec.planar));
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, uint16_t(spec.sampleFormat));
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(4));
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    if (spec.tile.isValid()) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(spec.tile.width()));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(spec.tile.height()));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(4));
+    }
     if (spec.extra) {
         const uint16_t kind = spec.extra == 1 ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), &kind);
     }
-    const int bytes = spec.bits / 8;
-    const int perRow = spec.planar == 2 ? 1 : spec.samples;
-    std::vector<uchar> row(size_t(size.width()) * perRow * bytes);
-    const auto store = [&](size_t at, int v) {
-        if (bytes == 1)
-            row[at] = uchar(v);
-        else
-            *reinterpret_cast<uint16_t *>(&row[at * 2]) = uint16_t(v);
-    };
+    if (!spec.colours.isEmpty()) {
+        std::vector<uint16_t> map(size_t(3) << spec.bits);
+        const size_t entries = size_t(1) << spec.bits;
+        for (size_t i = 0; i < entries && i < size_t(spec.colours.size()); ++i) {
+            const QRgb c = spec.colours[qsizetype(i)];
+            map[i] = uint16_t(qRed(c) * 257);
+            map[entries + i] = uint16_t(qGreen(c) * 257);
+            map[2 * entries + i] = uint16_t(qBlue(c) * 257);
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    }
+    const int planes = spec.planar == 2 ? spec.samples : 1;
     bool written = true;
-    for (int plane = 0; plane < (spec.planar == 2 ? spec.samples : 1); ++plane) {
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                for (int s = 0; s < perRow; ++s)
-                    store(size_t(x) * perRow + s, value(x, y, spec.planar == 2 ? plane : s));
+    for (int plane = 0; plane < planes; ++plane) {
+        const int rowPlane = spec.planar == 2 ? plane : -1;
+        if (!spec.tile.isValid()) {
+            for (int y = 0; y < size.height(); ++y) {
+                std::vector<uchar> row = tiffRow(spec, size, 0, y, size.width(), rowPlane, value);
+                written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(plane)) == 1;
             }
-            written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(plane)) == 1;
+            continue;
+        }
+        for (int ty = 0; ty < size.height(); ty += spec.tile.height()) {
+            for (int tx = 0; tx < size.width(); tx += spec.tile.width()) {
+                std::vector<uchar> tile;
+                for (int r = 0; r < spec.tile.height(); ++r) {
+                    const std::vector<uchar> row = tiffRow(spec, size, tx, ty + r, spec.tile.width(), rowPlane, value);
+                    tile.insert(tile.end(), row.begin(), row.end());
+                }
+                written = written && TIFFWriteTile(tiff, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)) > 0;
+            }
         }
     }
     TIFFClose(tiff);

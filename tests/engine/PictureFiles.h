@@ -4,6 +4,7 @@
 // data.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -25,9 +26,10 @@ qsizetype gifImageData(const QByteArray &gif);
 // footer Qt's reader looks for. The header gives alpha bits where the picture has alpha.
 QByteArray tga(const QImage &picture, int bits, const QByteArray &imageId = {}, bool topDown = false);
 
-// A TIFF written by libtiff: uncompressed, in strips of four rows, each sample `value(x, y, s)`
-// (stored in 8 or 16 bits; a signed sample as its two's complement). `extra` 1 marks the last
-// sample as associated alpha, 2 as unassociated alpha.
+// A TIFF written by libtiff: uncompressed, in strips of four rows or in tiles, each sample
+// `value(x, y, s)` (stored in 1 to 16 bits; a signed sample as its two's complement). `extra` 1
+// marks the last sample as associated alpha, 2 as unassociated alpha. Where tiles overhang the
+// picture, their samples are 0x5a5a cut to the depth, which no reader should show.
 struct Tiff {
     int photometric = 2;
     int bits = 8;
@@ -36,6 +38,8 @@ struct Tiff {
     int sampleFormat = 1;    // 1 unsigned, 2 signed, 3 floating point
     int extra = 0;
     int orientation = 1;
+    QSize tile{};            // tiles of this size (multiples of 16); strips when invalid
+    QList<QRgb> colours{};   // the colour map of a palette picture (photometric 3)
 };
 bool writeTiff(const QString &path, const Tiff &tiff, QSize size, const std::function<int(int x, int y, int s)> &value);
 
