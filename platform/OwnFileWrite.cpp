@@ -2,6 +2,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/Ownership.h"
+#include "platform/UserSpace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +30,18 @@ QByteArray folderOf(const QByteArray &path)
 
 QByteArray nameOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-// The folder with every link and "." or ".." in its path resolved, or nothing when it is missing.
+// The folder with every link and "." or ".." in its path resolved, or nothing when it is missing
+// or not the user's to write in: as root, a folder of the home's owner reached as UserSpace reaches
+// it (a link on the way only into a folder of the user's), judged on the folder held open.
 std::optional<QByteArray> realFolder(const QByteArray &folder)
 {
+    const UserSpace::Folder held = UserSpace::open(QFile::decodeName(folder), FolderWalk::Missing::Fail);
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.constData(), nullptr), &std::free);
-    if (!resolved)
+    struct stat opened {};
+    struct stat named {};
+    // The resolved path must name the folder judged: one swapped in meanwhile is not taken.
+    if (!held.fd.isOpen() || !resolved || ::fstat(held.fd.get(), &opened) != 0 || ::stat(resolved.get(), &named) != 0
+        || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return std::nullopt;
     return QByteArray(resolved.get());
 }
@@ -54,7 +62,8 @@ std::optional<QByteArray> linkText(const QByteArray &path)
     return text;
 }
 
-bool isUsers(uid_t owner) { return owner == ::geteuid(); }
+// The user whose file this is to be: as root, the home's owner (UserSpace); else this process's.
+bool isUsers(uid_t owner) { return owner == UserSpace::owner().value_or(::geteuid()); }
 
 bool folderIsUsers(const QByteArray &folder)
 {
