@@ -46,6 +46,13 @@ std::optional<QByteArray> realFolder(const QByteArray &folder)
     return QByteArray(resolved.get());
 }
 
+// The folder of `file` held open, reached again as realFolder reached it: every later step in it
+// goes through this descriptor, never through the path.
+Descriptor heldFolder(const QByteArray &file)
+{
+    return UserSpace::open(QFile::decodeName(folderOf(file)), FolderWalk::Missing::Fail).fd;
+}
+
 QByteArray join(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
@@ -144,8 +151,12 @@ bool reserve(int fd, qsizetype length)
 // and flushed. The file keeps its owner, mode and links; nothing is created.
 ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
 {
-    // Not blocking, so that a pipe put at the name is refused instead of waited on.
-    Descriptor fd(::open(to.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Not blocking, so that a pipe put at the name is refused instead of waited on; through the
+    // folder held open, so that a folder on the way swapped for a link meanwhile leads nowhere.
+    const Descriptor folder = heldFolder(to.file);
+    Descriptor fd(folder.isOpen() ? ::openat(folder.get(), nameOf(to.file).constData(),
+                                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                                  : -1);
     if (!fd.isOpen())
         return ReplaceFile::Result::NotOpened;
     struct stat status {};
@@ -219,12 +230,14 @@ bool remove(const QString &path, const QByteArray &emptied)
     const std::optional<Destination> to = destination(path);
     if (!to)
         return false;
+    const Descriptor folder = heldFolder(to->file);
+    const QByteArray name = nameOf(to->file);
     struct stat status {};
-    if (::lstat(to->file.constData(), &status) != 0)
-        return errno == ENOENT;
+    if (!folder.isOpen() || ::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return folder.isOpen() && errno == ENOENT;
     if (!S_ISREG(status.st_mode))
         return false;
-    if (isUsers(status.st_uid) && ::unlink(to->file.constData()) == 0)
+    if (isUsers(status.st_uid) && ::unlinkat(folder.get(), name.constData(), 0) == 0)
         return true;
     return write(path, emptied) == ReplaceFile::Result::Written;
 }
