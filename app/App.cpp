@@ -10,11 +10,11 @@
 #include "app/Version.h"
 #include "jobs/ExportFile.h"
 #include "platform/FolderClearing.h"
-#include "platform/FolderMaking.h"
 #include "platform/Numbers.h"
 #include "engine/FileKind.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TemporaryFile.h"
+#include "platform/UserSpace.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "renderer/PageRenders.h"
@@ -141,9 +141,9 @@ void App::Event_Open()
 
     state_.setShowsPreview(true);
 
+    // As root with a user's home, only a folder of that user's is made or cleared (UserSpace).
     const QString output = DefaultOutputFolder();
-    FolderMaking::makePath(output);
-    if (Keys::readBoolean(root(), Keys::ClearAtStartup) && QFileInfo(output).isDir())
+    if (!UserSpace::refuses(output, FolderWalk::Missing::Make) && Keys::readBoolean(root(), Keys::ClearAtStartup))
         FolderClearing::clearDirectFiles(output);
 
     // A destination folder that is gone falls back to the Desktop.

@@ -5,8 +5,9 @@
 #include "engine/Destinations.h"
 #include "engine/Words.h"
 #include "platform/FolderClearing.h"
-#include "platform/FolderMaking.h"
 #include "platform/SpecialFolders.h"
+#include "platform/StagedFiles.h"
+#include "platform/UserSpace.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 #include "desktop/Desktop.h"
@@ -46,18 +47,16 @@ void App::ShowFinder()
         folder = SpecialFolders::Desktop();
         break;
     }
-    desktop().openUrl(QUrl::fromLocalFile(folder));
+    if (!folder.isEmpty()) // none where, as root, the folder is not the user's
+        desktop().openUrl(QUrl::fromLocalFile(folder));
 }
 
 void App::OpenWithMail()
 {
-    // The pictures the mail conversion wrote: plain files only, so that a link placed in the
-    // folder never attaches a file from elsewhere.
+    const QString folder = Engine::mailStagingFolder();
     QStringList files;
-    const QFileInfoList items =
-        QDir(Engine::mailStagingFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &item : items.mid(0, kMailLimit))
-        files.append(item.absoluteFilePath());
+    for (const QString &name : StagedFiles::names(UserSpace::open(folder, FolderWalk::Missing::Fail).fd, kMailLimit))
+        files.append(QDir(folder).filePath(name));
     const QString sendTo = Keys::readString(root(), Keys::SendTo);
     if (const std::optional<MailLauncher::Launch> launch = MailLauncher::launchFor(sendTo, files))
         desktop().startDetached(launch->program, launch->arguments);
@@ -65,7 +64,8 @@ void App::OpenWithMail()
 
 void App::prepareMailFolder()
 {
+    // As root with a user's home, only a staging folder of that user's is made and emptied.
     const QString folder = Engine::mailStagingFolder();
-    FolderMaking::makePath(folder); // the user's, when root makes it in the user's home
-    FolderClearing::clearDirectFiles(folder); // direct entries only; no link followed
+    if (!UserSpace::refuses(folder, FolderWalk::Missing::Make))
+        FolderClearing::clearDirectFiles(folder); // direct entries only; no link followed
 }

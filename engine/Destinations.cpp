@@ -3,6 +3,7 @@
 #include "engine/OptionWords.h"
 #include "platform/FolderMaking.h"
 #include "platform/SpecialFolders.h"
+#include "platform/UserSpace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,14 @@ QString created(const QString &folder)
 {
     FolderMaking::makePath(folder);
     return folder;
+}
+
+// A folder of the user's space that the user's settings name (the default output folder, the
+// Desktop, the staging folder): made when missing and asked, and none where, as root with a
+// user's home, it is not that user's (UserSpace says so once).
+QString usersOwn(const QString &folder, FolderWalk::Missing missing = FolderWalk::Missing::Make)
+{
+    return UserSpace::refuses(folder, missing) ? QString() : folder;
 }
 
 } // namespace
@@ -34,17 +43,17 @@ QString whereFolder(Where where, const QString &wherePath, const QString &source
 {
     switch (where) {
     case Where::Default:
-        return created(defaultOutputFolder());
+        return usersOwn(defaultOutputFolder());
     case Where::SameAsOriginal:
         return created(QFileInfo(sourcePath).absoluteDir().filePath(kOutputFolderName));
     case Where::Custom:
         if (!wherePath.isEmpty() && QFileInfo(wherePath).isDir())
             return QDir::cleanPath(wherePath);
-        return created(defaultOutputFolder());
+        return usersOwn(defaultOutputFolder());
     case Where::Other:
         break;
     }
-    return created(SpecialFolders::Desktop()); // any other word: the Desktop, as Reveal opens
+    return usersOwn(SpecialFolders::Desktop()); // any other word: the Desktop, as Reveal opens
 }
 
 QString whereFolder(const QString &where, const QString &wherePath, const QString &sourcePath)
@@ -56,7 +65,7 @@ QString destinationFolder(const DestinationOptions &destination, const QString &
 {
     switch (destination.action) {
     case Action::MailFiles:
-        return mailStagingFolder();
+        return usersOwn(mailStagingFolder(), FolderWalk::Missing::Fail);
     case Action::ConvertFiles:
         return whereFolder(destination.where, destination.wherePath, sourcePath);
     default:

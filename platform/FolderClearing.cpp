@@ -1,7 +1,7 @@
 #include "platform/FolderClearing.h"
 
 #include "platform/FolderWalk.h"
-#include "platform/Ownership.h"
+#include "platform/UserSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +19,16 @@ namespace FolderClearing {
 namespace {
 
 // The folder `name` in the open folder `parentFd`, opened when it is a folder and no link, and,
-// as root in a folder of a user's, only when it is that user's: one that someone renamed into its
-// name holds nothing of ours.
+// as root, only when it is the home's owner's (UserSpace): a folder the user names, or that
+// someone renamed into its name, holds nothing of ours when it is anyone else's.
 Descriptor openOwnFolder(int parentFd, const QByteArray &name)
 {
     Descriptor folder(::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!folder.isOpen() || ::fstat(folder.get(), &status) != 0)
         return {};
-    const std::optional<Ownership::Owner> owner = Ownership::ofNewIn(parentFd);
-    if (owner && status.st_uid != owner->user)
+    const std::optional<uid_t> user = UserSpace::owner();
+    if (user && status.st_uid != *user)
         return {};
     return folder;
 }

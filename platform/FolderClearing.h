@@ -4,8 +4,8 @@
 // the first. Sub-folders, links and anything else are left alone: nothing is entered and no link
 // is followed, and a folder that is itself a link is not cleared at all. The folder is reached
 // through descriptors (FolderWalk), opened once, listed and emptied through that descriptor, so
-// that a name swapped for a link meanwhile leads nowhere; as root, a folder in a user's folder is
-// cleared only when it is that user's.
+// that a name swapped for a link meanwhile leads nowhere; as root, a folder is cleared only when it
+// is the home's owner's (UserSpace), wherever the user's settings place it.
 #include <QString>
 
 namespace FolderClearing {

@@ -62,7 +62,7 @@ bool mayFollow(const struct stat &folder, const struct stat &link, const struct 
 
 class Walk {
 public:
-    explicit Walk(Missing missing) : missing_(missing) {}
+    Walk(Missing missing, std::optional<uid_t> maker) : missing_(missing), maker_(maker) {}
 
     // Walks `path` from the folder `start`, or from "/" when the path is absolute.
     Descriptor from(const Descriptor &start, const QByteArray &path)
@@ -83,6 +83,8 @@ private:
         Descriptor entry = openName(parent.get(), name.constData());
         std::optional<uid_t> madeBy; // the owner of the folder made here
         if (!entry.isOpen() && errno == ENOENT && missing_ == Missing::Make) {
+            if (!mayMakeIn(parent))
+                return {};
             madeBy = Ownership::makeFolder(parent.get(), name.constData());
             entry = openName(parent.get(), name.constData());
         }
@@ -99,6 +101,17 @@ private:
             return follow(parent, entry, *status);
         errno = ENOTDIR;
         return {};
+    }
+
+    // Whether a folder may be made in the open folder `parent`: anywhere, or only in the maker's.
+    bool mayMakeIn(const Descriptor &parent) const
+    {
+        const std::optional<struct stat> status = statusOf(parent.get());
+        if (maker_ && (!status || status->st_uid != *maker_)) {
+            errno = EACCES;
+            return false;
+        }
+        return true;
     }
 
     // The folder the link open at `link` leads to, from the folder `parent` that holds it.
@@ -127,16 +140,17 @@ private:
     }
 
     Missing missing_;
+    std::optional<uid_t> maker_;
     int linksLeft_ = kMaxLinks;
 };
 
 } // namespace
 
-Descriptor open(const QString &path, Missing missing)
+Descriptor open(const QString &path, Missing missing, std::optional<uid_t> maker)
 {
     // "." and ".." are steps like any other: the system takes them where the path has led so far.
     const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-    return Walk(missing).from(Descriptor(), QFile::encodeName(absolute));
+    return Walk(missing, maker).from(Descriptor(), QFile::encodeName(absolute));
 }
 
 bool forEachEntry(int folderFd, const std::function<void(const dirent &)> &each)

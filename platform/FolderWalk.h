@@ -17,6 +17,8 @@
 
 #include <dirent.h>
 #include <functional>
+#include <optional>
+#include <sys/types.h>
 
 namespace FolderWalk {
 
@@ -27,8 +29,11 @@ enum class Missing {
 
 // The folder `path` (absolute, or from the current folder) opened O_PATH, close-on-exec; not open
 // when the path leads to no folder, crosses a link not followed (above), or a folder made on the
-// way was swapped before it was opened (it is then not the one made: nothing is entered).
-Descriptor open(const QString &path, Missing missing = Missing::Fail);
+// way was swapped before it was opened (it is then not the one made: nothing is entered). With a
+// `maker`, a missing folder is made only inside a folder of that owner (root makes nothing in the
+// folders of anyone but the user whose home it works in: UserSpace); elsewhere the walk ends with
+// EACCES.
+Descriptor open(const QString &path, Missing missing = Missing::Fail, std::optional<uid_t> maker = std::nullopt);
 
 // Calls `each` with every entry of the open folder `folderFd` (O_PATH included) but "." and "..",
 // read through a descriptor of its own; false when the folder could not be read.

@@ -2,6 +2,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/Ownership.h"
+#include "platform/UserSpace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,13 +30,27 @@ QByteArray folderOf(const QByteArray &path)
 
 QByteArray nameOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-// The folder with every link and "." or ".." in its path resolved, or nothing when it is missing.
+// The folder with every link and "." or ".." in its path resolved, or nothing when it is missing
+// or not the user's to write in: as root, a folder of the home's owner reached as UserSpace reaches
+// it (a link on the way only into a folder of the user's), judged on the folder held open.
 std::optional<QByteArray> realFolder(const QByteArray &folder)
 {
+    const UserSpace::Folder held = UserSpace::open(QFile::decodeName(folder), FolderWalk::Missing::Fail);
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.constData(), nullptr), &std::free);
-    if (!resolved)
+    struct stat opened {};
+    struct stat named {};
+    // The resolved path must name the folder judged: one swapped in meanwhile is not taken.
+    if (!held.fd.isOpen() || !resolved || ::fstat(held.fd.get(), &opened) != 0 || ::stat(resolved.get(), &named) != 0
+        || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return std::nullopt;
     return QByteArray(resolved.get());
+}
+
+// The folder of `file` held open, reached again as realFolder reached it: every later step in it
+// goes through this descriptor, never through the path.
+Descriptor heldFolder(const QByteArray &file)
+{
+    return UserSpace::open(QFile::decodeName(folderOf(file)), FolderWalk::Missing::Fail).fd;
 }
 
 QByteArray join(const QByteArray &folder, const QByteArray &name)
@@ -54,7 +69,8 @@ std::optional<QByteArray> linkText(const QByteArray &path)
     return text;
 }
 
-bool isUsers(uid_t owner) { return owner == ::geteuid(); }
+// The user whose file this is to be: as root, the home's owner (UserSpace); else this process's.
+bool isUsers(uid_t owner) { return owner == UserSpace::owner().value_or(::geteuid()); }
 
 bool folderIsUsers(const QByteArray &folder)
 {
@@ -135,8 +151,12 @@ bool reserve(int fd, qsizetype length)
 // and flushed. The file keeps its owner, mode and links; nothing is created.
 ReplaceFile::Result writeInPlace(const Destination &to, const QByteArray &bytes)
 {
-    // Not blocking, so that a pipe put at the name is refused instead of waited on.
-    Descriptor fd(::open(to.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Not blocking, so that a pipe put at the name is refused instead of waited on; through the
+    // folder held open, so that a folder on the way swapped for a link meanwhile leads nowhere.
+    const Descriptor folder = heldFolder(to.file);
+    Descriptor fd(folder.isOpen() ? ::openat(folder.get(), nameOf(to.file).constData(),
+                                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                                  : -1);
     if (!fd.isOpen())
         return ReplaceFile::Result::NotOpened;
     struct stat status {};
@@ -210,12 +230,14 @@ bool remove(const QString &path, const QByteArray &emptied)
     const std::optional<Destination> to = destination(path);
     if (!to)
         return false;
+    const Descriptor folder = heldFolder(to->file);
+    const QByteArray name = nameOf(to->file);
     struct stat status {};
-    if (::lstat(to->file.constData(), &status) != 0)
-        return errno == ENOENT;
+    if (!folder.isOpen() || ::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return folder.isOpen() && errno == ENOENT;
     if (!S_ISREG(status.st_mode))
         return false;
-    if (isUsers(status.st_uid) && ::unlink(to->file.constData()) == 0)
+    if (isUsers(status.st_uid) && ::unlinkat(folder.get(), name.constData(), 0) == 0)
         return true;
     return write(path, emptied) == ReplaceFile::Result::Written;
 }

@@ -9,7 +9,10 @@
 // links, only a regular file the user owns or a missing name in a folder the user owns, and only
 // along links that the user or root made. Anything else a name can lead to (a device such as
 // /dev/null, a pipe, a folder, another user's file, a loop of links) is left exactly as it is:
-// nothing is written, renamed, copied or deleted there.
+// nothing is written, renamed, copied or deleted there. As root started with a user's home, "the
+// user" is that home's owner, and the file's folder must be that user's, reached as UserSpace
+// reaches it: a `~/.config` the user links into a folder of root's or of another user's, or an
+// XDG_CONFIG_HOME naming one, is never written or deleted in.
 //
 // Who owns the file saved: a file replaced keeps its owner, group and mode (ReplaceFile), with one
 // exception. Root's save (root started with the user's home) of a regular file of root's at the

@@ -1,11 +1,11 @@
 // The preferences document: finding, reading and saving the property-list file.
 #include "prefs/plist.h"
 
-#include "platform/FolderMaking.h"
 #include "platform/OwnFileWrite.h"
 #include "platform/RegularFileRead.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SpecialFolders.h"
+#include "platform/UserSpace.h"
 #include "prefs/BinaryPlist.h"
 #include "prefs/PlistEncoding.h"
 #include "prefs/PlistLayout.h"
@@ -308,7 +308,7 @@ void plist::Save(bool cleanup)
         }
         bytes = *binary;
     }
-    FolderMaking::makePath(QFileInfo(savePath_).absolutePath());
+    UserSpace::make(QFileInfo(savePath_).absolutePath()); // as root, only in the home owner's folders
     // The user's own file: saved through a link at its name, in place in a read-only folder.
     errno = 0;
     const ReplaceFile::Result written = OwnFileWrite::write(savePath_, bytes);

@@ -1,7 +1,8 @@
 #pragma once
 // The version file: "LumenCrafterVersion.txt" in the Preferences folder, written by a finished
 // download and taken (read, then deleted) by whichever poll finds it first. Its last six bytes
-// are the available build number.
+// are the available build number. It is read and deleted through the Preferences folder held
+// open, and, as root with a user's home, only in a folder of that user's (UserSpace).
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -12,7 +13,8 @@ namespace VersionFile {
 // its size.
 inline constexpr qint64 MaximumShownSize = 16 * 1024;
 
-QString path();                 // the file's place in the Preferences folder
+QString path();                 // the file's place in the Preferences folder; empty where that
+                                // folder is not the user's to use (nothing is downloaded there)
 QString name();                 // "LumenCrafterVersion.txt"
 
 struct Contents {

@@ -64,8 +64,10 @@ TEST_F(DestinationOwnersTest, RootFollowsTheUsersPicturesLinkOnlyIntoAFolderOfTh
         QFile::remove(picturesDir());
         ASSERT_TRUE(QFile::link(c.leadsTo, picturesDir()));
         ASSERT_TRUE(SpecialFiles::giveAway(picturesDir()));
+        // No folder (empty) where the output folder is not the user's: nothing is written at all.
         const QString output = whereFolder(Where::Default, QString(), QString());
-        const bool written = ReplaceFile::write(output + "/a.jpg", "picture") == ReplaceFile::Result::Written;
+        const bool written =
+            !output.isEmpty() && ReplaceFile::write(output + "/a.jpg", "picture") == ReplaceFile::Result::Written;
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(QFileInfo::exists(c.leadsTo + "/LumenCrafter Pictures/a.jpg"), c.written);
         EXPECT_EQ(QDir(c.leadsTo).isEmpty(), !c.written);

@@ -78,12 +78,13 @@ TEST_F(FolderClearingTest, AFolderExchangedForALinkWhileItIsReadKeepsTheLinkedFo
     EXPECT_EQ(QDir(other).entryList(QDir::Files).size(), kFiles);
 }
 
-// As root in a user's folder (sudo -E), the folder to clear is the user's, as root makes it there:
-// one of root's renamed into its name holds nothing of the user's output.
+// As root with a user's home (sudo -E), the folder to clear is the home owner's, as root makes it
+// there: one of root's renamed into its name holds nothing of the user's output.
 TEST_F(FolderClearingTest, AsRootAFolderThatIsNotTheUsersIsNotCleared)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root works in another user's folders";
+    ASSERT_TRUE(SpecialFiles::giveAway(home()));
     const QString usersPictures = QDir::cleanPath(path("Pictures/"));
     ASSERT_TRUE(SpecialFiles::giveAway(usersPictures));
     const QString roots = writeFile("Pictures/LumenCrafter Pictures/root.conf", "root's");
