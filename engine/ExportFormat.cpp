@@ -53,6 +53,13 @@ QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
     return best.isEmpty() ? encodeJpeg(image, 1) : best;
 }
 
+// The JPEG quality of the options' quality word; -1 (the writer's default) for other words.
+int qualityOf(const ExportOptions &options)
+{
+    const std::optional<int> quality = codecQuality(options.quality);
+    return quality ? jpegQuality(*quality) : -1;
+}
+
 QByteArray jpegFile(const QImage &image, const ExportOptions &options)
 {
     const QImage flat = onWhite(image);
@@ -60,8 +67,7 @@ QByteArray jpegFile(const QImage &image, const ExportOptions &options)
         return {};
     if (wantsTargetSize(options.quality))
         return jpegForTarget(flat, qint64(options.target) * 1024);
-    const std::optional<int> quality = codecQuality(options.quality);
-    return encodeJpeg(flat, quality ? jpegQuality(*quality) : -1);
+    return encodeJpeg(flat, qualityOf(options));
 }
 
 } // namespace
@@ -123,8 +129,15 @@ QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThr
 
 bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink, QThreadPool *bands)
 {
-    if (!image.isNull() && fileFormat(options.format) == FileFormat::Png)
+    if (image.isNull())
+        return false;
+    const FileFormat format = fileFormat(options.format);
+    if (format == FileFormat::Png)
         return encodePng(image, sink, bands);
+    if (format == FileFormat::Jpeg && !wantsTargetSize(options.quality)) {
+        const QImage flat = onWhite(image);
+        return !flat.isNull() && encodeJpeg(flat, qualityOf(options), sink);
+    }
     const QByteArray bytes = encodePicture(image, options);
     return !bytes.isEmpty() && sink(bytes.constData(), bytes.size());
 }

@@ -38,7 +38,8 @@ bool wantsTargetSize(const QString &quality);
 // own writer. Empty when the picture cannot be encoded.
 QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThreadPool *bands = nullptr);
 
-// The same file handed to `sink`: a PNG as it is made, the other formats at once. False when the
+// The same file handed to `sink`: a PNG, and a JPEG of a quality word, as it is made; the other
+// formats at once. False when the
 // picture cannot be encoded or the sink refused bytes.
 bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink,
                    QThreadPool *bands = nullptr);

@@ -2,56 +2,59 @@
 
 #include "engine/ProfileModel.h"
 
+#include <QByteArrayList>
 #include <QtMath>
 
 #include <algorithm>
 
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
+#include <vector>
+
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace Engine {
 
 namespace {
 
-// The output grows in steps of at least this many bytes.
-constexpr qsizetype FirstOutputBytes = 64 << 10;
+// The compressed bytes are gathered in a block of this size and handed to the sink when it is full:
+// the output is never held whole, and no growing buffer is copied or faulted in again.
+constexpr size_t OutputBlock = 64 << 10;
 
 // Rows handed to the library in one call, and converted at once for formats it cannot take.
 constexpr int StripRows = 16;
 
-// libjpeg's destination: the compressed bytes go straight into a growing QByteArray.
+// libjpeg's destination: the block and the sink it is handed to.
 struct Destination {
     jpeg_destination_mgr manager{};
-    QByteArray *bytes = nullptr;
+    const ByteSink *sink = nullptr;
+    JOCTET *block = nullptr;
 };
 
-void startOutput(j_compress_ptr info)
+void startBlock(j_compress_ptr info)
 {
     auto *destination = reinterpret_cast<Destination *>(info->dest);
-    destination->bytes->resize(FirstOutputBytes);
-    destination->manager.next_output_byte = reinterpret_cast<JOCTET *>(destination->bytes->data());
-    destination->manager.free_in_buffer = size_t(destination->bytes->size());
+    destination->manager.next_output_byte = destination->block;
+    destination->manager.free_in_buffer = OutputBlock;
 }
 
-// The buffer is full: double it and go on behind what is written.
-boolean growOutput(j_compress_ptr info)
+// The first `length` bytes of the block to the sink; a sink that refuses them ends the encoding.
+void handOver(j_compress_ptr info, size_t length)
 {
     auto *destination = reinterpret_cast<Destination *>(info->dest);
-    QByteArray &bytes = *destination->bytes;
-    const qsizetype written = bytes.size();
-    bytes.resize(written * 2);
-    destination->manager.next_output_byte = reinterpret_cast<JOCTET *>(bytes.data() + written);
-    destination->manager.free_in_buffer = size_t(bytes.size() - written);
+    if (length > 0 && !(*destination->sink)(reinterpret_cast<const char *>(destination->block), qint64(length)))
+        ERREXIT(info, JERR_FILE_WRITE);
+}
+
+boolean passFullBlock(j_compress_ptr info)
+{
+    handOver(info, OutputBlock);
+    startBlock(info);
     return TRUE;
 }
 
-void endOutput(j_compress_ptr info)
-{
-    auto *destination = reinterpret_cast<Destination *>(info->dest);
-    destination->bytes->resize(destination->bytes->size() - qsizetype(destination->manager.free_in_buffer));
-}
+void passLastBlock(j_compress_ptr info) { handOver(info, OutputBlock - info->dest->free_in_buffer); }
 
 // Errors end the encoding by a long jump back to the step that runs; no message is written.
 struct Errors {
@@ -174,13 +177,13 @@ bool compress(jpeg_compress_struct &info, Errors &errors, const QImage &image, i
 
 } // namespace
 
-QByteArray encodeJpeg(const QImage &image, int quality)
+bool encodeJpeg(const QImage &image, int quality, const ByteSink &sink)
 {
     if (image.isNull())
-        return {};
+        return false;
     const bool grey = writtenGrey(image);
     const QByteArray profile = fittingProfile(image, grey);
-    QByteArray bytes;
+    std::vector<JOCTET> block(OutputBlock);
     QImage converted;
     Errors errors;
     jpeg_compress_struct info{};
@@ -189,14 +192,27 @@ QByteArray encodeJpeg(const QImage &image, int quality)
     errors.manager.output_message = onMessage;
     jpeg_create_compress(&info);
     Destination destination;
-    destination.bytes = &bytes;
-    destination.manager.init_destination = startOutput;
-    destination.manager.empty_output_buffer = growOutput;
-    destination.manager.term_destination = endOutput;
+    destination.sink = &sink;
+    destination.block = block.data();
+    destination.manager.init_destination = startBlock;
+    destination.manager.empty_output_buffer = passFullBlock;
+    destination.manager.term_destination = passLastBlock;
     info.dest = &destination.manager;
     const bool written = compress(info, errors, image, quality, grey, profile, converted);
     jpeg_destroy_compress(&info);
-    return written ? bytes : QByteArray();
+    return written;
+}
+
+// The blocks are kept apart and joined once at the end: a byte array grown block by block would be
+// moved to new memory again and again, each move faulting its pages in anew.
+QByteArray encodeJpeg(const QImage &image, int quality)
+{
+    QByteArrayList blocks;
+    const bool written = encodeJpeg(image, quality, [&blocks](const char *data, qint64 length) {
+        blocks.append(QByteArray(data, qsizetype(length)));
+        return true;
+    });
+    return written ? blocks.join() : QByteArray();
 }
 
 } // namespace Engine

@@ -176,3 +176,28 @@ TEST(JpegWriter, PictureBeyondTheFormatIsNotWritten)
     EXPECT_TRUE(encodeJpeg(QImage(), 75).isEmpty());
     EXPECT_TRUE(encodeJpeg(QImage(65501, 1, QImage::Format_RGB32), 75).isEmpty());
 }
+
+// The file reaches a sink a block at a time, the same bytes as the file made whole; a sink that
+// refuses bytes ends the encoding, wherever it stops.
+TEST(JpegWriter, FileStreamsToASinkThatMayRefuse)
+{
+    const QImage image = noise(800, 600).convertToFormat(QImage::Format_RGB32);
+    const QByteArray whole = encodeJpeg(image, 100);
+    ASSERT_GT(whole.size(), 3 * (64 << 10));   // several blocks
+    QByteArray streamed;
+    int calls = 0;
+    EXPECT_TRUE(encodeJpeg(image, 100, [&](const char *data, qint64 length) {
+        streamed.append(data, qsizetype(length));
+        ++calls;
+        return true;
+    }));
+    EXPECT_TRUE(streamed == whole);
+    EXPECT_GT(calls, 3);
+    for (const qint64 room : {qint64(0), qint64(64 << 10), qint64(whole.size() - 1)}) {
+        qint64 taken = 0;
+        EXPECT_FALSE(encodeJpeg(image, 100, [&](const char *, qint64 length) {
+            taken += length;
+            return taken <= room;
+        })) << room;
+    }
+}
