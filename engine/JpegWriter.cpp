@@ -6,13 +6,12 @@
 #include <QtMath>
 
 #include <algorithm>
-
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio> // jpeglib.h needs FILE
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace Engine {
 
@@ -154,11 +153,13 @@ void writeRows(jpeg_compress_struct &info, const QImage &image, const Rows &rows
 
 // The steps that can fail. libjpeg reports errors by a long jump back here, so no object between
 // here and the library needs a destructor; the caller owns every one that does.
-bool compress(jpeg_compress_struct &info, Errors &errors, const QImage &image, int quality, bool grey,
-              const QByteArray &profile, QImage &converted)
+bool compress(jpeg_compress_struct &info, Errors &errors, jpeg_destination_mgr *destination, const QImage &image,
+              int quality, bool grey, const QByteArray &profile, QImage &converted)
 {
     if (setjmp(errors.back))
         return false;
+    jpeg_create_compress(&info);   // clears all but the error manager
+    info.dest = destination;
     const Rows rows = rowsOf(image, grey);
     info.image_width = JDIMENSION(image.width());
     info.image_height = JDIMENSION(image.height());
@@ -190,15 +191,13 @@ bool encodeJpeg(const QImage &image, int quality, const ByteSink &sink)
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onError;
     errors.manager.output_message = onMessage;
-    jpeg_create_compress(&info);
     Destination destination;
     destination.sink = &sink;
     destination.block = block.data();
     destination.manager.init_destination = startBlock;
     destination.manager.empty_output_buffer = passFullBlock;
     destination.manager.term_destination = passLastBlock;
-    info.dest = &destination.manager;
-    const bool written = compress(info, errors, image, quality, grey, profile, converted);
+    const bool written = compress(info, errors, &destination.manager, image, quality, grey, profile, converted);
     jpeg_destroy_compress(&info);
     return written;
 }

@@ -2,6 +2,8 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
