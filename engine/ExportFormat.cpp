@@ -1,33 +1,19 @@
 #include "engine/ExportFormat.h"
 
+#include "engine/JpegWriter.h"
 #include "engine/PngWriter.h"
 #include "engine/PsdWriter.h"
 #include "engine/Words.h"
 #include "platform/Numbers.h"
 
-#include <QBuffer>
 #include <QColorSpace>
-#include <QImageWriter>
 #include <QPainter>
-
-#include <memory>
 
 namespace Engine {
 
 namespace {
 
-QByteArray write(const QImage &image, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        return {};
-    return bytes;
-}
-
+// The picture laid on white, with the source's colour space and resolution.
 QImage onWhite(const QImage &image)
 {
     if (!image.hasAlphaChannel())
@@ -36,32 +22,14 @@ QImage onWhite(const QImage &image)
     if (flat.isNull())
         return {};
     flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    flat.setColorSpace(image.colorSpace());
+    flat.setDotsPerMeterX(image.dotsPerMeterX());
+    flat.setDotsPerMeterY(image.dotsPerMeterY());
     return flat;
-}
-
-// Qt's JPEG writer writes every text of a picture as a comment marker, an empty one too, and a
-// picture cannot let go of a text's key (the loader empties the texts a reader gave). So a picture
-// with texts is written through a view of its pixels that carries all else the writer reads (the
-// colour table, profile and resolution) and no text.
-QImage withoutTexts(const QImage &image)
-{
-    if (image.textKeys().isEmpty())
-        return image;
-    auto held = std::make_unique<QImage>(image);   // shares the pixels while the view lives
-    QImage view(held->constBits(), held->width(), held->height(), held->bytesPerLine(), held->format(),
-                [](void *pixels) { delete static_cast<QImage *>(pixels); }, held.get());
-    if (view.isNull())
-        return {};
-    held.release();   // owned by the view
-    view.setColorTable(image.colorTable());
-    view.setColorSpace(image.colorSpace());
-    view.setDotsPerMeterX(image.dotsPerMeterX());
-    view.setDotsPerMeterY(image.dotsPerMeterY());
-    view.setOffset(image.offset());
-    view.setDevicePixelRatio(image.devicePixelRatio());
-    return view;
 }
 
 // The largest quality whose output fits, by bisection; quality 1's output when none fits.
@@ -72,7 +40,7 @@ QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
     int high = 100;
     while (low <= high) {
         const int quality = (low + high) / 2;
-        QByteArray bytes = write(image, "jpeg", quality);
+        QByteArray bytes = encodeJpeg(image, quality);
         if (bytes.isEmpty())
             return {};
         if (bytes.size() <= targetBytes) {
@@ -82,18 +50,24 @@ QByteArray jpegForTarget(const QImage &image, qint64 targetBytes)
             high = quality - 1;
         }
     }
-    return best.isEmpty() ? write(image, "jpeg", 1) : best;
+    return best.isEmpty() ? encodeJpeg(image, 1) : best;
 }
 
-QByteArray encodeJpeg(const QImage &image, const ExportOptions &options)
+// The JPEG quality of the options' quality word; -1 (the writer's default) for other words.
+int qualityOf(const ExportOptions &options)
 {
-    const QImage flat = withoutTexts(onWhite(image));
+    const std::optional<int> quality = codecQuality(options.quality);
+    return quality ? jpegQuality(*quality) : -1;
+}
+
+QByteArray jpegFile(const QImage &image, const ExportOptions &options)
+{
+    const QImage flat = onWhite(image);
     if (flat.isNull())
         return {};
     if (wantsTargetSize(options.quality))
         return jpegForTarget(flat, qint64(options.target) * 1024);
-    const std::optional<int> quality = codecQuality(options.quality);
-    return write(flat, "jpeg", quality ? jpegQuality(*quality) : -1);
+    return encodeJpeg(flat, qualityOf(options));
 }
 
 } // namespace
@@ -150,13 +124,20 @@ QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThr
     case FileFormat::Jpeg:
         break;
     }
-    return encodeJpeg(image, options);
+    return jpegFile(image, options);
 }
 
 bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink, QThreadPool *bands)
 {
-    if (!image.isNull() && fileFormat(options.format) == FileFormat::Png)
+    if (image.isNull())
+        return false;
+    const FileFormat format = fileFormat(options.format);
+    if (format == FileFormat::Png)
         return encodePng(image, sink, bands);
+    if (format == FileFormat::Jpeg && !wantsTargetSize(options.quality)) {
+        const QImage flat = onWhite(image);
+        return !flat.isNull() && encodeJpeg(flat, qualityOf(options), sink);
+    }
     const QByteArray bytes = encodePicture(image, options);
     return !bytes.isEmpty() && sink(bytes.constData(), bytes.size());
 }

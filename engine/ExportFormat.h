@@ -32,12 +32,14 @@ bool wantsTargetSize(const QString &quality);
 
 // The encoded output file. JPEG: the quality of the table, or for a target size the largest
 // quality whose output fits in `target` KiB (quality 1 when none fits); pictures with alpha are
-// put on white first; the picture's texts are not written. PNG: lossless with alpha
+// put on white first, keeping their colour space and resolution (JpegWriter.h); the picture's
+// texts are not written. PNG: lossless with alpha
 // (PngWriter.h), the same whatever the quality; its bands deflated on `bands` when given. PSD: our
 // own writer. Empty when the picture cannot be encoded.
 QByteArray encodePicture(const QImage &image, const ExportOptions &options, QThreadPool *bands = nullptr);
 
-// The same file handed to `sink`: a PNG as it is made, the other formats at once. False when the
+// The same file handed to `sink`: a PNG, and a JPEG of a quality word, as it is made; the other
+// formats at once. False when the
 // picture cannot be encoded or the sink refused bytes.
 bool encodePicture(const QImage &image, const ExportOptions &options, const ByteSink &sink,
                    QThreadPool *bands = nullptr);

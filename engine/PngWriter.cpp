@@ -1,6 +1,7 @@
 #include "engine/PngWriter.h"
 
-#include <QColorSpace>
+#include "engine/ProfileModel.h"
+
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
@@ -41,27 +42,25 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // Back to the setjmp of the running step, without a message.
 [[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-// Row y as PNG samples: R, G, B and, with alpha, A.
+// Where each PNG sample of a pixel lies in a QRgb, by the number of channels: grey (the red of a
+// grey pixel), grey and alpha, RGB, RGB and alpha.
+constexpr int SampleShifts[4][4] = {{16}, {16, 24}, {16, 8, 0}, {16, 8, 0, 24}};
+
+template <int Channels>
+void unpackPixels(const QRgb *pixels, int width, uchar *out)
+{
+    for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < Channels; ++c)
+            *out++ = uchar(pixels[x] >> SampleShifts[Channels - 1][c]);
+    }
+}
+
+// Row y as PNG samples of `channels` channels.
 void unpackRow(const QImage &image, int y, int channels, uchar *out)
 {
-    const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-    const int width = image.width();
-    if (channels == 4) {
-        for (int x = 0; x < width; ++x, out += 4) {
-            const QRgb p = pixels[x];
-            out[0] = uchar(qRed(p));
-            out[1] = uchar(qGreen(p));
-            out[2] = uchar(qBlue(p));
-            out[3] = uchar(qAlpha(p));
-        }
-    } else {
-        for (int x = 0; x < width; ++x, out += 3) {
-            const QRgb p = pixels[x];
-            out[0] = uchar(qRed(p));
-            out[1] = uchar(qGreen(p));
-            out[2] = uchar(qBlue(p));
-        }
-    }
+    static constexpr void (*byChannels[])(const QRgb *, int, uchar *) = {unpackPixels<1>, unpackPixels<2>, unpackPixels<3>,
+                                                                        unpackPixels<4>};
+    byChannels[channels - 1](reinterpret_cast<const QRgb *>(image.constScanLine(y)), image.width(), out);
 }
 
 // Rows are filtered into a small buffer that stays in the cache, a few at a time.
@@ -221,12 +220,13 @@ bool compressInOrder(const QImage &image, int channels, std::vector<Band> &bands
 
 // Header, colour profile and resolution. libpng reports errors by a long jump back here, so
 // this frame holds nothing that needs a destructor; the caller owns every object.
-bool describe(png_structp png, png_infop info, const QImage &image, const QByteArray &profile)
+bool describe(png_structp png, png_infop info, const QImage &image, int channels, const QByteArray &profile)
 {
+    static constexpr int colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                          PNG_COLOR_TYPE_RGB_ALPHA};
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
-                 image.hasAlphaChannel() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, colourTypes[channels - 1], PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_benign_errors(png, 1);  // a profile libpng knows to be slightly off is still written
     if (!profile.isEmpty())
@@ -262,8 +262,8 @@ bool writePng(png_structp png, png_infop info, const QImage &image, int channels
               QThreadPool *pool)
 {
     png_set_write_fn(png, const_cast<ByteSink *>(&sink), writeToSink, flushNothing);
-    const QByteArray profile = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
-    if (!describe(png, info, image, profile))
+    const bool grey = channels < 3;
+    if (!describe(png, info, image, channels, fittingProfile(image, grey)))
         return false;
     std::vector<Band> bands = bandsOf(image, channels);
     return compressInOrder(image, channels, bands, pool, [png](const QByteArray &data) { return writeChunk(png, "IDAT", data); })
@@ -282,7 +282,8 @@ bool encodePng(const QImage &source, const ByteSink &sink, QThreadPool *bands)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool written = info && writePng(png, info, image, image.hasAlphaChannel() ? 4 : 3, sink, bands);
+    const int channels = (writtenGrey(image) ? 1 : 3) + (image.hasAlphaChannel() ? 1 : 0);
+    const bool written = info && writePng(png, info, image, channels, sink, bands);
     png_destroy_write_struct(&png, &info);
     return written;
 }

@@ -3,7 +3,8 @@
 // at zlib level 1, in bands of rows deflated side by side on the caller's pool and joined into one
 // zlib stream; libpng writes the header chunks. Much faster than Qt's writer, which tries every
 // filter on every row on one thread, and files of about the same size. Lossless: the pixels
-// read back as written, with alpha unpremultiplied; the colour profile and resolution go along.
+// read back as written, with alpha unpremultiplied; the resolution goes along, and the colour
+// profile where it fits: a picture with a grey profile and grey pixels only is written grey.
 // The bands depend on the picture alone, so the file is the same whatever the number of threads.
 #include "engine/ByteSink.h"
 

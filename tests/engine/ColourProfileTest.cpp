@@ -3,6 +3,7 @@
 // written to the converted file again.
 #include "engine/ExportFormat.h"
 #include "engine/PictureLoader.h"
+#include "engine/Pipeline.h"
 #include "EngineTestSupport.h"
 #include "PictureFiles.h"
 #include "support/TempHome.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QMultiMap>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -103,13 +105,107 @@ void writePlanarTiff(const QString &path, const QByteArray &profile)
     TIFFClose(tiff);
 }
 
+// A minimal grey ICC profile made by hand: a header whose data colour space is "GRAY", a white
+// point and a grey tone curve of gamma 2.2.
+QByteArray handMadeGreyProfile()
+{
+    QByteArray profile(128, '\0');
+    const auto put32 = [&profile](qsizetype at, quint32 value) { qToBigEndian<quint32>(value, profile.data() + at); };
+    put32(8, 0x02100000);   // version 2.1
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, "GRAY");
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    put32(68, 0xf6d6);      // D50: 0.9642, 1, 0.8249
+    put32(72, 0x10000);
+    put32(76, 0xd32d);
+    profile += bigEndian32(2) + QByteArray("wtpt") + bigEndian32(156) + bigEndian32(20) + QByteArray("kTRC")
+        + bigEndian32(176) + bigEndian32(14);
+    profile += QByteArray("XYZ ") + bigEndian32(0) + bigEndian32(0xf6d6) + bigEndian32(0x10000) + bigEndian32(0xd32d);
+    profile += QByteArray("curv") + bigEndian32(0) + bigEndian32(1) + QByteArray("\x02\x33\0\0", 4);
+    put32(0, quint32(profile.size()));
+    return profile;
+}
+
+// The segments of JPEG data before its first scan, by marker.
+QMultiMap<uchar, QByteArray> jpegSegments(const QByteArray &jpeg)
+{
+    QMultiMap<uchar, QByteArray> segments;
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff;) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        const int length = uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]);
+        segments.insert(marker, jpeg.mid(at + 4, length - 2));
+        if (marker == 0xda)
+            break;
+        at += 2 + length;
+    }
+    return segments;
+}
+
+// The ICC profile of JPEG data, joined from its APP2 markers in order; empty without one.
+QByteArray jpegProfile(const QByteArray &jpeg)
+{
+    QMap<int, QByteArray> parts;
+    for (const QByteArray &data : jpegSegments(jpeg).values(0xe2)) {
+        if (data.startsWith(QByteArray("ICC_PROFILE\0", 12)) && data.size() > 14)
+            parts.insert(uchar(data[12]), data.mid(14));
+    }
+    QByteArray profile;
+    for (const QByteArray &part : parts)
+        profile += part;
+    return profile;
+}
+
+// How many colour components a baseline JPEG holds.
+int jpegComponents(const QByteArray &jpeg)
+{
+    const QByteArray frame = jpegSegments(jpeg).value(0xc0);
+    return frame.size() > 5 ? uchar(frame[5]) : 0;
+}
+
+// The PNG colour type: 0 grey, 2 RGB, 4 grey and alpha, 6 RGB and alpha.
+int pngColourType(const QByteArray &png) { return png.size() > 25 ? uchar(png[25]) : -1; }
+
+// The JPEG data with an ICC profile put in one APP2 marker after its start.
+QByteArray withJpegProfile(const QByteArray &jpeg, const QByteArray &profile)
+{
+    const QByteArray data = QByteArray("ICC_PROFILE\0\1\1", 14) + profile;
+    QByteArray marker("\xff\xe2", 2);
+    marker += char((data.size() + 2) >> 8);
+    marker += char((data.size() + 2) & 0xff);
+    return jpeg.left(2) + marker + data + jpeg.mid(2);
+}
+
+QByteArray encoded(const QImage &picture, const char *format)
+{
+    ExportOptions options;
+    options.format = QString::fromLatin1(format);
+    return encodePicture(picture, options);
+}
+
+// The pixels alone, without the colour space that QImage compares too.
+QImage pixels(const QImage &picture)
+{
+    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    argb.setColorSpace(QColorSpace());
+    return argb;
+}
+
+// The picture the batch makes of a file at `width` pixels wide.
+QImage made(const QString &file, int width)
+{
+    PictureRequest request;
+    request.row.path = file;
+    request.size.size = {SizeChoice::Pixels, width};
+    request.size.sizeMode = SizeMode::MaxWidth;
+    return makePicture(request).picture;
+}
+
 QColorSpace readersColourSpace(const QString &file) { return QImageReader(file).read().colorSpace(); }
 
 QColorSpace writtenColourSpace(const QImage &picture, const char *format)
 {
-    ExportOptions options;
-    options.format = QString::fromLatin1(format);
-    QByteArray bytes = encodePicture(picture, options);
+    QByteArray bytes = encoded(picture, format);
     QBuffer buffer(&bytes);
     return QImageReader(&buffer).read().colorSpace();
 }
@@ -177,4 +273,106 @@ TEST_F(ColourProfileTest, ProfileIsWrittenAgain)
     EXPECT_EQ(writtenColourSpace(png, "PNG").iccProfile(), adobeRgb());
     EXPECT_EQ(writtenColourSpace(tiff, "PNG").iccProfile(), adobeRgb());
     EXPECT_EQ(writtenColourSpace(tiff, "JPG").iccProfile(), adobeRgb());
+}
+
+// A picture laid on white for a JPG keeps the colour space and resolution of its source: before,
+// a 300 dpi RGBA PNG with an Adobe RGB profile gave a 96 dpi JPG without a profile.
+TEST_F(ColourProfileTest, JpegOfAPictureWithAlphaKeepsProfileAndResolution)
+{
+    QImage rgba = TestPictures::marked(40, 30).convertToFormat(QImage::Format_ARGB32);
+    rgba.setPixel(39, 29, qRgba(0, 0, 0, 0));
+    rgba.setColorSpace(QColorSpace::AdobeRgb);
+    rgba.setDotsPerMeterX(11811);
+    rgba.setDotsPerMeterY(11811);
+    const QImage picture = made(writeFile("rgba.png", TestPictures::encode(rgba, "png")), 40);
+    ASSERT_TRUE(picture.hasAlphaChannel());
+    const QByteArray jpeg = encoded(picture, "JPG");
+    EXPECT_EQ(jpegProfile(jpeg), adobeRgb());
+    const QImage back = QImage::fromData(jpeg);
+    EXPECT_EQ(back.dotsPerMeterX(), 11811);   // 300 dpi
+    EXPECT_EQ(back.dotsPerMeterY(), 11811);
+    EXPECT_TRUE(TestPictures::near(back, 39, 29, Qt::white, 3));
+}
+
+TEST_F(ColourProfileTest, HandMadeGreyProfileReadsAsQtReadsGreyProfiles)
+{
+    const QColorSpace space = QColorSpace::fromIccProfile(handMadeGreyProfile());
+    EXPECT_TRUE(space.isValid());
+    EXPECT_EQ(space.iccProfile(), handMadeGreyProfile());
+}
+
+// A profile goes only into an output of its own colour model: a picture with a grey profile and
+// grey pixels only is written grey with its profile; one with colour is written as RGB without it.
+// Before, a grey profile went into three-component JPGs and was dropped from every PNG.
+TEST_F(ColourProfileTest, ProfileGoesOnlyWhereItsColourModelFits)
+{
+    const QByteArray grey = handMadeGreyProfile();
+    const QColorSpace greySpace = QColorSpace::fromIccProfile(grey);
+    const auto profiled = [](QImage image, const QColorSpace &space) {
+        image.setColorSpace(space);
+        return image;
+    };
+    QImage ramp(64, 8, QImage::Format_Grayscale8);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.scanLine(y)[x] = uchar(x * 4 + y);
+    QImage seeThrough = ramp.convertToFormat(QImage::Format_ARGB32);
+    seeThrough.setPixel(0, 0, qRgba(9, 9, 9, 100));
+    const struct {
+        const char *name;
+        QImage picture;
+        int jpegComponents;
+        QByteArray jpegProfile;
+        int pngColourType;
+        QByteArray pngProfile;
+    } cases[] = {
+        {"grey format, grey profile", profiled(ramp, greySpace), 1, grey, 0, grey},
+        {"grey pixels in RGB, grey profile", profiled(ramp.convertToFormat(QImage::Format_RGB32), greySpace), 1, grey, 0, grey},
+        {"grey pixels with alpha, grey profile", profiled(seeThrough, greySpace), 1, grey, 4, grey},
+        {"a red corner, grey profile", profiled(TestPictures::marked(64, 8), greySpace), 3, {}, 2, {}},
+        {"grey format, RGB profile", profiled(ramp, QColorSpace::AdobeRgb), 1, {}, 2, adobeRgb()},
+        {"grey pixels in RGB, RGB profile", profiled(ramp.convertToFormat(QImage::Format_RGB32), QColorSpace::AdobeRgb), 3,
+         adobeRgb(), 2, adobeRgb()},
+        {"grey format, no profile", ramp, 1, {}, 2, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg = encoded(c.picture, "JPG");
+        EXPECT_EQ(jpegComponents(jpeg), c.jpegComponents);
+        EXPECT_EQ(jpegProfile(jpeg), c.jpegProfile);
+        const QByteArray png = encoded(c.picture, "PNG");
+        EXPECT_EQ(pngColourType(png), c.pngColourType);
+        EXPECT_EQ(writtenColourSpace(c.picture, "PNG").iccProfile(), c.pngProfile);
+        // The PNG keeps every pixel, whichever model it is written in.
+        EXPECT_EQ(pixels(QImage::fromData(png)), pixels(c.picture));
+    }
+}
+
+// Grey PNG and JPEG files with a grey profile, whole and scaled, give grey files with that profile.
+TEST_F(ColourProfileTest, GreyFilesKeepTheirGreyProfile)
+{
+    const QByteArray grey = handMadeGreyProfile();
+    QImage ramp(48, 32, QImage::Format_Grayscale8);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.scanLine(y)[x] = uchar(x * 5 + y);
+    const QString jpegFile = writeFile("grey.jpg", withJpegProfile(TestPictures::encode(ramp, "jpeg"), grey));
+    QImage profiled = ramp;
+    profiled.setColorSpace(QColorSpace::fromIccProfile(grey));
+    const QString pngFile = writeFile("grey.png", TestPictures::encode(profiled, "png"));
+    ASSERT_EQ(pngColourType(TestPictures::encode(profiled, "png")), 0);
+    for (const QString &file : {jpegFile, pngFile}) {
+        SCOPED_TRACE(file.toStdString());
+        for (const int width : {48, 24}) {
+            SCOPED_TRACE(width);
+            const QImage written = made(file, width);
+            ASSERT_EQ(written.width(), width);
+            const QByteArray jpeg = encoded(written, "JPG");
+            EXPECT_EQ(jpegComponents(jpeg), 1);
+            EXPECT_EQ(jpegProfile(jpeg), grey);
+            const QByteArray png = encoded(written, "PNG");
+            EXPECT_EQ(pngColourType(png), 0);
+            EXPECT_EQ(writtenColourSpace(written, "PNG").iccProfile(), grey);
+        }
+    }
 }

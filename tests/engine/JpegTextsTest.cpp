@@ -59,8 +59,8 @@ TEST_F(JpegTextsTest, JpegOfAPictureWithTextsHasNoComment)
     }
 }
 
-// The picture is written through a view of its pixels that keeps all else the writer writes: the
-// same bytes as a picture that never had texts, with a resolution and a colour profile.
+// The texts are all that is left out: the same bytes as a picture that never had texts, with a
+// resolution and a colour profile.
 TEST_F(JpegTextsTest, TextsAreAllThatIsLeftOut)
 {
     QImage plain = TestPictures::marked(40, 30);
