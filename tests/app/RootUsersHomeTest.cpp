@@ -221,32 +221,38 @@ TEST_F(RootUsersHomeTest, AStagingFolderLinkedIntoRootsFolderHandsNothingOfRoots
 
 // With no runtime folder of root's, root makes its own socket folder "lumencrafter2-run-0" only in
 // a preferences folder of the home's owner: one the user names elsewhere (root's, another user's,
-// through the user's link) gets nothing, and the endpoint says which folder and why. A good
-// runtime folder is used as before, whatever the preferences folder is.
-TEST_F(RootUsersHomeTest, RootsSocketFolderIsMadeOnlyInAPreferencesFolderOfTheUsers)
+// through the user's link) gets nothing, and the endpoint says which folder and why. With root's
+// own home only root's folders serve. A good runtime folder is used as before, whatever the
+// preferences folder is.
+TEST_F(RootUsersHomeTest, RootsSocketFolderIsMadeOnlyInAPreferencesFolderOfTheHomesOwner)
 {
     RuntimeFolder runtime;
-    ASSERT_TRUE(QDir().mkpath(path("mine")));
-    ASSERT_TRUE(giveTo(path("mine"), kUser));
+    for (const QString &folder : {path("mine"), path("users")}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(giveTo(folder, kUser));
+    }
     ASSERT_TRUE(QFile::link(path("roots"), path("to-roots")));
     ASSERT_TRUE(QFile::link(path("mine"), path("to-mine")));
     for (const QString &link : {path("to-roots"), path("to-mine")})
         ASSERT_TRUE(giveTo(link, kUser));
     const struct {
         const char *name;
+        uid_t home;          // the home's owner
         QString preferences;
         QString really;      // the folder it is
         bool runtimeFolder;  // root's /run/user/0 usable
         bool used;           // the socket's folder is made there
     } cases[] = {
-        {"the user's ~/.config", configDir(), configDir(), false, true},
-        {"a preferences folder not made yet, in the user's home", home() + "/fresh/config", home() + "/fresh/config",
-         false, true},
-        {"the user's link to a folder of the user's", path("to-mine"), path("mine"), false, true},
-        {"root's folder named", path("roots"), path("roots"), false, false},
-        {"another user's folder named", path("third"), path("third"), false, false},
-        {"the user's link to root's folder", path("to-roots"), path("roots"), false, false},
-        {"root's folder named, with a runtime folder", path("roots"), path("roots"), true, false},
+        {"the user's ~/.config", kUser, configDir(), configDir(), false, true},
+        {"a preferences folder not made yet, in the user's home", kUser, home() + "/fresh/config",
+         home() + "/fresh/config", false, true},
+        {"the user's link to a folder of the user's", kUser, path("to-mine"), path("mine"), false, true},
+        {"root's folder named", kUser, path("roots"), path("roots"), false, false},
+        {"another user's folder named", kUser, path("third"), path("third"), false, false},
+        {"the user's link to root's folder", kUser, path("to-roots"), path("roots"), false, false},
+        {"root's folder named, with a runtime folder", kUser, path("roots"), path("roots"), true, false},
+        {"root's own home and folder", 0, path("roots"), path("roots"), false, true},
+        {"root's own home, the user's folder named", 0, path("users"), path("users"), false, false},
     };
     int index = 0;
     for (const auto &c : cases) {
@@ -256,6 +262,7 @@ TEST_F(RootUsersHomeTest, RootsSocketFolderIsMadeOnlyInAPreferencesFolderOfTheUs
             RuntimeFolder::use(runtimeRoot);
         else
             RuntimeFolder::useNone(runtimeRoot);
+        ASSERT_TRUE(giveTo(home(), c.home));
         const QString own = c.really + "/lumencrafter2-run-0";
 
         const Endpoint endpoint = Endpoint::locate(c.preferences);
@@ -270,7 +277,7 @@ TEST_F(RootUsersHomeTest, RootsSocketFolderIsMadeOnlyInAPreferencesFolderOfTheUs
             EXPECT_EQ(made.st_mode & 07777, 0700u);
             struct stat folder {};
             ASSERT_EQ(::stat(QFile::encodeName(c.really).constData(), &folder), 0);
-            EXPECT_EQ(folder.st_uid, kUser); // a folder made on the way is the user's
+            EXPECT_EQ(folder.st_uid, c.home); // a folder made on the way is the home owner's
         } else {
             EXPECT_TRUE(endpoint.refused);
             EXPECT_TRUE(endpoint.path.isEmpty());
