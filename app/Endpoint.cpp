@@ -1,6 +1,7 @@
 #include "app/Endpoint.h"
 
 #include "platform/PrivateFolder.h"
+#include "platform/UserSpace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,6 +51,31 @@ QString refusal(const PrivateFolder &folder, const QString &name)
     return {};
 }
 
+// The preferences folder's own folder for the socket, made when missing; or, as root with a user's
+// home, why that preferences folder is not used.
+struct OwnFolder {
+    PrivateFolder folder;
+    QString refusal;
+};
+
+// As root the preferences folder is the one UserSpace lets root use (the home owner's, reached
+// through no link into anyone else's, made as that user when missing), and the own folder is made
+// in it held open from that check on: root makes nothing in a folder the user merely names.
+OwnFolder ownFolder(const QString &preferencesFolder)
+{
+    const QString path = Endpoint::privateFolder(preferencesFolder);
+    if (!UserSpace::owner())
+        return {PrivateFolder::make(path), {}};
+    const UserSpace::Folder preferences = UserSpace::open(preferencesFolder, FolderWalk::Missing::Make);
+    if (preferences.refused)
+        return {{},
+                QStringLiteral("the folder %1 is not used for the running program's socket: %2")
+                    .arg(QDir::cleanPath(QFileInfo(preferencesFolder).absoluteFilePath()), preferences.problem)};
+    if (!preferences.fd.isOpen())
+        return {PrivateFolder::open(path), {}}; // says why it is not there
+    return {PrivateFolder::make(preferences.fd.get(), path), {}};
+}
+
 } // namespace
 
 Endpoint::Machine Endpoint::Machine::current()
@@ -80,11 +106,13 @@ Endpoint Endpoint::locate(const QString &preferencesFolder, const Machine &machi
         return {QDir(runtime.path()).filePath(inRuntime), {}};
 
     // Made only when the runtime folder cannot serve.
-    const PrivateFolder own = PrivateFolder::make(privateFolder(preferencesFolder));
+    const OwnFolder own = ownFolder(preferencesFolder);
+    if (!own.refusal.isEmpty())
+        return {{}, own.refusal, true};
     const QString inOwn = socketName(key + '\n' + machine.host.toUtf8() + '\n' + machine.boot.toUtf8());
-    const QString ownProblem = refusal(own, inOwn);
+    const QString ownProblem = refusal(own.folder, inOwn);
     if (ownProblem.isEmpty())
-        return {QDir(own.path()).filePath(inOwn), {}};
-    return {{}, runtime.path() + QLatin1Char(' ') + runtimeProblem + QStringLiteral("; ") + own.path() + QLatin1Char(' ')
-                    + ownProblem};
+        return {QDir(own.folder.path()).filePath(inOwn), {}};
+    return {{}, runtime.path() + QLatin1Char(' ') + runtimeProblem + QStringLiteral("; ") + own.folder.path()
+                    + QLatin1Char(' ') + ownProblem};
 }

@@ -8,7 +8,9 @@
 // folder, made 0700 and checked the same way. That folder may be shared between machines with the
 // home, so there the names carry the machine and its boot: a start never meets another machine's
 // program, nor one of an earlier boot. Both ends reach the socket through the folder's descriptor
-// (PrivateFolder), so any length of home serves. No Qt application object is needed.
+// (PrivateFolder), so any length of home serves. Root started with a user's home makes its folder
+// only in a preferences folder of that home's owner (UserSpace); in one the user names elsewhere it
+// listens nowhere, and that run takes no hand-over. No Qt application object is needed.
 #include <QString>
 
 struct Endpoint {
@@ -21,6 +23,9 @@ struct Endpoint {
 
     QString path;    // the socket; empty when no safe folder could be had
     QString problem; // then why not, naming each folder tried
+    // No socket because root may not use the preferences folder found in the user's space: the
+    // program runs without one (problem names the folder and why).
+    bool refused = false;
 
     static Endpoint locate(const QString &preferencesFolder, const Machine &machine = Machine::current());
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -45,6 +46,17 @@ HandOver withOutcome(HandOver::Outcome outcome)
     return result;
 }
 
+// Root may not use the preferences folder the user names for its socket: this start becomes the
+// program without listening or a start lock, and says so.
+HandOver alone(const QString &why)
+{
+    std::fprintf(stderr, "LumenCrafter 2: %s; this run takes no hand-over\n", qPrintable(why));
+    std::fflush(stderr);
+    HandOver result = withOutcome(HandOver::Outcome::RunProgram);
+    result.startLock.emplace(QString());
+    return result;
+}
+
 QStringList absolute(const QStringList &documents)
 {
     QStringList paths;
@@ -70,6 +82,8 @@ HandOver HandOver::offer(const QString &preferencesFolder, const QStringList &do
 {
     const QDeadlineTimer deadline(answerWait);
     const Endpoint endpoint = Endpoint::locate(preferencesFolder);
+    if (endpoint.refused)
+        return alone(endpoint.problem);
     if (endpoint.path.isEmpty())
         return failed(QStringLiteral("no private folder for the running program's socket (%1); not started")
                           .arg(endpoint.problem));

@@ -29,7 +29,7 @@ struct HandOver {
 
     Outcome outcome = Outcome::Failed;
     QString message;  // for Failed: one line for standard error
-    QString endpoint; // for RunProgram: where to listen
-    // For RunProgram: the start lock, held until the program ends.
+    QString endpoint; // for RunProgram: where to listen; empty when this run takes no hand-over
+    // For RunProgram: the start lock, held until the program ends (none taken without an endpoint).
     std::optional<HandOverLock> startLock;
 };

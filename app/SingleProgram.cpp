@@ -40,6 +40,8 @@ SingleProgram::SingleProgram(QObject *parent) : QObject(parent)
 
 bool SingleProgram::listen(const QString &endpoint)
 {
+    if (endpoint.isEmpty())
+        return true; // a run without hand-over: nothing to listen at
     // The folder is this user's alone, so the socket needs no access rights of its own; an entry of
     // that name can only be a socket left behind, found dead under the start lock. The socket is
     // made and, at the end, removed through the folder held open.

@@ -27,7 +27,8 @@ public:
     explicit SingleProgram(QObject *parent = nullptr);
 
     // Listens at `endpoint`, a socket in a private folder (PrivateFolder), in place of a socket that
-    // a program left behind when it ended.
+    // a program left behind when it ended. An empty `endpoint` listens nowhere (a run without
+    // hand-over).
     bool listen(const QString &endpoint);
     // Stops listening, removing the socket, and closes every connection not answered yet, which
     // then hands over nothing: later starts wait for this program to end and become the program.

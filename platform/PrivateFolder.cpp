@@ -66,15 +66,20 @@ PrivateFolder PrivateFolder::make(const QString &path)
     const QString clean = QDir::cleanPath(path);
     if (!QDir::isAbsolutePath(clean) || clean == QLatin1String("/"))
         return open(clean);
-    const QFileInfo info(clean);
-    const Descriptor parent = FolderMaking::openPath(info.path());
+    const Descriptor parent = FolderMaking::openPath(QFileInfo(clean).path());
     if (!parent.isOpen())
         return open(clean);
-    const QByteArray name = QFile::encodeName(info.fileName());
+    return make(parent.get(), clean);
+}
+
+PrivateFolder PrivateFolder::make(int parentFd, const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QByteArray name = QFile::encodeName(QFileInfo(clean).fileName());
     // An existing one is checked as it is; one that could not be made says why.
-    if (::mkdirat(parent.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST)
         return {clean, {}, whyNotOpened(errno)};
-    return checked(clean, ::openat(parent.get(), name.constData(), kOpenFolder));
+    return checked(clean, ::openat(parentFd, name.constData(), kOpenFolder));
 }
 
 QString PrivateFolder::reach(const QString &name) const

@@ -18,6 +18,8 @@ public:
     // The same, made first with mode 0700 when it is missing (the folders above it as
     // FolderMaking makes them). The folder is this process's own, whoever owns its parent.
     static PrivateFolder make(const QString &path);
+    // The same, made in `parentFd`, the folder of `path` held open (checked by the caller).
+    static PrivateFolder make(int parentFd, const QString &path);
 
     bool isOpen() const { return fd_.isOpen(); }
     int fd() const { return fd_.get(); }

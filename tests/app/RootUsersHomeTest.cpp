@@ -3,7 +3,11 @@
 // another user's or root's folder named there keeps its files, and the start or the batch says so
 // once on standard error.
 #include "JobTestSupport.h"
+#include "RuntimeFolder.h"
 
+#include "app/Endpoint.h"
+#include "app/HandOver.h"
+#include "app/SingleProgram.h"
 #include "support/SpecialFiles.h"
 #include "ui/main/WindowMain.h"
 #include "update/VersionFile.h"
@@ -213,4 +217,103 @@ TEST_F(RootUsersHomeTest, AStagingFolderLinkedIntoRootsFolderHandsNothingOfRoots
     const QStringList said = error.programLines();
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
     EXPECT_TRUE(said[0].contains(staging)) << said[0].toStdString();
+}
+
+// With no runtime folder of root's, root makes its own socket folder "lumencrafter2-run-0" only in
+// a preferences folder of the home's owner: one the user names elsewhere (root's, another user's,
+// through the user's link) gets nothing, and the endpoint says which folder and why. With root's
+// own home only root's folders serve. A good runtime folder is used as before, whatever the
+// preferences folder is.
+TEST_F(RootUsersHomeTest, RootsSocketFolderIsMadeOnlyInAPreferencesFolderOfTheHomesOwner)
+{
+    RuntimeFolder runtime;
+    for (const QString &folder : {path("mine"), path("users")}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(giveTo(folder, kUser));
+    }
+    ASSERT_TRUE(QFile::link(path("roots"), path("to-roots")));
+    ASSERT_TRUE(QFile::link(path("mine"), path("to-mine")));
+    for (const QString &link : {path("to-roots"), path("to-mine")})
+        ASSERT_TRUE(giveTo(link, kUser));
+    const struct {
+        const char *name;
+        uid_t home;          // the home's owner
+        QString preferences;
+        QString really;      // the folder it is
+        bool runtimeFolder;  // root's /run/user/0 usable
+        bool used;           // the socket's folder is made there
+    } cases[] = {
+        {"the user's ~/.config", kUser, configDir(), configDir(), false, true},
+        {"a preferences folder not made yet, in the user's home", kUser, home() + "/fresh/config",
+         home() + "/fresh/config", false, true},
+        {"the user's link to a folder of the user's", kUser, path("to-mine"), path("mine"), false, true},
+        {"root's folder named", kUser, path("roots"), path("roots"), false, false},
+        {"another user's folder named", kUser, path("third"), path("third"), false, false},
+        {"the user's link to root's folder", kUser, path("to-roots"), path("roots"), false, false},
+        {"root's folder named, with a runtime folder", kUser, path("roots"), path("roots"), true, false},
+        {"root's own home and folder", 0, path("roots"), path("roots"), false, true},
+        {"root's own home, the user's folder named", 0, path("users"), path("users"), false, false},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runtimeRoot = path(QStringLiteral("run%1").arg(index++));
+        if (c.runtimeFolder)
+            RuntimeFolder::use(runtimeRoot);
+        else
+            RuntimeFolder::useNone(runtimeRoot);
+        ASSERT_TRUE(giveTo(home(), c.home));
+        const QString own = c.really + "/lumencrafter2-run-0";
+
+        const Endpoint endpoint = Endpoint::locate(c.preferences);
+        if (c.runtimeFolder) {
+            EXPECT_EQ(QFileInfo(endpoint.path).absolutePath(), runtimeRoot + "/0");
+        } else if (c.used) {
+            EXPECT_FALSE(endpoint.refused);
+            EXPECT_EQ(QFileInfo(endpoint.path).absolutePath(), own);
+            struct stat made {};
+            ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &made), 0);
+            EXPECT_EQ(made.st_uid, 0u); // root's own, beside the user's files
+            EXPECT_EQ(made.st_mode & 07777, 0700u);
+            struct stat folder {};
+            ASSERT_EQ(::stat(QFile::encodeName(c.really).constData(), &folder), 0);
+            EXPECT_EQ(folder.st_uid, c.home); // a folder made on the way is the home owner's
+        } else {
+            EXPECT_TRUE(endpoint.refused);
+            EXPECT_TRUE(endpoint.path.isEmpty());
+            EXPECT_TRUE(endpoint.problem.contains(c.preferences)) << endpoint.problem.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(own), c.used && !c.runtimeFolder);
+    }
+}
+
+// The start itself: refused the preferences folder for its socket, root's start becomes the
+// program without a start lock or socket, says so once naming the folder, and a second start does
+// the same instead of waiting for the first.
+TEST_F(RootUsersHomeTest, AStartRefusedItsSocketFolderRunsWithoutHandOver)
+{
+    RuntimeFolder runtime;
+    RuntimeFolder::useNone(path("run"));
+    linkConfigTo(path("roots"));
+    const QStringList before = contentsUnder(path("roots"));
+
+    ErrorCapture error;
+    const HandOver first = HandOver::offer(configDir(), {});
+    const HandOver second = HandOver::offer(configDir(), {}, std::chrono::milliseconds(0));
+    for (const HandOver *start : {&first, &second}) {
+        EXPECT_EQ(start->outcome, HandOver::Outcome::RunProgram);
+        EXPECT_TRUE(start->endpoint.isEmpty());
+        ASSERT_TRUE(start->startLock.has_value());
+        EXPECT_FALSE(start->startLock->taken());
+    }
+    SingleProgram single;
+    EXPECT_TRUE(single.listen(first.endpoint));
+    single.close();
+    EXPECT_EQ(contentsUnder(path("roots")), before);
+    const QStringList said = error.programLines();
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString(); // one line per start
+    for (const QString &line : said) {
+        EXPECT_TRUE(line.contains(configDir())) << line.toStdString();
+        EXPECT_TRUE(line.endsWith("this run takes no hand-over")) << line.toStdString();
+    }
 }
