@@ -12,6 +12,7 @@
 #include "prefs/plist.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QUrl>
 
@@ -30,6 +31,16 @@ bool giveToUser(const QString &path)
     return ::chown(name.constData(), kUser, kUser) == 0 && ::chmod(name.constData(), 0755) == 0;
 }
 
+// The home and every folder the fixture made in it: root uses only the home owner's folders.
+bool giveHomeToUser(const QString &home)
+{
+    bool given = giveToUser(home);
+    QDirIterator entries(home, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        given = giveToUser(entries.next()) && given;
+    return given;
+}
+
 // A home of the user's, with the recording programs' folder first on PATH: root runs the tests.
 template <typename Home>
 class UsersHome : public Home {
@@ -39,7 +50,7 @@ protected:
         Home::SetUp();
         if (geteuid() != 0)
             GTEST_SKIP() << "starting programs as another user needs root";
-        ASSERT_TRUE(giveToUser(this->home()));
+        ASSERT_TRUE(giveHomeToUser(this->home()));
         QDir().mkpath(bin());
         path_.emplace("PATH", QFile::encodeName(bin()) + ':' + qgetenv("PATH"));
     }
