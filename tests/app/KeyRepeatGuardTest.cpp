@@ -5,6 +5,7 @@
 // before.
 #include "support/AppFixture.h"
 
+#include "GuardedKeys.h"
 #include "app/KeyRepeatGuard.h"
 #include "app/MenuBar1.h"
 #include "prefs/plist.h"
@@ -327,102 +328,8 @@ TEST(KeyRepeatGuard, AnEventTheAccessibilityBridgeCopiesTakesTheVerdictOfTheEven
 
 // ---- The program's own menus, with the key events Qt makes of what X sends ------------------
 
-namespace {
-
-// Routes every event through a guard as the program's Application::notify does (the tests run
-// on a plain QApplication): the filter hands each event to the guard, which delivers it once
-// more, past this filter, to its receiver. Ends with the test.
-class GuardedEvents : public QObject {
-public:
-    GuardedEvents() { qApp->installEventFilter(this); }
-    ~GuardedEvents() override { qApp->removeEventFilter(this); }
-
+class HeldKeyTest : public AppFixture, public TypedKeys {
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!passing_.empty() && passing_.back() == std::pair<const QObject *, const QEvent *>(watched, event))
-            return false;
-        guard_.deliver(watched, event, [this](QObject *receiver, QEvent *e) {
-            passing_.emplace_back(receiver, e);
-            const bool delivered = qApp->notify(receiver, e);
-            passing_.pop_back();
-            return delivered;
-        });
-        return true;
-    }
-
-private:
-    KeyRepeatGuard guard_;
-    std::vector<std::pair<const QObject *, const QEvent *>> passing_; // the deliveries the guard makes, innermost last
-};
-
-// Qt's accessibility bridge as it is while an assistive client listens: it takes every key event
-// the window system delivers to a window and posts a copy of it to that window, not spontaneous
-// and stamped with time 0, once the client has answered.
-class ListeningBridge : public QObject {
-public:
-    enum class Copies {
-        None,   // no client listens
-        AtOnce, // the client answers before the next event
-        Late,   // the client answers once the key's events have all come
-    };
-    Copies copies = Copies::None;
-
-    ListeningBridge() { qApp->installEventFilter(this); }
-    ~ListeningBridge() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (copies == Copies::None || watched->isWidgetType() || !event->spontaneous()
-            || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
-            return false;
-        const auto &key = *static_cast<const QKeyEvent *>(event);
-        QCoreApplication::postEvent(watched, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
-                                                           key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count()));
-        return true;
-    }
-};
-
-const char *nameOf(ListeningBridge::Copies copies)
-{
-    switch (copies) {
-    case ListeningBridge::Copies::None:
-        return "no client listening";
-    case ListeningBridge::Copies::AtOnce:
-        return "copies at once";
-    case ListeningBridge::Copies::Late:
-        return "copies late";
-    }
-    return "";
-}
-
-// How the X server's repeats of a held key reach the program.
-enum class Repeats {
-    Marked,          // Qt read release and press at once and marked both
-    Unmarked,        // Qt read the press after it had handled the release
-    UnmarkedLater,   // the same, and the program ran its queued work between the two
-};
-
-const char *nameOf(Repeats repeats)
-{
-    switch (repeats) {
-    case Repeats::Marked:
-        return "marked";
-    case Repeats::Unmarked:
-        return "unmarked";
-    case Repeats::UnmarkedLater:
-        return "unmarked, work run between";
-    }
-    return "";
-}
-
-} // namespace
-
-class HeldKeyTest : public AppFixture {
-protected:
-    static constexpr int Repeated = 5; // repeats of each hold after its first press
-
     void SetUp() override
     {
         AppFixture::SetUp();
@@ -452,7 +359,7 @@ protected:
     // program activated then (Preferences gives the focus back), once the window system has
     // answered; when there is none (the batch's sheet, the palette), the window manager gives the
     // focus to the main window.
-    QWindow &front()
+    QWindow &front() override
     {
         if (!QGuiApplication::focusWindow())
             drain();
@@ -461,62 +368,7 @@ protected:
         return *QGuiApplication::focusWindow();
     }
 
-    // A press as X delivers it: offered as a shortcut first, then to the focused widget unless a
-    // shortcut took it; stamped with the time it was made.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        QWindow &window = front();
-        if (!qt_sendShortcutOverrideEvent(&window, now_, key, modifiers, text, marked))
-            send(QEvent::KeyPress, window, key, modifiers, text, marked);
-    }
-
-    void release(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        send(QEvent::KeyRelease, front(), key, modifiers, text, marked);
-    }
-
-    // Holds the key for its first press and `Repeated` repeats, each repeat a release and a press
-    // with the same timestamp, then lets it go.
-    void hold(Qt::Key key, Qt::KeyboardModifiers modifiers, Repeats repeats, const QString &text = {})
-    {
-        const bool marked = repeats == Repeats::Marked;
-        press(key, modifiers, text, false);
-        now_ += 500; // the delay before the first repeat
-        for (int i = 0; i < Repeated; ++i) {
-            release(key, modifiers, text, marked);
-            if (repeats == Repeats::UnmarkedLater)
-                drain();
-            press(key, modifiers, text, marked);
-            now_ += 30;
-        }
-        release(key, modifiers, text, false);
-        now_ += 200;
-    }
-
-    // A press and a release a moment apart, or in the same millisecond, as scripts and on-screen
-    // keyboards send them.
-    void tap(Qt::Key key, Qt::KeyboardModifiers modifiers, bool instant = false)
-    {
-        press(key, modifiers, {}, false);
-        now_ += instant ? 0 : 80;
-        release(key, modifiers, {}, false);
-        now_ += instant ? 1 : 200;
-    }
-
-    ListeningBridge bridge_; // behind the guard, as the program's notify runs before every filter
-    GuardedEvents guarded_;
-    quint64 now_ = 1000; // the X server's clock, in milliseconds
-
-private:
-    void send(QEvent::Type type, QWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        QKeyEvent event(type, key, modifiers, text, marked);
-        event.setTimestamp(now_);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(&window, &event); // as QTest delivers a key: spontaneous, as the window system's are
-        if (bridge_.copies == ListeningBridge::Copies::AtOnce)
-            QCoreApplication::sendPostedEvents(&window, type);
-    }
+    void drain() override { AppFixture::drain(); }
 };
 
 TEST_F(HeldKeyTest, AHeldShortcutRunsACommandOnceAndASteppingCommandAtEachRepeat)
