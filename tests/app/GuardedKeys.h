@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -30,31 +31,49 @@ protected:
     {
         if (!on || passing(watched, event))
             return false;
+        // A key event QApplication::notify hands on to the parents of a widget the guard has
+        // delivered it to already, parents included.
+        if (handed_.first == event && handed_.second && handedOn(watched, handed_.second))
+            return true;
+        handed_ = {};
+        const bool toWindow = !watched->isWidgetType(); // a deferred delete ends its receiver
         guard_.deliver(watched, event, [this](QObject *receiver, QEvent *e) {
+            const bool keyToWidget = receiver->isWidgetType() && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease);
+            const QPointer<QObject> to = keyToWidget ? receiver : nullptr;
             passing_.emplace_back(receiver, e);
             const bool delivered = qApp->notify(receiver, e);
             passing_.pop_back();
+            if (keyToWidget)
+                handed_ = {e, to};
             return delivered;
         });
+        // A window's event, the window system's or a copy, has come to its end.
+        if (toWindow)
+            handed_ = {};
         return true;
     }
 
 private:
-    // The guard's own delivery, or a key event QApplication::notify hands on from the widget the
-    // guard delivered it to to that widget's parents: the program's notify sees neither.
-    bool passing(const QObject *watched, const QEvent *event) const
+    // Whether `watched` is `delivered` or one of its parents, which QApplication::notify hands a
+    // key event a widget did not take on to.
+    static bool handedOn(const QObject *watched, const QObject *delivered)
     {
-        if (passing_.empty() || passing_.back().second != event)
-            return false;
-        const QObject *delivered = passing_.back().first;
         if (delivered == watched)
             return true;
         return watched->isWidgetType() && delivered->isWidgetType()
             && static_cast<const QWidget *>(watched)->isAncestorOf(static_cast<const QWidget *>(delivered));
     }
 
+    // The guard's own delivery, or the parents QApplication::notify hands it on to: the program's
+    // notify sees neither.
+    bool passing(const QObject *watched, const QEvent *event) const
+    {
+        return !passing_.empty() && passing_.back().second == event && handedOn(watched, passing_.back().first);
+    }
+
     KeyRepeatGuard guard_;
     std::vector<std::pair<const QObject *, const QEvent *>> passing_; // the deliveries the guard makes, innermost last
+    std::pair<const QEvent *, QPointer<QObject>> handed_;              // the last key event the guard delivered to a widget
 };
 
 // Qt's accessibility bridge as it is while an assistive client listens: it takes every key event
