@@ -105,19 +105,20 @@ bool KeyRepeatGuard::deliverKey(QObject *receiver, QKeyEvent *event, const Deliv
     // A button Space holds down is clicked by a release.
     auto *button = event->type() == QEvent::KeyRelease ? qobject_cast<QAbstractButton *>(to) : nullptr;
     const QPointer<QAbstractButton> down = button && button->isDown() ? button : nullptr;
+    const bool atWindow = !to->isWidgetType(); // a window its key closes may be gone after it
     bool forwarded = false;
     bool delivered = false;
     {
         const Delivering delivering(*this, {to, event, verdict, &forwarded, offer});
         const bool mark = verdict.repeat && press && !event->isAutoRepeat();
-        const bool offerHere = offer && to->isWidgetType();
+        const bool offerHere = offer && !atWindow;
         delivered = mark || offerHere ? deliverAs(to, *event, mark, offerHere, deliver) : deliver(to, event);
     }
     if (down && !down->isDown())
         spend(verdict);
     // The window system's event to a window that the window did not hand on to a widget: the
     // accessibility bridge took it, and posts its copy once its client has answered.
-    if (!handed && !forwarded && event->spontaneous() && event->type() != QEvent::ShortcutOverride && !to->isWidgetType())
+    if (!handed && !forwarded && event->spontaneous() && event->type() != QEvent::ShortcutOverride && atWindow)
         keepForCopy(to, *event, verdict);
     return delivered;
 }
@@ -134,8 +135,8 @@ bool KeyRepeatGuard::deliverShortcut(QObject *receiver, QEvent *event, const Del
     return deliver(receiver, event);
 }
 
-// Delivers a copy of the press: marked as a repeat, and or not spontaneous, which Qt offers as a
-// shortcut before the widget has it, as it does a press the program posts.
+// Delivers a copy of the press marked as a repeat, or one that is not spontaneous (marked or not),
+// which Qt offers as a shortcut before the widget has it, as it does a press the program posts.
 bool KeyRepeatGuard::deliverAs(QObject *receiver, QKeyEvent &press, bool marked, bool offered, const Deliver &deliver)
 {
     std::optional<MarkedRepeat> markedCopy;

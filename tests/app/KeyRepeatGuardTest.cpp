@@ -47,6 +47,7 @@ struct Step {
         Press,          // a press as the window system delivers it, offered as a shortcut
         MarkedPress,    // a press Qt marked as a repeat
         OpeningPress,   // a press whose delivery opens a window
+        PopupPress,     // a press whose delivery opens or closes a pop-up: a menu, a completer's list
         Release,
         MarkedRelease,  // the release of a pair Qt recognised as a repeat
         TakenPress,     // a press the accessibility bridge takes at the window, offered as a shortcut first
@@ -86,7 +87,9 @@ public:
     enum class Reached { Event, Marked, Nothing };
 
     // The key event as it went on to the widget.
-    Reached deliver(QKeyEvent &event, bool taken = false, bool opens = false)
+    enum class Shows { Nothing, Prompt, Popup };
+
+    Reached deliver(QKeyEvent &event, bool taken = false, Shows shows = Shows::Nothing)
     {
         event.setAccepted(false);
         Reached reached = Reached::Nothing;
@@ -97,8 +100,8 @@ public:
                 const auto &key = *static_cast<QKeyEvent *>(got);
                 EXPECT_EQ(key.timestamp(), event.timestamp());
                 reached = key.isAutoRepeat() && !event.isAutoRepeat() ? Reached::Marked : Reached::Event;
-                if (opens)
-                    showPrompt();
+                if (shows != Shows::Nothing)
+                    show(shows == Shows::Prompt ? prompt_ : popup_);
                 return true;
             });
         });
@@ -118,15 +121,16 @@ public:
     }
 
 private:
-    void showPrompt()
+    void show(QWidget &window)
     {
         QShowEvent show;
-        guard_.deliver(&prompt_, &show, [](QObject *, QEvent *) { return true; });
+        guard_.deliver(&window, &show, [](QObject *, QEvent *) { return true; });
     }
 
     KeyRepeatGuard guard_;
     QObject window_, widget_;
     QWidget prompt_;
+    QWidget popup_{nullptr, Qt::Popup};
 };
 
 std::unique_ptr<QKeyEvent> keyEvent(QEvent::Type type, const Step &step, bool marked)
@@ -174,11 +178,15 @@ std::vector<Outcome> run(const std::vector<Step> &steps)
         case Step::Press:
         case Step::MarkedPress:
         case Step::OpeningPress:
+        case Step::PopupPress:
         case Step::TakenPress: {
             keys.deliver(*spontaneous(QEvent::ShortcutOverride, step, marked));
             const bool fired = keys.fires(once, step.key);
             const bool stepped = keys.fires(repeating, step.key);
-            const Keys::Reached reached = keys.deliver(*spontaneous(QEvent::KeyPress, step, marked), step.kind == Step::TakenPress, step.kind == Step::OpeningPress);
+            const Keys::Shows shows = step.kind == Step::OpeningPress ? Keys::Shows::Prompt
+                : step.kind == Step::PopupPress                       ? Keys::Shows::Popup
+                                                                      : Keys::Shows::Nothing;
+            const Keys::Reached reached = keys.deliver(*spontaneous(QEvent::KeyPress, step, marked), step.kind == Step::TakenPress, shows);
             if (step.kind == Step::TakenPress)
                 break;
             // Only the rest of a hold that has acted reaches nothing at all.
@@ -265,6 +273,18 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
          {{S::OpeningPress, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::Press, Qt::Key_K, 600},
           {S::MarkedRelease, Qt::Key_K, 630}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650},
           {S::Press, Qt::Key_K, 900}},
+         {O::Acts, O::Dropped, O::Dropped, O::Acts}},
+        // Pop-ups come and go as typing and stepping keys go on: only a key that never types or
+        // steps spends its hold on one, so that a held Escape closes one thing.
+        {"a hold whose presses open and close pop-ups",
+         {{S::PopupPress, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::PopupPress, Qt::Key_K, 600},
+          {S::Release, Qt::Key_K, 630}, {S::PopupPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650},
+          {S::Press, Qt::Key_K, 900}},
+         {O::Acts, O::Marked, O::Marked, O::Acts}},
+        {"Escape held, closing a pop-up",
+         {{S::PopupPress, Qt::Key_Escape, 100}, {S::Release, Qt::Key_Escape, 600}, {S::Press, Qt::Key_Escape, 600},
+          {S::MarkedRelease, Qt::Key_Escape, 630}, {S::MarkedPress, Qt::Key_Escape, 630}, {S::Release, Qt::Key_Escape, 650},
+          {S::Press, Qt::Key_Escape, 900}},
          {O::Acts, O::Dropped, O::Dropped, O::Acts}},
         {"a hold whose first repeat opens a window",
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::OpeningPress, Qt::Key_K, 600},
