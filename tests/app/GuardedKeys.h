@@ -195,6 +195,16 @@ public:
         now_ += instant ? 1 : 200;
     }
 
+    // Ctrl held while `key` is tapped.
+    void chord(Qt::Key key)
+    {
+        press(Qt::Key_Control, Qt::ControlModifier, {}, false);
+        now_ += 40;
+        tap(key, Qt::ControlModifier);
+        release(Qt::Key_Control, Qt::NoModifier, {}, false);
+        now_ += 40;
+    }
+
     // Each character of `text` tapped at typing speed.
     void type(const QString &text)
     {

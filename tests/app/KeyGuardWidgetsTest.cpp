@@ -55,16 +55,6 @@ protected:
         EXPECT_TRUE(Waiting::until([&] { return QApplication::focusWidget() == &widget; }));
     }
 
-    // Ctrl held while `key` is tapped.
-    void chord(Qt::Key key)
-    {
-        press(Qt::Key_Control, Qt::ControlModifier, {}, false);
-        now_ += 40;
-        tap(key, Qt::ControlModifier);
-        release(Qt::Key_Control, Qt::NoModifier, {}, false);
-        now_ += 40;
-    }
-
     void TearDown() override
     {
         bridge_.copies = ListeningBridge::Copies::None;

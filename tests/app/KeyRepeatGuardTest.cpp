@@ -674,3 +674,23 @@ TEST_F(HeldKeyTest, AMenuOpenedByItsKeysTakesReturnWithAListenerRunning)
             popup->close();
     }
 }
+
+// Beside a client, Ctrl+W typed at once after Ctrl+, closes the Preferences window Ctrl+, opened,
+// as the window system sends it there once Ctrl+, has acted.
+TEST_F(HeldKeyTest, CtrlWTypedAtOnceAfterCtrlCommaClosesPreferences)
+{
+    const auto preferencesOpen = [this] { return app->hasPreferencesWindow() && app->preferencesWindow().isVisible(); };
+    for (const auto copies : {ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        SCOPED_TRACE(nameOf(copies));
+        bridge_.copies = copies;
+        activate(app->mainWindow());
+        chord(Qt::Key_Comma);
+        chord(Qt::Key_W);
+        drain();
+        EXPECT_FALSE(preferencesOpen());
+        bridge_.copies = ListeningBridge::Copies::None;
+        if (preferencesOpen())
+            app->preferencesWindow().close();
+        drain();
+    }
+}
