@@ -37,10 +37,11 @@ bool isKeyEvent(const QEvent &event)
 constexpr std::size_t TakenKept = 64;
 
 // How long after it took a key event the bridge's copy is awaited at most. The bridge waits
-// 100 ms for its client's answer (the answer's round trip with a listener took 1-3 ms), then
-// posts the copy or, when the client kept the key, none; the margin is the window's thread's
-// time to come to the answer. The same bound ends the keys typed ahead into a window a key opened
-// when the window system moves the focus late or never.
+// 100 ms for its client's answer, then posts the copy or, when the client kept the key, none
+// (copies came 11-24 ms after their keys beside a listening client, and 105 ms at most beside
+// one that blocks on each key); the margin is the window's thread's time to come to the answer.
+// The same bound ends the keys typed ahead into a window a key opened when the window system
+// moves the focus late or never.
 constexpr qint64 CopyAwaitedMs = 250;
 
 // A top-level widget: a window of the program, a prompt or a pop-up.
