@@ -12,9 +12,13 @@
 //   press without looking at the mark, and nothing in the program types a line break;
 // - the shortcut event a repeated press sends to an action that does not repeat is dropped (the
 //   shortcut map acts before any widget sees the press);
-// - once a held key has acted as a command that acts once (a button clicked, a window opened or
-//   closed while one of its events was delivered), the rest of that hold reaches nothing: not the
-//   window it opened, nor the one that came to the front when its window closed.
+// - once a held key has acted as a command that acts once (a button clicked, a window of the
+//   program or a prompt opened or closed while one of its events was delivered), the rest of that
+//   hold reaches nothing: not the window it opened, nor the one that came to the front when its
+//   window closed. A pop-up (a menu, a completer's or combo box's list, a tool tip) is no such
+//   command: typing and stepping keys open and close them as they go, and their holds go on as in
+//   any Qt program. Only a key that acts and never types or steps (Return, Enter, Escape) spends
+//   its hold on a pop-up, so that a held Escape closes one thing.
 //
 // A press is a repeat when the window system says so: Qt marks it, or it follows at once a
 // release of the same key with the same timestamp and modifiers, as the X server sends a repeat.
@@ -29,9 +33,20 @@
 // not spontaneous, stamped with time 0. The copy is the event it copies and takes that event's
 // verdict, which the guard keeps until the copy comes; it is never judged by its own time. While
 // copies are awaited, a press is not offered as a shortcut until its own copy comes: a shortcut
-// acts in the order of the keys.
+// acts in the order of the keys. The bridge gives its client 100 ms to answer and then posts the
+// copy, or none when the client kept the key: a copy not come within `CopyAwaitedMs` of its take
+// is not coming. A held-back press the bridge did not take after all (its client has left) is
+// offered as a shortcut when it reaches its widget, as Qt offers a press the program posts.
+//
+// A shortcut held back acts later than the window system delivered it, and the keys typed after
+// it went to the window that was in front then. Once a key opened a window of the program, the
+// copies of the keys typed after it to the window it was typed in go to the window it opened,
+// until the window system moves the focus: where a shortcut acts at once, the window system
+// sends them there.
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
+#include <QWindow>
 #include <Qt>
 
 #include <deque>
@@ -41,15 +56,19 @@
 
 class QKeyEvent;
 class QObject;
+class QWidget;
 
 class KeyRepeatGuard {
 public:
     using Deliver = std::function<bool(QObject *, QEvent *)>;
 
+    KeyRepeatGuard() { clock_.start(); }
+
     // Delivers `event` to `receiver` through `deliver`, as it came, as a copy marked as a repeat
-    // (the event takes the copy's acceptance) or not at all. Returns what `deliver` returned, or
-    // true for an event not delivered. Only key events, shortcut events and the showing and
-    // hiding of windows are read: events of other threads never reach the guard's state.
+    // (the event takes the copy's acceptance), to the window it was typed ahead into, or not at
+    // all. Returns what `deliver` returned, or true for an event not delivered. Only key events,
+    // shortcut events, the showing and hiding of windows and the window system's focus changes are
+    // read: events of other threads never reach the guard's state.
     bool deliver(QObject *receiver, QEvent *event, const Deliver &deliver);
 
 private:
@@ -72,27 +91,30 @@ private:
         bool operator==(const Stroke &) const = default;
     };
 
-    // What the guard found of a key event: whether it repeats a press, and the hold it belongs
-    // to (0: none).
+    // What the guard found of a key event: whether it repeats a press, the hold it belongs to
+    // (0: none), and its place among the key events the window system delivered (0: none).
     struct Verdict {
         bool repeat = false;
         unsigned hold = 0;
+        unsigned order = 0;
     };
 
     // An event being delivered, innermost last.
     struct Delivery {
+        const QObject *receiver;
         const QEvent *event;
         Verdict verdict;
         bool *forwarded;  // set when the event is delivered on within its delivery (a window hands it to its widget)
+        bool offer;       // a press held back from the shortcuts, which its widget is to offer them
     };
 
     // An event's delivery, for as long as it lasts.
     class Delivering {
     public:
-        Delivering(KeyRepeatGuard &guard, const QEvent *event, const Verdict &verdict, bool *forwarded)
+        Delivering(KeyRepeatGuard &guard, const Delivery &delivery)
             : guard_(guard)
         {
-            guard_.deliveries_.push_back({event, verdict, forwarded});
+            guard_.deliveries_.push_back(delivery);
         }
         ~Delivering() { guard_.deliveries_.pop_back(); }
         Delivering(const Delivering &) = delete;
@@ -106,29 +128,46 @@ private:
     struct Taken {
         Stroke stroke;  // without its time, which the copy does not carry
         Verdict verdict;
+        qint64 at;                 // when it was taken, on the guard's clock
+        const QObject *window;     // the window it was sent to
+        QPointer<QWindow> ahead;   // the window a key typed before it opened, which its copy goes to
+    };
+
+    // A window a key opened, the keys typed after it to the window it was typed in go to until
+    // the window system moves the focus.
+    struct Opened {
+        const QObject *from = nullptr;
+        QPointer<QWindow> window;
+        unsigned after = 0;  // the order of the key that opened it
+        qint64 at = 0;       // when, on the guard's clock
     };
 
     bool deliverKey(QObject *receiver, QKeyEvent *event, const Deliver &deliver);
     bool deliverShortcut(QObject *receiver, QEvent *event, const Deliver &deliver);
-    bool deliverMarked(QObject *receiver, QKeyEvent &press, const Deliver &deliver);
-    void keepForCopy(const QKeyEvent &event, const Verdict &verdict);
-    bool awaitsCopies();
+    bool deliverAs(QObject *receiver, QKeyEvent &press, bool marked, bool offered, const Deliver &deliver);
+    void windowShownOrHidden(const QWidget &window, bool shown);
+    void keepForCopy(QObject *window, const QKeyEvent &event, const Verdict &verdict);
+    bool awaitsCopies() const;
     static bool fromWindowSystem(const QKeyEvent &event);
-    std::optional<Verdict> handedOn(const QKeyEvent &event);
-    Verdict verdictOf(const QKeyEvent &event);
+    std::optional<Delivery> handedOn(const QKeyEvent &event);
+    Verdict verdictOf(const QKeyEvent &event, QObject *&receiver);
     Verdict judge(const Stroke &stroke);
-    Verdict copied(const Stroke &stroke);
+    Verdict copied(const Stroke &stroke, QObject *&receiver);
     bool spent(const Verdict &verdict) const { return verdict.hold && verdict.hold == spent_; }
     void spend(const Verdict &verdict);
+    bool deliveringKeyThatOnlyActs() const;
     static Stroke strokeOf(const QKeyEvent &event);
 
     std::vector<Delivery> deliveries_;
-    std::optional<Stroke> last_;     // the last key event the window system delivered
-    Verdict lastVerdict_;            // its verdict
-    Key holdKey_;                    // the key of the current hold
-    unsigned hold_ = 0;              // the current hold
-    unsigned spent_ = 0;             // the hold that has acted as a command that acts once
-    std::deque<Taken> taken_;        // oldest first
-    QElapsedTimer lastTaken_;        // since the bridge last took an event
-    const QEvent *marked_ = nullptr; // the marked copy being delivered
+    std::optional<Stroke> last_;       // the last key event the window system delivered
+    Verdict lastVerdict_;              // its verdict
+    std::optional<Stroke> heldBack_;   // the last press held back from the shortcuts
+    Key holdKey_;                      // the key of the current hold
+    unsigned hold_ = 0;                // the current hold
+    unsigned spent_ = 0;               // the hold that has acted as a command that acts once
+    unsigned order_ = 0;               // the key events the window system delivered
+    std::deque<Taken> taken_;          // oldest first
+    Opened opened_;
+    QElapsedTimer clock_;
+    const QEvent *marked_ = nullptr;   // the marked copy being delivered
 };

@@ -5,6 +5,7 @@
 // before.
 #include "support/AppFixture.h"
 
+#include "GuardedKeys.h"
 #include "app/KeyRepeatGuard.h"
 #include "app/MenuBar1.h"
 #include "prefs/plist.h"
@@ -46,6 +47,7 @@ struct Step {
         Press,          // a press as the window system delivers it, offered as a shortcut
         MarkedPress,    // a press Qt marked as a repeat
         OpeningPress,   // a press whose delivery opens a window
+        PopupPress,     // a press whose delivery opens or closes a pop-up: a menu, a completer's list
         Release,
         MarkedRelease,  // the release of a pair Qt recognised as a repeat
         TakenPress,     // a press the accessibility bridge takes at the window, offered as a shortcut first
@@ -85,7 +87,9 @@ public:
     enum class Reached { Event, Marked, Nothing };
 
     // The key event as it went on to the widget.
-    Reached deliver(QKeyEvent &event, bool taken = false, bool opens = false)
+    enum class Shows { Nothing, Prompt, Popup };
+
+    Reached deliver(QKeyEvent &event, bool taken = false, Shows shows = Shows::Nothing)
     {
         event.setAccepted(false);
         Reached reached = Reached::Nothing;
@@ -96,8 +100,8 @@ public:
                 const auto &key = *static_cast<QKeyEvent *>(got);
                 EXPECT_EQ(key.timestamp(), event.timestamp());
                 reached = key.isAutoRepeat() && !event.isAutoRepeat() ? Reached::Marked : Reached::Event;
-                if (opens)
-                    showPrompt();
+                if (shows != Shows::Nothing)
+                    show(shows == Shows::Prompt ? prompt_ : popup_);
                 return true;
             });
         });
@@ -117,15 +121,16 @@ public:
     }
 
 private:
-    void showPrompt()
+    void show(QWidget &window)
     {
         QShowEvent show;
-        guard_.deliver(&prompt_, &show, [](QObject *, QEvent *) { return true; });
+        guard_.deliver(&window, &show, [](QObject *, QEvent *) { return true; });
     }
 
     KeyRepeatGuard guard_;
     QObject window_, widget_;
     QWidget prompt_;
+    QWidget popup_{nullptr, Qt::Popup};
 };
 
 std::unique_ptr<QKeyEvent> keyEvent(QEvent::Type type, const Step &step, bool marked)
@@ -173,11 +178,15 @@ std::vector<Outcome> run(const std::vector<Step> &steps)
         case Step::Press:
         case Step::MarkedPress:
         case Step::OpeningPress:
+        case Step::PopupPress:
         case Step::TakenPress: {
             keys.deliver(*spontaneous(QEvent::ShortcutOverride, step, marked));
             const bool fired = keys.fires(once, step.key);
             const bool stepped = keys.fires(repeating, step.key);
-            const Keys::Reached reached = keys.deliver(*spontaneous(QEvent::KeyPress, step, marked), step.kind == Step::TakenPress, step.kind == Step::OpeningPress);
+            const Keys::Shows shows = step.kind == Step::OpeningPress ? Keys::Shows::Prompt
+                : step.kind == Step::PopupPress                       ? Keys::Shows::Popup
+                                                                      : Keys::Shows::Nothing;
+            const Keys::Reached reached = keys.deliver(*spontaneous(QEvent::KeyPress, step, marked), step.kind == Step::TakenPress, shows);
             if (step.kind == Step::TakenPress)
                 break;
             // Only the rest of a hold that has acted reaches nothing at all.
@@ -265,6 +274,18 @@ TEST(KeyRepeatGuard, ARepeatedPressIsMarkedAndActsOnNothingThatDoesNotRepeat)
           {S::MarkedRelease, Qt::Key_K, 630}, {S::MarkedPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650},
           {S::Press, Qt::Key_K, 900}},
          {O::Acts, O::Dropped, O::Dropped, O::Acts}},
+        // Pop-ups come and go as typing and stepping keys go on: only a key that never types or
+        // steps spends its hold on one, so that a held Escape closes one thing.
+        {"a hold whose presses open and close pop-ups",
+         {{S::PopupPress, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::PopupPress, Qt::Key_K, 600},
+          {S::Release, Qt::Key_K, 630}, {S::PopupPress, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650},
+          {S::Press, Qt::Key_K, 900}},
+         {O::Acts, O::Marked, O::Marked, O::Acts}},
+        {"Escape held, closing a pop-up",
+         {{S::PopupPress, Qt::Key_Escape, 100}, {S::Release, Qt::Key_Escape, 600}, {S::Press, Qt::Key_Escape, 600},
+          {S::MarkedRelease, Qt::Key_Escape, 630}, {S::MarkedPress, Qt::Key_Escape, 630}, {S::Release, Qt::Key_Escape, 650},
+          {S::Press, Qt::Key_Escape, 900}},
+         {O::Acts, O::Dropped, O::Dropped, O::Acts}},
         {"a hold whose first repeat opens a window",
          {{S::Press, Qt::Key_K, 100}, {S::Release, Qt::Key_K, 600}, {S::OpeningPress, Qt::Key_K, 600},
           {S::Release, Qt::Key_K, 630}, {S::Press, Qt::Key_K, 630}, {S::Release, Qt::Key_K, 650}},
@@ -327,102 +348,8 @@ TEST(KeyRepeatGuard, AnEventTheAccessibilityBridgeCopiesTakesTheVerdictOfTheEven
 
 // ---- The program's own menus, with the key events Qt makes of what X sends ------------------
 
-namespace {
-
-// Routes every event through a guard as the program's Application::notify does (the tests run
-// on a plain QApplication): the filter hands each event to the guard, which delivers it once
-// more, past this filter, to its receiver. Ends with the test.
-class GuardedEvents : public QObject {
-public:
-    GuardedEvents() { qApp->installEventFilter(this); }
-    ~GuardedEvents() override { qApp->removeEventFilter(this); }
-
+class HeldKeyTest : public AppFixture, public TypedKeys {
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!passing_.empty() && passing_.back() == std::pair<const QObject *, const QEvent *>(watched, event))
-            return false;
-        guard_.deliver(watched, event, [this](QObject *receiver, QEvent *e) {
-            passing_.emplace_back(receiver, e);
-            const bool delivered = qApp->notify(receiver, e);
-            passing_.pop_back();
-            return delivered;
-        });
-        return true;
-    }
-
-private:
-    KeyRepeatGuard guard_;
-    std::vector<std::pair<const QObject *, const QEvent *>> passing_; // the deliveries the guard makes, innermost last
-};
-
-// Qt's accessibility bridge as it is while an assistive client listens: it takes every key event
-// the window system delivers to a window and posts a copy of it to that window, not spontaneous
-// and stamped with time 0, once the client has answered.
-class ListeningBridge : public QObject {
-public:
-    enum class Copies {
-        None,   // no client listens
-        AtOnce, // the client answers before the next event
-        Late,   // the client answers once the key's events have all come
-    };
-    Copies copies = Copies::None;
-
-    ListeningBridge() { qApp->installEventFilter(this); }
-    ~ListeningBridge() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (copies == Copies::None || watched->isWidgetType() || !event->spontaneous()
-            || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
-            return false;
-        const auto &key = *static_cast<const QKeyEvent *>(event);
-        QCoreApplication::postEvent(watched, new QKeyEvent(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
-                                                           key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count()));
-        return true;
-    }
-};
-
-const char *nameOf(ListeningBridge::Copies copies)
-{
-    switch (copies) {
-    case ListeningBridge::Copies::None:
-        return "no client listening";
-    case ListeningBridge::Copies::AtOnce:
-        return "copies at once";
-    case ListeningBridge::Copies::Late:
-        return "copies late";
-    }
-    return "";
-}
-
-// How the X server's repeats of a held key reach the program.
-enum class Repeats {
-    Marked,          // Qt read release and press at once and marked both
-    Unmarked,        // Qt read the press after it had handled the release
-    UnmarkedLater,   // the same, and the program ran its queued work between the two
-};
-
-const char *nameOf(Repeats repeats)
-{
-    switch (repeats) {
-    case Repeats::Marked:
-        return "marked";
-    case Repeats::Unmarked:
-        return "unmarked";
-    case Repeats::UnmarkedLater:
-        return "unmarked, work run between";
-    }
-    return "";
-}
-
-} // namespace
-
-class HeldKeyTest : public AppFixture {
-protected:
-    static constexpr int Repeated = 5; // repeats of each hold after its first press
-
     void SetUp() override
     {
         AppFixture::SetUp();
@@ -452,7 +379,7 @@ protected:
     // program activated then (Preferences gives the focus back), once the window system has
     // answered; when there is none (the batch's sheet, the palette), the window manager gives the
     // focus to the main window.
-    QWindow &front()
+    QWindow &front() override
     {
         if (!QGuiApplication::focusWindow())
             drain();
@@ -461,62 +388,7 @@ protected:
         return *QGuiApplication::focusWindow();
     }
 
-    // A press as X delivers it: offered as a shortcut first, then to the focused widget unless a
-    // shortcut took it; stamped with the time it was made.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        QWindow &window = front();
-        if (!qt_sendShortcutOverrideEvent(&window, now_, key, modifiers, text, marked))
-            send(QEvent::KeyPress, window, key, modifiers, text, marked);
-    }
-
-    void release(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        send(QEvent::KeyRelease, front(), key, modifiers, text, marked);
-    }
-
-    // Holds the key for its first press and `Repeated` repeats, each repeat a release and a press
-    // with the same timestamp, then lets it go.
-    void hold(Qt::Key key, Qt::KeyboardModifiers modifiers, Repeats repeats, const QString &text = {})
-    {
-        const bool marked = repeats == Repeats::Marked;
-        press(key, modifiers, text, false);
-        now_ += 500; // the delay before the first repeat
-        for (int i = 0; i < Repeated; ++i) {
-            release(key, modifiers, text, marked);
-            if (repeats == Repeats::UnmarkedLater)
-                drain();
-            press(key, modifiers, text, marked);
-            now_ += 30;
-        }
-        release(key, modifiers, text, false);
-        now_ += 200;
-    }
-
-    // A press and a release a moment apart, or in the same millisecond, as scripts and on-screen
-    // keyboards send them.
-    void tap(Qt::Key key, Qt::KeyboardModifiers modifiers, bool instant = false)
-    {
-        press(key, modifiers, {}, false);
-        now_ += instant ? 0 : 80;
-        release(key, modifiers, {}, false);
-        now_ += instant ? 1 : 200;
-    }
-
-    ListeningBridge bridge_; // behind the guard, as the program's notify runs before every filter
-    GuardedEvents guarded_;
-    quint64 now_ = 1000; // the X server's clock, in milliseconds
-
-private:
-    void send(QEvent::Type type, QWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text, bool marked)
-    {
-        QKeyEvent event(type, key, modifiers, text, marked);
-        event.setTimestamp(now_);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        qApp->notify(&window, &event); // as QTest delivers a key: spontaneous, as the window system's are
-        if (bridge_.copies == ListeningBridge::Copies::AtOnce)
-            QCoreApplication::sendPostedEvents(&window, type);
-    }
+    void drain() override { AppFixture::drain(); }
 };
 
 TEST_F(HeldKeyTest, AHeldShortcutRunsACommandOnceAndASteppingCommandAtEachRepeat)
@@ -800,5 +672,25 @@ TEST_F(HeldKeyTest, AMenuOpenedByItsKeysTakesReturnWithAListenerRunning)
         EXPECT_EQ(added, before + 1);
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
+    }
+}
+
+// Beside a client, Ctrl+W typed at once after Ctrl+, closes the Preferences window Ctrl+, opened,
+// as the window system sends it there once Ctrl+, has acted.
+TEST_F(HeldKeyTest, CtrlWTypedAtOnceAfterCtrlCommaClosesPreferences)
+{
+    const auto preferencesOpen = [this] { return app->hasPreferencesWindow() && app->preferencesWindow().isVisible(); };
+    for (const auto copies : {ListeningBridge::Copies::AtOnce, ListeningBridge::Copies::Late}) {
+        SCOPED_TRACE(nameOf(copies));
+        bridge_.copies = copies;
+        activate(app->mainWindow());
+        chord(Qt::Key_Comma);
+        chord(Qt::Key_W);
+        drain();
+        EXPECT_FALSE(preferencesOpen());
+        bridge_.copies = ListeningBridge::Copies::None;
+        if (preferencesOpen())
+            app->preferencesWindow().close();
+        drain();
     }
 }
