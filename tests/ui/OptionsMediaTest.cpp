@@ -347,7 +347,7 @@ TEST_F(MediaTest, AddSelectedClickedDuringSelectAllTakesEveryRow)
         QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, button->mapTo(&w, button->rect().center()));
     ASSERT_TRUE(runUntil([this] {
         return !app_->inputHold().holding() && app_->state().latestScan() && app_->state().latestScan()->finished();
-    }));
+    })) << "the folder's row was not taken; rows added: " << files().ListCount();
     EXPECT_EQ(files().ListCount(), Many + 4) << "every picture, and the two of the folder";
 }
 
