@@ -1,13 +1,14 @@
 // On demand: Ctrl+A and then BackSpace a moment later, typed by xdotool into the main window of a
 // program on a real X display, as a user types them; prints the rows each delay leaves of the list
 // (every row should go). Needs xdotool and an X server with no other client taking the keys:
-//   DISPLAY=:N QT_QPA_PLATFORM=xcb LC_MEASURE_ROWS=500 LC_MEASURE_TRIES=3 \
+//   DISPLAY=:N QT_QPA_PLATFORM=xcb LC_MEASURE_ROWS=500 LC_MEASURE_TRIES=3 LC_MEASURE_SECONDS=120 \
 //   test_ui --gtest_also_run_disabled_tests --gtest_filter='*SelectAllThenBackSpace*'
 #include "support/AppFixture.h"
 
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -23,6 +24,7 @@ TEST_F(SelectRemoveMeasure, DISABLED_SelectAllThenBackSpaceTypedByXdotool)
         GTEST_SKIP() << "needs QT_QPA_PLATFORM=xcb on an X display and xdotool";
     const int rows = qEnvironmentVariableIsSet("LC_MEASURE_ROWS") ? qEnvironmentVariableIntValue("LC_MEASURE_ROWS") : 500;
     const int tries = qEnvironmentVariableIsSet("LC_MEASURE_TRIES") ? qEnvironmentVariableIntValue("LC_MEASURE_TRIES") : 3;
+    const int seconds = qEnvironmentVariableIsSet("LC_MEASURE_SECONDS") ? qEnvironmentVariableIntValue("LC_MEASURE_SECONDS") : 120;
     QStringList paths;
     for (int i = 0; i < rows; ++i)
         paths << writePicture(QString("many/p%1.png").arg(i), {2, 2});
@@ -52,11 +54,13 @@ TEST_F(SelectRemoveMeasure, DISABLED_SelectAllThenBackSpaceTypedByXdotool)
             took.start();
             xdotool.start("xdotool", keys);
             ASSERT_TRUE(runUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
-            ASSERT_TRUE(runUntil([&] { return !app->inputHold().holding() && !window.keyDeleteRunning() && app->state().showsPreview(); }, 120'000));
+            ASSERT_TRUE(runUntil([&] { return !app->inputHold().holding() && !window.keyDeleteRunning() && app->state().showsPreview(); }, seconds * 1000))
+                << "the commands had not ended after " << seconds << " s";
             left << QString("%1 (%2 ms)").arg(list.ListCount()).arg(took.elapsed());
             endApp();
         }
-        std::printf("%d rows, BackSpace %s s after Ctrl+A: rows left %s\n", rows, delay, qPrintable(left.join(", ")));
+        std::printf("%d rows, BackSpace %s s after Ctrl+A%s: rows left %s\n", rows, delay,
+                    QAccessible::isActive() ? ", accessibility bridge on" : "", qPrintable(left.join(", ")));
         std::fflush(stdout);
     }
 }
