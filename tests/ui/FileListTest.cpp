@@ -195,6 +195,35 @@ TEST_F(FileListTest, TheMainWindowClosesDuringARemoval)
     endApp();
 }
 
+// The list is painted while a long removal runs: the removal gives the event loop its turns.
+TEST_F(FileListTest, TheListIsPaintedWhileARemovalRuns)
+{
+    startApp();
+    for (int i = 0; i < 300; ++i)
+        app->addFile(writePicture(QString("many/p%1.png").arg(i), {2, 2}));
+    drain();
+    list().selectRows(0, list().ListCount() - 1);
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(), Waiting::Deadline));
+
+    struct PaintsDuringRemoval : QObject {
+        const WindowMain &window;
+        int paints = 0;
+        explicit PaintsDuringRemoval(const WindowMain &w) : window(w) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && window.keyDeleteRunning())
+                ++paints;
+            return false;
+        }
+    } counter(window());
+    list().viewport()->installEventFilter(&counter);
+    QTest::keyClick(&list(), Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return !window().keyDeleteRunning(); }));
+    EXPECT_EQ(list().ListCount(), 0);
+    EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(FileListTest, OtherKeysRemoveNothingButRequestAPreviewAndCount)
 {
     startApp();
