@@ -49,6 +49,28 @@ protected:
     WindowMain &window() { return app->mainWindow(); }
     ListBox &list() { return *window().ListBoxFiles; }
     bool convertEnabled() { return window().ToolbarItemConvert->isEnabled(); }
+
+    // Small pictures for a long list.
+    QStringList writePictures(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << writePicture(QString("many/p%1.png").arg(i), {2, 2});
+        return paths;
+    }
+
+    // The pictures in the list of a started program, its window in front and the list focused.
+    void listInFront(const QStringList &paths)
+    {
+        startApp();
+        for (const QString &path : paths)
+            app->addFile(path);
+        drain();
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(runUntil([&] { return window().isActiveWindow(); }));
+        list().setFocus();
+    }
 };
 
 TEST_F(FileListTest, DroppedPicturesBecomeRowsInTheDragsOrder)
@@ -118,9 +140,7 @@ TEST_F(FileListTest, InputRightAfterACommandActsOnTheListAsTheCommandLeftIt)
 {
     constexpr int Rows = 300;
     constexpr int Picked = 5; // the one row selected before the input
-    QStringList paths;
-    for (int i = 0; i < Rows; ++i)
-        paths << writePicture(QString("many/p%1.png").arg(i), {2, 2});
+    const QStringList paths = writePictures(Rows);
 
     enum class Input { SelectAll, Remove, ClickFirstRow };
     const struct {
@@ -136,16 +156,9 @@ TEST_F(FileListTest, InputRightAfterACommandActsOnTheListAsTheCommandLeftIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        startApp();
-        for (const QString &path : paths)
-            app->addFile(path);
-        drain();
+        ASSERT_NO_FATAL_FAILURE(listInFront(paths));
         list().setListIndex(Picked);
         list().scrollToTop();
-        window().show();
-        window().activateWindow();
-        ASSERT_TRUE(runUntil([&] { return window().isActiveWindow(); }));
-        list().setFocus();
 
         QWindow *to = window().windowHandle();
         for (const Input input : c.input) {
@@ -178,15 +191,8 @@ TEST_F(FileListTest, InputRightAfterACommandActsOnTheListAsTheCommandLeftIt)
 // The window's close is no input: during a removal it acts at once, and the program ends.
 TEST_F(FileListTest, TheMainWindowClosesDuringARemoval)
 {
-    startApp();
-    for (int i = 0; i < 300; ++i)
-        app->addFile(writePicture(QString("many/p%1.png").arg(i), {2, 2}));
-    drain();
+    ASSERT_NO_FATAL_FAILURE(listInFront(writePictures(300)));
     list().selectRows(0, list().ListCount() - 1);
-    window().show();
-    window().activateWindow();
-    ASSERT_TRUE(runUntil([&] { return window().isActiveWindow(); }));
-    list().setFocus();
 
     QTest::keyClick(window().windowHandle(), Qt::Key_Backspace);
     QCloseEvent close; // as the window manager asks
@@ -198,13 +204,8 @@ TEST_F(FileListTest, TheMainWindowClosesDuringARemoval)
 // The list is painted while a long removal runs: the removal gives the event loop its turns.
 TEST_F(FileListTest, TheListIsPaintedWhileARemovalRuns)
 {
-    startApp();
-    for (int i = 0; i < 300; ++i)
-        app->addFile(writePicture(QString("many/p%1.png").arg(i), {2, 2}));
-    drain();
+    ASSERT_NO_FATAL_FAILURE(listInFront(writePictures(300)));
     list().selectRows(0, list().ListCount() - 1);
-    window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(), Waiting::Deadline));
 
     struct PaintsDuringRemoval : QObject {
         const WindowMain &window;
