@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 #include "jobs/Jobs.h"
+#include "ui/controls/InputHold.h"
 #include "app/MenuBar1.h"
 #include "ui/windows/WindowAbout.h"
 #include "ui/windows/WindowPreferences.h"
@@ -208,10 +209,16 @@ bool App::EditSelectAll_Action()
 QCoro::Task<> App::selectAllRows()
 {
     QPointer<App> self(this);
+    const InputHold::Walk walk = inputHold().walk(); // the next command acts on every row selected
     try {
         state_.setShowsPreview(false); // selecting requests no preview and no count
-        for (int i = 0; self && i <= mainWindow().ListBoxFiles->ListCount() - 1; ++i) {
-            mainWindow().ListBoxFiles->setSelected(i, true);
+        // The rows not yet selected join the selection in one change, then the other jobs have a
+        // turn; rows a scan adds meanwhile join in the next pass.
+        for (int next = 0; self && next <= mainWindow().ListBoxFiles->ListCount() - 1;) {
+            ListBox &list = *mainWindow().ListBoxFiles;
+            const int count = list.ListCount();
+            list.selectRows(next, count - 1);
+            next = count;
             co_await Jobs::turn();
         }
         if (self)

@@ -139,6 +139,13 @@ TEST_F(MenuCommandsTest, SelectAllSelectsEveryRowAndRequestsNoPreview)
     ASSERT_TRUE(runUntil([&] { return app->state().showsPreview(); }));
     EXPECT_EQ(list().selectedRows(), (QList<int>{0, 1, 2}));
     EXPECT_EQ(app->state().latestJob(), before);
+
+    // Rows a scan adds while Select All runs are selected too.
+    list().setListIndex(-1);
+    app->EditSelectAll_Action();
+    addRows(2);
+    ASSERT_TRUE(runUntil([&] { return app->state().showsPreview(); }));
+    EXPECT_EQ(list().selectedRows(), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(MenuCommandsTest, ClearListRemovesEveryRow)

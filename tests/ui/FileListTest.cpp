@@ -9,10 +9,14 @@
 #include "ui/main/WindowMain.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
+
+#include <vector>
 
 namespace {
 QStringList row(const ListBox &list, int r)
@@ -45,6 +49,28 @@ protected:
     WindowMain &window() { return app->mainWindow(); }
     ListBox &list() { return *window().ListBoxFiles; }
     bool convertEnabled() { return window().ToolbarItemConvert->isEnabled(); }
+
+    // Small pictures for a long list.
+    QStringList writePictures(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << writePicture(QString("many/p%1.png").arg(i), {2, 2});
+        return paths;
+    }
+
+    // The pictures in the list of a started program, its window in front and the list focused.
+    void listInFront(const QStringList &paths)
+    {
+        startApp();
+        for (const QString &path : paths)
+            app->addFile(path);
+        drain();
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(runUntil([&] { return window().isActiveWindow(); }));
+        list().setFocus();
+    }
 };
 
 TEST_F(FileListTest, DroppedPicturesBecomeRowsInTheDragsOrder)
@@ -106,6 +132,97 @@ TEST_F(FileListTest, BackspaceAndDeleteRemoveTheSelectedRows)
         EXPECT_EQ(app->state().latestJob()->WhatAction, "ShowPreview");
         app.reset();
     }
+}
+
+// Keys and clicks that follow Select All or BackSpace at once act on the list as the command left
+// it: none of them comes while the command's walk over the rows still runs.
+TEST_F(FileListTest, InputRightAfterACommandActsOnTheListAsTheCommandLeftIt)
+{
+    constexpr int Rows = 300;
+    constexpr int Picked = 5; // the one row selected before the input
+    const QStringList paths = writePictures(Rows);
+
+    enum class Input { SelectAll, Remove, ClickFirstRow };
+    const struct {
+        const char *name;
+        std::vector<Input> input;
+        int rows;          // left in the list
+        QList<int> firsts; // the first selected row, and how many are
+    } cases[] = {
+        {"Select All, then BackSpace", {Input::SelectAll, Input::Remove}, 0, {-1, 0}},
+        {"BackSpace, then Select All", {Input::Remove, Input::SelectAll}, Rows - 1, {0, Rows - 1}},
+        {"BackSpace, then a click on the first row", {Input::Remove, Input::ClickFirstRow}, Rows - 1, {0, 1}},
+        {"Select All, BackSpace, Select All", {Input::SelectAll, Input::Remove, Input::SelectAll}, 0, {-1, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(listInFront(paths));
+        list().setListIndex(Picked);
+        list().scrollToTop();
+
+        QWindow *to = window().windowHandle();
+        for (const Input input : c.input) {
+            // As the window system delivers them, one at once after the other.
+            switch (input) {
+            case Input::SelectAll:
+                QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+                break;
+            case Input::Remove:
+                QTest::keyClick(to, Qt::Key_Backspace);
+                break;
+            case Input::ClickFirstRow: {
+                const QPoint row = list().visualItemRect(list().topLevelItem(0)).center();
+                QTest::mouseClick(to, Qt::LeftButton, {}, list().viewport()->mapTo(&window(), row));
+                break;
+            }
+            }
+        }
+        ASSERT_TRUE(runUntil([&] { return !app->inputHold().holding() && !window().keyDeleteRunning() && app->state().showsPreview(); }));
+        EXPECT_EQ(list().ListCount(), c.rows);
+        EXPECT_EQ((QList<int>{list().ListIndex(), int(list().selectedRows().size())}), c.firsts);
+        if (c.rows > 0) {
+            EXPECT_EQ(list().Cell(0, 1), paths[0]);
+            EXPECT_EQ(list().Cell(Picked, 1), paths[Picked + 1]) << "the picked row went";
+        }
+        app.reset();
+    }
+}
+
+// The window's close is no input: during a removal it acts at once, and the program ends.
+TEST_F(FileListTest, TheMainWindowClosesDuringARemoval)
+{
+    ASSERT_NO_FATAL_FAILURE(listInFront(writePictures(300)));
+    list().selectRows(0, list().ListCount() - 1);
+
+    QTest::keyClick(window().windowHandle(), Qt::Key_Backspace);
+    QCloseEvent close; // as the window manager asks
+    QCoreApplication::sendEvent(window().windowHandle(), &close);
+    EXPECT_EQ(quitStatus, 0);
+    endApp();
+}
+
+// The list is painted while a long removal runs: the removal gives the event loop its turns.
+TEST_F(FileListTest, TheListIsPaintedWhileARemovalRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(listInFront(writePictures(300)));
+    list().selectRows(0, list().ListCount() - 1);
+
+    struct PaintsDuringRemoval : QObject {
+        const WindowMain &window;
+        int paints = 0;
+        explicit PaintsDuringRemoval(const WindowMain &w) : window(w) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && window.keyDeleteRunning())
+                ++paints;
+            return false;
+        }
+    } counter(window());
+    list().viewport()->installEventFilter(&counter);
+    QTest::keyClick(&list(), Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return !window().keyDeleteRunning(); }));
+    EXPECT_EQ(list().ListCount(), 0);
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(FileListTest, OtherKeysRemoveNothingButRequestAPreviewAndCount)

@@ -3,6 +3,7 @@
 #include "ui/controls/ListBox.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 TEST(ListBox, ColumnsThatNeverGetAWidthAreHidden)
@@ -40,4 +41,32 @@ TEST(ListBox, ColumnsWithoutAHeadingHaveNone)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "name");
     for (int column = 2; column < 6; ++column)
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), "") << column; // not its number
+}
+
+TEST(ListBox, SelectRowsAddsTheRowsInRangeInOneChange)
+{
+    const struct {
+        int first, last;
+        QList<int> selected;
+        int changes;
+    } cases[] = {
+        {1, 3, {0, 1, 2, 3}, 1},
+        {-5, 1, {0, 1}, 1},     // clamped to the list
+        {3, 99, {0, 3, 4}, 1},
+        {0, 0, {0}, 0},         // selected already: no change
+        {4, 2, {0}, 0},         // an empty range
+        {7, 9, {0}, 0},         // beyond the last row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        ListBox list(2);
+        list.setAppendsBatched(true);
+        for (int row = 0; row < 5; ++row)
+            list.AddRow(QString::number(row)); // waiting to join the view: they join first
+        list.setListIndex(0);
+        QSignalSpy changes(&list, &ListBox::Change);
+        list.selectRows(c.first, c.last);
+        EXPECT_EQ(list.selectedRows(), c.selected);
+        EXPECT_EQ(changes.count(), c.changes);
+    }
 }

@@ -330,6 +330,27 @@ TEST_F(MediaTest, AddSelectedHandsOverEveryCheckedRowAndKeepsTheMarks)
     EXPECT_EQ(w.ListBoxMedia->ListIndex(), -1) << "the selection is not touched";
 }
 
+// Add Selected pressed while Select All still checks the rows takes every row: the click waits
+// until Select All has ended.
+TEST_F(MediaTest, AddSelectedClickedDuringSelectAllTakesEveryRow)
+{
+    constexpr int Many = 200;
+    for (int i = 0; i < Many; ++i)
+        savePicture(pictures + QString("/m%1.png").arg(i), {4, 4});
+    WindowOptions &w = openListed();
+    ASSERT_GT(w.ListBoxMedia->ListCount(), Many);
+    w.TabPanelPages->setValue(4);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, Waiting::Deadline));
+
+    for (QPushButton *button : {w.PushButtonMediaSelectAll, w.PushButtonMediaAddSelected})
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, button->mapTo(&w, button->rect().center()));
+    ASSERT_TRUE(runUntil([this] {
+        return !app_->inputHold().holding() && app_->state().latestScan() && app_->state().latestScan()->finished();
+    })) << "the folder's row was not taken; rows added: " << files().ListCount();
+    EXPECT_EQ(files().ListCount(), Many + 4) << "every picture, and the two of the folder";
+}
+
 TEST_F(MediaTest, ThumbnailSizes)
 {
     const struct {

@@ -168,6 +168,17 @@ void ListBox::setSelected(int row, bool selected)
         item->setSelected(selected);
 }
 
+void ListBox::selectRows(int first, int last)
+{
+    showAppended();
+    first = std::max(first, 0);
+    last = std::min(last, topLevelItemCount() - 1);
+    if (first > last)
+        return;
+    const QItemSelection rows(model()->index(first, 0), model()->index(last, 0));
+    selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 QList<int> ListBox::selectedRows() const
 {
     QList<int> rows;

@@ -29,6 +29,7 @@ public:
     void setCell(int row, int column, const QString &text);
     bool Selected(int row) const;
     void setSelected(int row, bool selected);
+    void selectRows(int first, int last);            // adds the rows first..last in one change
     QList<int> selectedRows() const;                  // ascending
 
     // Makes a column a check-box column: rows added from then on carry an unchecked box there.

@@ -1,8 +1,10 @@
 #pragma once
 // What the windows need of the application: the jobs' host (the list, the store, the run state)
-// and, beyond it, the other windows, the desktop's services and the commands a window starts.
+// and, beyond it, the other windows, the desktop's services, the commands a window starts and the
+// hold on the user's input while a walk over a list's selection runs.
 // App implements it and hands it to every window it makes; no window includes app/.
 #include "jobs/JobHost.h"
+#include "ui/controls/InputHold.h"
 
 #include <QString>
 
@@ -43,4 +45,11 @@ public:
     virtual bool preferencesDeleted() const = 0;
     virtual void savePreferences() = 0;
     virtual void Quit(int status) = 0;
+
+    // ---- Input --------------------------------------------------------------------------------------
+    // The user's input waits while a walk over a list's selection runs (the hold of the one program).
+    InputHold &inputHold() { return inputHold_; }
+
+private:
+    InputHold inputHold_;
 };

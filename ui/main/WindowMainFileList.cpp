@@ -4,6 +4,7 @@
 #include "jobs/RunState.h"
 #include "ui/hub/Hub.h"
 #include "jobs/Jobs.h"
+#include "ui/controls/InputHold.h"
 #include "desktop/Desktop.h"
 #include "ui/controls/ListBox.h"
 
@@ -58,6 +59,7 @@ void WindowMain::ListBoxFiles_KeyDown(int key, const QString &text, bool &handle
 QCoro::Task<> WindowMain::removeSelectedRows()
 {
     QPointer<WindowMain> self(this);
+    const InputHold::Walk walk = hub_.inputHold().walk(); // the next command acts on the list as left
     deleting_ = true;
     try {
         // With the gate closed, the selection changes of the removal request no preview.

@@ -6,6 +6,7 @@
 
 #include "ui/hub/Hub.h"
 #include "jobs/Jobs.h"
+#include "ui/controls/InputHold.h"
 #include "engine/FileKind.h"
 #include "engine/PictureLoader.h"
 #include "platform/Numbers.h"
@@ -248,6 +249,7 @@ QCoro::Task<> WindowOptions::PushButtonMediaAddSelected_Action()
             items.append(mediaItem(row));
     Hub &hub = hub_; // the window may close meanwhile; the application lives on
     const QPointer<QObject> alive(&hub.context());
+    const InputHold::Walk walk = hub.inputHold().walk(); // the next command acts on every row added
     try {
         for (const QString &item : items) {
             if (!alive)
@@ -266,6 +268,7 @@ QCoro::Task<> WindowOptions::PushButtonMediaSelectAll_Action()
 {
     const int fill = mediaFill_;
     QPointer<WindowOptions> self(this);
+    const InputHold::Walk walk = hub_.inputHold().walk(); // the next command sees every row checked
     for (int row = 0; row < ListBoxMedia->ListCount(); ++row) {
         ListBoxMedia->setCellCheck(row, CheckColumn, true);
         co_await Jobs::turn();
