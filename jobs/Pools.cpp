@@ -116,8 +116,13 @@ int startThreads(QThreadPool &pool)
 {
     pool.setExpiryTimeout(-1);
     const int asked = int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage())));
-    if (asked <= 0 || !probeThreadStarts())
+    if (asked <= 0 || !probeThreadStarts()) {
+        // Capped to none: Qt still starts one thread for the first task given to a pool that has
+        // none, when the descriptor its event loop needs may be gone; Pools gives such a pool's
+        // work to one whose threads started.
+        pool.setMaxThreadCount(0);
         return 0;
+    }
     // All at once, then one wait for all of them: a start that waits for the scheduler for each
     // thread in turn makes the program's start wait milliseconds for each on a loaded machine.
     // Each thread makes its event loop's wakeup descriptor as it starts: the wait sees them made.
@@ -145,8 +150,13 @@ Pools::Pools(int threads)
 {
     work_.setMaxThreadCount(std::max(threads, 1));
     writes_.setMaxThreadCount(std::max(threads, 1));
-    startThreads(work_);
-    startThreads(writes_);
+    const bool working = startThreads(work_) > 0;
+    const bool writing = startThreads(writes_) > 0;
+    // A pool that started no thread hands its work to the other one.
+    if (!working && writing)
+        workTo_ = &writes_;
+    if (working && !writing)
+        writesTo_ = &work_;
 }
 
 Pools::~Pools() { waitForDone(); }

@@ -104,3 +104,26 @@ TEST(PoolsTest, APoolsThreadsStartedWithTheProgramRunEveryTaskUnderLimitsMetLate
         EXPECT_EQ(WEXITSTATUS(*status), kTasks);
     }
 }
+
+// Under a low descriptor limit the first pool takes the room there is and the second finds none; a
+// thread Qt started for the second later, once the descriptors ran out, aborted the program. Its
+// work runs on the threads that started, at every limit where any did.
+TEST(PoolsTest, APoolThatStartedNoThreadHandsItsWorkToOneThatDid)
+{
+    for (const rlim_t room : {19, 20, 22, 26, 34}) {
+        SCOPED_TRACE(room);
+        const pid_t child = ChildProcess::start([&] {
+            limit(RLIMIT_NOFILE, descriptorsOpen() + room);
+            Jobs::Pools pools(kTasks);
+            if (pools.work().maxThreadCount() == 0 && pools.writes().maxThreadCount() == 0)
+                return 100;
+            useEveryDescriptor();
+            return runTogether(pools.writes()) * 10 + runTogether(pools.work());
+        });
+        ASSERT_GT(child, 0);
+        const std::optional<int> status = ChildProcess::endOf(child);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), kTasks * 10 + kTasks);
+    }
+}
