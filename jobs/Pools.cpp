@@ -1,12 +1,13 @@
 #include "jobs/Pools.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,24 @@ constexpr qint64 kFewDescriptors = 16;
 // How long a thread asked for may take to start before it counts as one that did not.
 constexpr auto kStartWait = std::chrono::seconds(5);
 
-qint64 descriptorsOpen() { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(); }
+// The descriptors open; every one allowed when none is left to list them with, and -1 when they
+// cannot be listed otherwise. A listing that failed for want of a descriptor counted none open,
+// and the threads started on that room aborted the program.
+qint64 descriptorsOpen()
+{
+    errno = 0;
+    DIR *folder = opendir("/proc/self/fd");
+    if (!folder) {
+        rlimit limit {};
+        const bool full = (errno == EMFILE || errno == ENFILE) && getrlimit(RLIMIT_NOFILE, &limit) == 0;
+        return full ? qint64(limit.rlim_cur) : -1;
+    }
+    qint64 open = -1;  // less the folder's own
+    while (const dirent *entry = readdir(folder))
+        open += entry->d_name[0] != '.';
+    closedir(folder);
+    return open;
+}
 
 // A field "Name:\t<number>" of /proc/self/status; -1 when it cannot be read.
 qint64 statusField(const QByteArray &name)

@@ -127,3 +127,21 @@ TEST(PoolsTest, APoolThatStartedNoThreadHandsItsWorkToOneThatDid)
         EXPECT_EQ(WEXITSTATUS(*status), kTasks * 10 + kTasks);
     }
 }
+
+// With every descriptor in use none is left to count them with: no thread starts, where threads
+// started on the room a failed count showed each aborted the program as it made its event loop.
+TEST(PoolsTest, NoThreadStartsWhenEveryDescriptorIsInUse)
+{
+    const pid_t child = ChildProcess::start([] {
+        limit(RLIMIT_NOFILE, descriptorsOpen() + 40);
+        useEveryDescriptor();
+        QThreadPool pool;
+        pool.setMaxThreadCount(kTasks);
+        return Jobs::startThreads(pool);
+    });
+    ASSERT_GT(child, 0);
+    const std::optional<int> status = ChildProcess::endOf(child);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
