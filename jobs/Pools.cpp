@@ -130,10 +130,13 @@ struct Gate {
 
 } // namespace
 
-int startThreads(QThreadPool &pool)
+namespace {
+
+// Starts `asked` threads of `pool` and caps it to them; none and capped to none when not even a
+// probe thread starts.
+int startCapped(QThreadPool &pool, int asked)
 {
     pool.setExpiryTimeout(-1);
-    const int asked = int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage())));
     if (asked <= 0 || !probeThreadStarts()) {
         // Capped to none: Qt still starts one thread for the first task given to a pool that has
         // none, when the descriptor its event loop needs may be gone; Pools gives such a pool's
@@ -164,12 +167,32 @@ int startThreads(QThreadPool &pool)
     return asked;
 }
 
+// Whether one more thread's wakeup descriptor, and one to spare, are free.
+bool descriptorsForOneThread()
+{
+    const qint64 limit = limitOf(RLIMIT_NOFILE);
+    const qint64 open = descriptorsOpen();
+    return limit < 0 || open < 0 || open + 2 <= limit;
+}
+
+} // namespace
+
+int startThreads(QThreadPool &pool)
+{
+    return startCapped(pool, int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage()))));
+}
+
 Pools::Pools(int threads)
 {
     work_.setMaxThreadCount(std::max(threads, 1));
     writes_.setMaxThreadCount(std::max(threads, 1));
-    const bool working = startThreads(work_) > 0;
+    bool working = startThreads(work_) > 0;
     const bool writing = startThreads(writes_) > 0;
+    // Where the room was too small for either, one thread that makes its event loop now, while
+    // its descriptor is free, runs all their work: files and renderers that find no descriptor
+    // later fail and are named, where a thread started then would abort the program.
+    if (!working && !writing)
+        working = startCapped(work_, descriptorsForOneThread() ? 1 : 0) > 0;
     // A pool that started no thread hands its work to the other one.
     if (!working && writing)
         workTo_ = &writes_;

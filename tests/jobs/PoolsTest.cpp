@@ -105,12 +105,13 @@ TEST(PoolsTest, APoolsThreadsStartedWithTheProgramRunEveryTaskUnderLimitsMetLate
     }
 }
 
-// Under a low descriptor limit the first pool takes the room there is and the second finds none; a
-// thread Qt started for the second later, once the descriptors ran out, aborted the program. Its
-// work runs on the threads that started, at every limit where any did.
+// Under a low descriptor limit the first pool takes the room there is and the second finds none, or
+// neither finds the room it leaves to files and renderers; a thread Qt started for such a pool
+// later, once the descriptors ran out, aborted the program. The work runs on threads that started
+// with the pools, at every limit that leaves a descriptor for one.
 TEST(PoolsTest, APoolThatStartedNoThreadHandsItsWorkToOneThatDid)
 {
-    for (const rlim_t room : {19, 20, 22, 26, 34}) {
+    for (const rlim_t room : {4, 8, 16, 19, 20, 22, 26, 34}) {
         SCOPED_TRACE(room);
         const pid_t child = ChildProcess::start([&] {
             limit(RLIMIT_NOFILE, descriptorsOpen() + room);
