@@ -167,12 +167,13 @@ int startCapped(QThreadPool &pool, int asked)
     return asked;
 }
 
-// Whether one more thread's wakeup descriptor, and one to spare, are free.
+// Whether one more thread's wakeup descriptor is free, with one for each thread Qt's own painting
+// starts on demand in its pool and one to spare.
 bool descriptorsForOneThread()
 {
     const qint64 limit = limitOf(RLIMIT_NOFILE);
     const qint64 open = descriptorsOpen();
-    return limit < 0 || open < 0 || open + 2 <= limit;
+    return limit < 0 || open < 0 || open + 4 <= limit;
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TEST(PoolsTest, APoolsThreadsStartedWithTheProgramRunEveryTaskUnderLimitsMetLate
 // with the pools, at every limit that leaves a descriptor for one.
 TEST(PoolsTest, APoolThatStartedNoThreadHandsItsWorkToOneThatDid)
 {
-    for (const rlim_t room : {4, 8, 16, 19, 20, 22, 26, 34}) {
+    for (const rlim_t room : {6, 8, 16, 19, 20, 22, 26, 34}) {
         SCOPED_TRACE(room);
         const pid_t child = ChildProcess::start([&] {
             limit(RLIMIT_NOFILE, descriptorsOpen() + room);
