@@ -21,6 +21,9 @@ namespace {
 
 // Descriptors a pool's first thread leaves free for the files and renderers of the work.
 constexpr qint64 kFewDescriptors = 16;
+// Threads of Qt's own (D-Bus, the file chooser's gatherer, the network) whose address space a
+// pool's first thread leaves free: Qt waits for ever on one that cannot be made.
+constexpr qint64 kQtThreads = 2;
 // How long a thread asked for may take to start before it counts as one that did not.
 constexpr auto kStartWait = std::chrono::seconds(5);
 
@@ -111,7 +114,9 @@ qint64 roomForThreads(const Usage &now)
         const qint64 used = now.*resource.used;
         if (limit < 0 || used < 0)
             continue;
-        const qint64 reserve = resource.limit == RLIMIT_NOFILE ? kFewDescriptors : 0;
+        const qint64 reserve = resource.limit == RLIMIT_NOFILE ? kFewDescriptors
+            : resource.limit == RLIMIT_AS                      ? kQtThreads * resource.perThread
+                                                               : 0;
         if (used + resource.perThread > limit - reserve)
             return 0;
         room = std::min(room, 1 + std::max<qint64>(limit / 2 - used - resource.perThread, 0) / resource.perThread);
