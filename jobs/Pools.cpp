@@ -1,12 +1,13 @@
 #include "jobs/Pools.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -20,10 +21,30 @@ namespace {
 
 // Descriptors a pool's first thread leaves free for the files and renderers of the work.
 constexpr qint64 kFewDescriptors = 16;
+// Threads of Qt's own (D-Bus, the file chooser's gatherer, the network) whose address space a
+// pool's first thread leaves free: Qt waits for ever on one that cannot be made.
+constexpr qint64 kQtThreads = 2;
 // How long a thread asked for may take to start before it counts as one that did not.
 constexpr auto kStartWait = std::chrono::seconds(5);
 
-qint64 descriptorsOpen() { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(); }
+// The descriptors open; every one allowed when none is left to list them with, and -1 when they
+// cannot be listed otherwise. A listing that failed for want of a descriptor counted none open,
+// and the threads started on that room aborted the program.
+qint64 descriptorsOpen()
+{
+    errno = 0;
+    DIR *folder = opendir("/proc/self/fd");
+    if (!folder) {
+        rlimit limit {};
+        const bool full = (errno == EMFILE || errno == ENFILE) && getrlimit(RLIMIT_NOFILE, &limit) == 0;
+        return full ? qint64(limit.rlim_cur) : -1;
+    }
+    qint64 open = -1;  // less the folder's own
+    while (const dirent *entry = readdir(folder))
+        open += entry->d_name[0] != '.';
+    closedir(folder);
+    return open;
+}
 
 // A field "Name:\t<number>" of /proc/self/status; -1 when it cannot be read.
 qint64 statusField(const QByteArray &name)
@@ -93,7 +114,9 @@ qint64 roomForThreads(const Usage &now)
         const qint64 used = now.*resource.used;
         if (limit < 0 || used < 0)
             continue;
-        const qint64 reserve = resource.limit == RLIMIT_NOFILE ? kFewDescriptors : 0;
+        const qint64 reserve = resource.limit == RLIMIT_NOFILE ? kFewDescriptors
+            : resource.limit == RLIMIT_AS                      ? kQtThreads * resource.perThread
+                                                               : 0;
         if (used + resource.perThread > limit - reserve)
             return 0;
         room = std::min(room, 1 + std::max<qint64>(limit / 2 - used - resource.perThread, 0) / resource.perThread);
@@ -112,12 +135,20 @@ struct Gate {
 
 } // namespace
 
-int startThreads(QThreadPool &pool)
+namespace {
+
+// Starts `asked` threads of `pool` and caps it to them; none and capped to none when not even a
+// probe thread starts.
+int startCapped(QThreadPool &pool, int asked)
 {
     pool.setExpiryTimeout(-1);
-    const int asked = int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage())));
-    if (asked <= 0 || !probeThreadStarts())
+    if (asked <= 0 || !probeThreadStarts()) {
+        // Capped to none: Qt still starts one thread for the first task given to a pool that has
+        // none, when the descriptor its event loop needs may be gone; Pools gives such a pool's
+        // work to one whose threads started.
+        pool.setMaxThreadCount(0);
         return 0;
+    }
     // All at once, then one wait for all of them: a start that waits for the scheduler for each
     // thread in turn makes the program's start wait milliseconds for each on a loaded machine.
     // Each thread makes its event loop's wakeup descriptor as it starts: the wait sees them made.
@@ -141,12 +172,38 @@ int startThreads(QThreadPool &pool)
     return asked;
 }
 
+// Whether one more thread's wakeup descriptor is free, with one for each thread Qt's own painting
+// starts on demand in its pool and one to spare.
+bool descriptorsForOneThread()
+{
+    const qint64 limit = limitOf(RLIMIT_NOFILE);
+    const qint64 open = descriptorsOpen();
+    return limit < 0 || open < 0 || open + 4 <= limit;
+}
+
+} // namespace
+
+int startThreads(QThreadPool &pool)
+{
+    return startCapped(pool, int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage()))));
+}
+
 Pools::Pools(int threads)
 {
     work_.setMaxThreadCount(std::max(threads, 1));
     writes_.setMaxThreadCount(std::max(threads, 1));
-    startThreads(work_);
-    startThreads(writes_);
+    bool working = startThreads(work_) > 0;
+    const bool writing = startThreads(writes_) > 0;
+    // Where the room was too small for either, one thread that makes its event loop now, while
+    // its descriptor is free, runs all their work: files and renderers that find no descriptor
+    // later fail and are named, where a thread started then would abort the program.
+    if (!working && !writing)
+        working = startCapped(work_, descriptorsForOneThread() ? 1 : 0) > 0;
+    // A pool that started no thread hands its work to the other one.
+    if (!working && writing)
+        workTo_ = &writes_;
+    if (working && !writing)
+        writesTo_ = &work_;
 }
 
 Pools::~Pools() { waitForDone(); }

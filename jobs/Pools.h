@@ -15,7 +15,8 @@ namespace Jobs {
 // leave at least half of each limit (descriptors, this user's processes, address space) to the rest
 // of the program, the first one while a few descriptors stay free, and only while a probe thread
 // can start; they start all at once, and this returns once they have started (or a few seconds
-// passed). The pool is capped to the threads it asked for. Returns how many.
+// passed). The pool is capped to the threads it asked for, none when it found no room, and never
+// starts another (Qt still starts one for a task given to a pool of none). Returns how many.
 int startThreads(QThreadPool &pool);
 
 class Pools {
@@ -29,9 +30,9 @@ public:
 
     // Pixel work outside the budget (a preview, a single save) and the reading of a document's
     // pages, which waits for a renderer: one thread for each core.
-    QThreadPool &work() { return work_; }
+    QThreadPool &work() { return *workTo_; }
     // The files batches write, one after another for each batch: disk time, apart from pixel work.
-    QThreadPool &writes() { return writes_; }
+    QThreadPool &writes() { return *writesTo_; }
     // Whether any of them runs work now.
     bool busy() const;
     void waitForDone();
@@ -39,6 +40,9 @@ public:
 private:
     QThreadPool work_;
     QThreadPool writes_;
+    // Where each kind of work goes: its own pool, or the other one when its own started no thread.
+    QThreadPool *workTo_ = &work_;
+    QThreadPool *writesTo_ = &writes_;
 };
 
 } // namespace Jobs

@@ -10,6 +10,7 @@
 #include "prefs/PlistEncoding.h"
 #include "prefs/PlistLayout.h"
 #include "prefs/PlistLines.h"
+#include "prefs/PlistTail.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,23 +32,15 @@ bool sameFile(const QString &a, const QString &b)
 // The bytes of a text document made of these lines.
 QByteArray textOf(const QStringList &lines) { return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(); }
 
-// Whether elements other than end tags follow the top dictionary's end before "</plist>": the
-// entries after a stray end tag (one left at the end of a line half-way through the file), which
-// the reader has not read and a save would drop. What follows "</plist>" is no part of the file.
+// Whether more than end tags, white space and comments follow the top dictionary's end where the
+// line reader left it: the entries after a stray end tag half-way through the file, which the
+// reader has not read and a save would drop.
 bool entriesFollow(PlistLines &lines)
 {
-    const QLatin1String fileEnd("</plist>");
-    while (!lines.atEnd()) {
-        const QString line = lines.ReadLine();
-        const qsizetype end = line.indexOf(fileEnd, 0, Qt::CaseInsensitive);
-        const QStringView part = QStringView(line).left(end < 0 ? line.size() : end);
-        for (qsizetype at = part.indexOf(QLatin1Char('<')); at >= 0 && at + 1 < part.size(); at = part.indexOf(QLatin1Char('<'), at + 1))
-            if (part.at(at + 1) != QLatin1Char('/'))
-                return true;
-        if (end >= 0)
-            return false;
-    }
-    return false;
+    QStringList rest;
+    while (!lines.atEnd())
+        rest.append(lines.ReadLine());
+    return PlistTail::holdsMore(rest.join(QLatin1Char('\n')));
 }
 
 QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -176,8 +169,14 @@ bool plist::readAnyLayout(const QString &text)
         return readText(text);
     // CRLF line ends read as one line break, as the line reader reads them; libplist keeps both.
     const QString body = PlistLines::withLineFeeds(text.startsWith(QChar(QChar::ByteOrderMark)) ? text.mid(1) : text);
-    const std::optional<QByteArray> xml = BinaryPlist::relaidXml(PlistLines::xmlText(body).toUtf8());
-    return xml && readText(QString::fromUtf8(*xml));
+    const QString xmlText = PlistLines::xmlText(body);
+    const std::optional<QByteArray> xml = BinaryPlist::relaidXml(xmlText.toUtf8());
+    if (!xml || !readText(QString::fromUtf8(*xml)))
+        return false;
+    // libplist keeps the top dictionary and drops whatever follows its end, as the line reader
+    // stops at a stray end tag.
+    readInPart_ = readInPart_ || PlistTail::holdsMoreAfterTop(xmlText);
+    return true;
 }
 
 // Reads the document from the bytes of the file `source`, binary or text; false when they hold no

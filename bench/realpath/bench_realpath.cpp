@@ -17,6 +17,7 @@
 #include "app/Application.h"
 #include "app/MenuBar1.h"
 #include "app/SessionEnd.h"
+#include "jobs/Pools.h"
 #include "jobs/ScanFolder.h"
 #include "ui/controls/ListBox.h"
 #include "ui/main/WindowMain.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program's entry point sets itself up.
     Application application(argc, argv);
+    Jobs::startThreads(*QThreadPool::globalInstance());
     QApplication::setApplicationName(QStringLiteral("LumenCrafter 2"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumencrafter2.png")));
     QApplication::setQuitOnLastWindowClosed(false);

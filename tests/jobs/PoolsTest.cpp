@@ -104,3 +104,45 @@ TEST(PoolsTest, APoolsThreadsStartedWithTheProgramRunEveryTaskUnderLimitsMetLate
         EXPECT_EQ(WEXITSTATUS(*status), kTasks);
     }
 }
+
+// Under a low descriptor limit the first pool takes the room there is and the second finds none, or
+// neither finds the room it leaves to files and renderers; a thread Qt started for such a pool
+// later, once the descriptors ran out, aborted the program. The work runs on threads that started
+// with the pools, at every limit that leaves a descriptor for one.
+TEST(PoolsTest, APoolThatStartedNoThreadHandsItsWorkToOneThatDid)
+{
+    for (const rlim_t room : {6, 8, 16, 19, 20, 22, 26, 34}) {
+        SCOPED_TRACE(room);
+        const pid_t child = ChildProcess::start([&] {
+            limit(RLIMIT_NOFILE, descriptorsOpen() + room);
+            Jobs::Pools pools(kTasks);
+            if (pools.work().maxThreadCount() == 0 && pools.writes().maxThreadCount() == 0)
+                return 100;
+            useEveryDescriptor();
+            return runTogether(pools.writes()) * 10 + runTogether(pools.work());
+        });
+        ASSERT_GT(child, 0);
+        const std::optional<int> status = ChildProcess::endOf(child);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), kTasks * 10 + kTasks);
+    }
+}
+
+// With every descriptor in use none is left to count them with: no thread starts, where threads
+// started on the room a failed count showed each aborted the program as it made its event loop.
+TEST(PoolsTest, NoThreadStartsWhenEveryDescriptorIsInUse)
+{
+    const pid_t child = ChildProcess::start([] {
+        limit(RLIMIT_NOFILE, descriptorsOpen() + 40);
+        useEveryDescriptor();
+        QThreadPool pool;
+        pool.setMaxThreadCount(kTasks);
+        return Jobs::startThreads(pool);
+    });
+    ASSERT_GT(child, 0);
+    const std::optional<int> status = ChildProcess::endOf(child);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
