@@ -8,6 +8,7 @@
 #include "app/Endpoint.h"
 #include "app/HandOver.h"
 #include "app/SingleProgram.h"
+#include "support/RecordingProgram.h"
 #include "support/SpecialFiles.h"
 #include "ui/main/WindowMain.h"
 #include "update/VersionFile.h"
@@ -217,6 +218,25 @@ TEST_F(RootUsersHomeTest, AStagingFolderLinkedIntoRootsFolderHandsNothingOfRoots
     const QStringList said = error.programLines();
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
     EXPECT_TRUE(said[0].contains(staging)) << said[0].toStdString();
+}
+
+// The user names a preferences folder of root's: a Send of the one row on show writes nothing
+// into the staging folder there, as a batch's Send writes nothing.
+TEST_F(RootUsersHomeTest, ASendOfOneRowWritesNothingInAStagingFolderOfRoots)
+{
+    const QString roots = path("roots/named");
+    ASSERT_TRUE(QDir().mkpath(roots + "/LumenCrafterMail"));
+    const EnvironmentValue named("XDG_CONFIG_HOME", QFile::encodeName(roots));
+    const QStringList before = contentsUnder(roots);
+
+    ErrorCapture error;
+    startJobs();
+    prefs().SetString("SendTo", "true"); // a program on PATH
+    addAndCheck({writePhoto("in/a.jpg", {40, 30})});
+    main().ToolbarItemMail->trigger();
+    ASSERT_TRUE(runUntil([&] { return !jobs->started.empty(); }));
+    EXPECT_EQ(contentsUnder(roots), before);
+    endApp();
 }
 
 // With no runtime folder of root's, root makes its own socket folder "lumencrafter2-run-0" only in

@@ -39,8 +39,9 @@ QString WindowMain::SaveWhere(const QString &file, Engine::Action action)
     const QString where = Keys::readString(root, Keys::SWhere);
     const QString path = Keys::readString(root, Keys::Where);
     const QString folder = Engine::whereFolder(where, path, file);
+    // The staging folder as a batch's Send takes it: none where it is not the user's.
     if (action == Engine::Action::MailFiles)
-        return Engine::mailStagingFolder();
+        return Engine::destinationFolder({.action = action}, file);
     return folder;
 }
 
