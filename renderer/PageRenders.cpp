@@ -24,6 +24,11 @@ constexpr std::chrono::milliseconds kReadAgain(250);
 // are to come, 10 s.
 constexpr std::chrono::milliseconds kKeptMoment(100);
 constexpr std::chrono::milliseconds kKeptForPages(10'000);
+// A page past this one is not given to a new renderer while a renderer at work keeps its
+// document: a new renderer walks the page tree from page 1 to it (about 0.1 s and 9 MB for 10,000
+// pages), and the renderers that keep the document go on from where they stand. (Letting up to
+// three renderers walk a long document's tree took longer, for the walks and the memory.)
+constexpr int kFreshWalkPages = 10'000;
 
 // How often work that got no renderer for want of a resource is tried again when no renderer
 // ends meanwhile.
@@ -282,9 +287,33 @@ bool PageRenders::awaitRenderer(std::unique_lock<std::mutex> &lock, const std::a
     return !stopped_ && !(stop && *stop) && std::chrono::steady_clock::now() < deadline;
 }
 
+// Called without the lock. A page far into a document that renderers at work keep, and no idle
+// one, waits for one of them to come free rather than start a renderer that would walk the
+// document's page tree from page 1 to it: the renderers that stand there go on with the pages
+// that follow, and no page tree is learnt, and held, once more.
+void PageRenders::awaitKeeper(const Render &render)
+{
+    const PageRequest &request = render.request;
+    if (request.kind != PageRequest::Kind::Page || request.page <= kFreshWalkPages)
+        return;
+    const auto ofDocument = [&request](const PageRequest &other) { return other.path == request.path && other.file == request.file; };
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool idleKeeps = std::any_of(idle_.begin(), idle_.end(), [&](const Idle &idle) { return idle.holding.keeps(request, now); });
+        const bool busyKeeps = std::any_of(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
+            return running.get() != &render && running->process && ofDocument(running->request);
+        });
+        if (idleKeeps || !busyKeeps || stopped_ || !wanted(render))
+            return;
+        finished_.wait_for(lock, kPoll);
+    }
+}
+
 // Asks a renderer for the work, outside the lock; the requests then watch it.
 void PageRenders::begin(Render &render)
 {
+    awaitKeeper(render);
     Taken taken = takeRenderer(render.request);
     Started &started = taken.started;
     const bool asked = started.process && started.process->ask(render.request);

@@ -123,6 +123,7 @@ private:
     bool awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
                        std::chrono::steady_clock::time_point deadline);
     Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
+    void awaitKeeper(const Render &render);
     void begin(Render &render);
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
