@@ -29,6 +29,19 @@ constexpr std::chrono::milliseconds kKeptForPages(10'000);
 // pages), and the renderers that keep the document go on from where they stand. (Letting up to
 // three renderers walk a long document's tree took longer, for the walks and the memory.)
 constexpr int kFreshWalkPages = 10'000;
+// What Poppler holds of each page of the page tree it walks to reach a page: 0.9 KB a page of
+// a plain tree measured, rounded up.
+constexpr qint64 kTreeBytesPerPage = 1024;
+
+// The memory a renderer that keeps `holding` takes to walk the page tree on to the request's
+// page: from page 1 when it keeps none of the document.
+qint64 walkBytes(const PageRenders::Holding &holding, const PageRequest &request, std::chrono::steady_clock::time_point now)
+{
+    if (request.kind != PageRequest::Kind::Page)
+        return 0;
+    const int reached = holding.keeps(request, now) ? holding.furthest : 0;
+    return std::max(request.page - reached, 0) * kTreeBytesPerPage;
+}
 
 // How often work that got no renderer for want of a resource is tried again when no renderer
 // ends meanwhile.
@@ -316,12 +329,17 @@ void PageRenders::begin(Render &render)
     awaitKeeper(render);
     Taken taken = takeRenderer(render.request);
     Started &started = taken.started;
-    const bool asked = started.process && started.process->ask(render.request);
+    // The walk to the page is the renderer's to hold: its allowance takes it beside the page's,
+    // and the renderers' memory counts it from now on.
+    const qint64 walk = walkBytes(taken.holding, render.request, std::chrono::steady_clock::now());
+    PageRequest asked = render.request;
+    asked.allowance += walk;
+    const bool isAsked = started.process && started.process->ask(asked);
     std::unique_lock lock(mutex_);
-    if (asked) {
+    if (isAsked) {
         render.process = std::move(started.process);
         render.holding = taken.holding;
-        render.surplus = taken.surplus;
+        render.surplus = taken.surplus + walk;
         return;
     }
     // It could not start (for want of a resource, or at all), or ended at once.

@@ -70,6 +70,19 @@ public:
     using Outcome = RendererProcess::Outcome;
     using Result = RendererProcess::Result;
 
+    // What a renderer has open as far as the program knows: the document of its work, how far
+    // Poppler has walked that document's page tree (the furthest page asked for while it kept
+    // the document; every page once it has read the page sizes), and until when it keeps it.
+    struct Holding {
+        QString path;
+        FileIdentity file;
+        int furthest = 0;
+        bool pagesFollow = false;
+        std::chrono::steady_clock::time_point until;
+        bool keeps(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
+        Holding after(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
+    };
+
     // The renderer program beside this program's executable (QCoreApplication::applicationDirPath).
     static QString besideProgram();
 
@@ -128,18 +141,6 @@ private:
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
     bool joins(const Render &running, const PageRequest &request) const;
-    // What a renderer has open as far as the program knows: the document of its work, how far
-    // Poppler has walked that document's page tree (the furthest page asked for while it kept
-    // the document; every page once it has read the page sizes), and until when it keeps it.
-    struct Holding {
-        QString path;
-        FileIdentity file;
-        int furthest = 0;
-        bool pagesFollow = false;
-        std::chrono::steady_clock::time_point until;
-        bool keeps(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
-        Holding after(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
-    };
     void keep(std::unique_ptr<RendererProcess> process, const Holding &holding);
     struct Taken {
         Started started;
