@@ -39,6 +39,7 @@ Renderer::PageRenders::Result readPages(const QString &path, Renderer::PageRende
     request.allowance = kMaxDecodeBytes;
     request.time = Renderer::kWorkTime;
     request.messages = messages;
+    request.pagesFollow = true; // a page of it is asked for next
     return renders.render(request, stop);
 }
 
@@ -75,6 +76,7 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
     request.allowance = limits.bytes > 0 ? limits.bytes : pageBound(pixels);
     request.time = Renderer::kWorkTime;
     request.messages = messagesLeft_.exchange(0); // no other page passes any meanwhile
+    request.pagesFollow = page < last_;
     Renderer::PageRenders::Result made = renders_->render(request, limits.stop);
     // What this page did not pass goes back; a render that ended early passed all it was given.
     const bool answered = made.outcome == Renderer::PageRenders::Outcome::Made
@@ -118,6 +120,19 @@ void PdfDocument::sayChanged() const
     std::fprintf(stderr, "lumencrafter2: %s: the file changed while its pages were converted, and its pages are no "
                          "longer the ones counted; its later pages are not converted\n",
                  QFile::encodeName(path_).constData());
+}
+
+void PdfDocument::sayNoPicture(int page) const
+{
+    if (saidChanged_)
+        return;
+    const QByteArray path = QFile::encodeName(path_);
+    if (!pageSize(page).isValid())
+        std::fprintf(stderr, "lumencrafter2: %s: page %d has no size (its crop box and media box do not meet, or it "
+                             "states none); nothing is written for it\n",
+                     path.constData(), page);
+    else
+        std::fprintf(stderr, "lumencrafter2: %s: page %d could not be made; nothing is written for it\n", path.constData(), page);
 }
 
 PdfRange getPdfPages(int pageCount, const QString &pages, int from, int to, PdfRange current)

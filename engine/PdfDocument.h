@@ -64,6 +64,16 @@ public:
     // its pages, and one with others (or none) gives no page, said once on standard error.
     PdfPage render(int page, QSize pixels, PageLimits limits = {}) const;
 
+    // The pages up to `last` are to be converted: a renderer given an earlier page keeps the
+    // document open for the pages after it (what Poppler has learnt of its page tree), so that a
+    // page costs the same wherever it stands in the document. 0 (at first): no page follows.
+    void convertThrough(int last) { last_ = last; }
+    // Says once on standard error, naming the file and the page, that a page to be converted gave
+    // no picture and nothing is written for it: a page without a size (its crop box and media box
+    // do not meet, which Poppler's public interface cannot render otherwise), or one that could
+    // not be made. Pages of a file that changed are named by its one line about the change.
+    void sayNoPicture(int page) const;
+
 private:
     PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
                 std::shared_ptr<Renderer::PageRenders> renders);
@@ -84,6 +94,7 @@ private:
     mutable std::mutex versionsMutex_;
     mutable std::vector<std::pair<FileIdentity, bool>> versions_;
     mutable std::atomic_bool saidChanged_ = false;
+    std::atomic_int last_ = 0;
 };
 
 // The pages of a batch, inclusive, counted from 1 (GetPDFpages).

@@ -137,7 +137,7 @@ void Piece::abandon()
 
 Budget::Budget(qint64 bytes, int threads)
     : bytes_(bytes)
-    , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads))
+    , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), std::max(threads, 1) + 1))
 {
     bandPool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
@@ -168,7 +168,7 @@ Work Budget::preparing(const Engine::PictureRequest &request, qint64 pageBytes)
 
 qint64 Budget::held() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->idleBytes(),
+    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->heldBeyondBaseline(),
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
 }
 
@@ -259,10 +259,10 @@ void Budget::startWaiting()
     while (!waiting_.empty()) {
         const Handle next = waiting_.front();
         if (next->state() == Piece::State::Waiting) {
-            if (held() + next->cost() > bytes_) {
+            if (const qint64 over = held() + next->cost() - bytes_; over > 0) {
                 if (running())
                     return;
-                renderers_->endIdleAboveBaseline(); // what idle renderers hold is room for it
+                renderers_->endIdleFor(over); // what idle renderers hold is room for it
             }
             start(entryOf(next));
         }

@@ -109,8 +109,8 @@ public:
     void setBytes(qint64 bytes) { bytes_ = bytes; }
     // Estimated memory held now: the work running (its estimate, also when called off, until its
     // step ends), finished work not yet taken (the encoded bytes it keeps in memory), the kept
-    // watermark picture and what the idle PDF renderers hold beyond their baseline, as read after
-    // their last work.
+    // watermark picture and what the PDF renderers hold beyond their baseline (a document kept
+    // for its later pages), as read after their last work.
     qint64 held() const;
     // Where the work keeps the watermark picture it draws (WatermarkOptions::kept).
     const std::shared_ptr<Engine::KeptWatermark> &keptWatermark() const { return watermark_; }
@@ -134,7 +134,7 @@ public:
     // deflated on bands().
     Work preparing(const Engine::PictureRequest &request, qint64 pageBytes = 0);
     // The renderer processes that render the PDF pages of every job and preview, one kept for
-    // each of the budget's threads.
+    // each of the budget's threads that make work ahead and one for a page at its turn.
     const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
 
     // Starts work made ahead on one of the budget's threads; the caller checked fits().

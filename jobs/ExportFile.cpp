@@ -233,6 +233,8 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     const Engine::PdfRange range = Engine::getPdfPages(PDFPages, pages, from, to, {PDFstart, PDFfinish});
     PDFstart = range.start;
     PDFfinish = range.finish;
+    if (pdf)
+        pdf->convertThrough(PDFfinish);
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
     // The look-ahead looks at a bounded number of pages each page, however many the document has.
@@ -287,8 +289,11 @@ PictureRequest ExportFile::pageRequest(const QString &kind, int page) const
 QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest request)
 {
     newSize = made.rendered.newSize;
-    if (!made.made)
+    if (!made.made) {
+        if (request.pdf) // a page to convert that gave nothing is never passed over in silence
+            request.pdf->sayNoPicture(request.pdfPage);
         co_return; // nothing to save
+    }
     showInfo(made.rendered.info);
     // The folder is chosen now; the file is written behind the batch's back, after the files of
     // the rows before it, while the next rows are read and made.

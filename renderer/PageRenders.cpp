@@ -20,6 +20,28 @@ constexpr std::chrono::milliseconds kPoll(50);
 // An idle renderer lets go of its document and memory once no work has come for 100 ms
 // (main.cpp): what it holds is read again after that.
 constexpr std::chrono::milliseconds kReadAgain(250);
+// How long an idle renderer keeps its document (main.cpp): a moment, or while later pages of it
+// are to come, 10 s.
+constexpr std::chrono::milliseconds kKeptMoment(100);
+constexpr std::chrono::milliseconds kKeptForPages(10'000);
+// A page past this one is not given to a new renderer while a renderer at work keeps its
+// document: a new renderer walks the page tree from page 1 to it (about 0.1 s and 9 MB for 10,000
+// pages), and the renderers that keep the document go on from where they stand. (Letting up to
+// three renderers walk a long document's tree took longer, for the walks and the memory.)
+constexpr int kFreshWalkPages = 10'000;
+// What Poppler holds of each page of the page tree it walks to reach a page: 0.9 KB a page of
+// a plain tree measured, rounded up.
+constexpr qint64 kTreeBytesPerPage = 1024;
+
+// The memory a renderer that keeps `holding` takes to walk the page tree on to the request's
+// page: from page 1 when it keeps none of the document.
+qint64 walkBytes(const PageRenders::Holding &holding, const PageRequest &request, std::chrono::steady_clock::time_point now)
+{
+    if (request.kind != PageRequest::Kind::Page)
+        return 0;
+    const int reached = holding.keeps(request, now) ? holding.furthest : 0;
+    return std::max(request.page - reached, 0) * kTreeBytesPerPage;
+}
 
 // How often work that got no renderer for want of a resource is tried again when no renderer
 // ends meanwhile.
@@ -70,7 +92,26 @@ struct PageRenders::Render {
     bool watched = false;                     // a request waits for the renderer's answer
     bool done = false;
     Result result;
+    Holding holding;                          // what its renderer held open as the work began
+    qint64 surplus = 0;                       // and what it held beyond its baseline
 };
+
+bool PageRenders::Holding::keeps(const PageRequest &request, std::chrono::steady_clock::time_point now) const
+{
+    return furthest > 0 && now < until && path == request.path && file == request.file;
+}
+
+// A page walks the page tree as far as that page, or on from where the kept document stands; the
+// page sizes walk all of it.
+PageRenders::Holding PageRenders::Holding::after(const PageRequest &request, std::chrono::steady_clock::time_point now) const
+{
+    const int reached = request.kind == PageRequest::Kind::Document ? kMaxPages : request.page;
+    Holding next{request.path, request.file, reached, request.pagesFollow,
+                 now + (request.pagesFollow ? kKeptForPages : kKeptMoment)};
+    if (keeps(request, now))
+        next.furthest = std::max(furthest, reached);
+    return next;
+}
 
 QString PageRenders::besideProgram()
 {
@@ -145,16 +186,49 @@ qint64 PageRenders::idleBytes() const
     return sum;
 }
 
-void PageRenders::endIdleAboveBaseline()
+qint64 PageRenders::heldBeyondBaseline() const
 {
-    std::vector<Idle> ended; // reaped outside the lock
+    qint64 working = 0;
     {
         const std::lock_guard lock(mutex_);
-        const auto above = std::partition(idle_.begin(), idle_.end(),
-                                          [](const Idle &idle) { return idle.held <= kRendererBaseline; });
-        std::move(above, idle_.end(), std::back_inserter(ended));
-        idle_.erase(above, idle_.end());
+        for (const std::shared_ptr<Render> &render : running_)
+            working += render->surplus;
     }
+    return idleBytes() + working;
+}
+
+qint64 PageRenders::endIdleFor(qint64 bytes)
+{
+    std::vector<Idle> ended; // reaped outside the lock
+    qint64 freed = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        // The order in which they end: no pages to come before pages to come, larger first.
+        const auto order = [now](const Idle &idle) {
+            return std::pair(idle.holding.pagesFollow && now < idle.holding.until, -idle.held);
+        };
+        std::vector<Idle *> candidates;
+        for (Idle &idle : idle_) {
+            if (idle.held > kRendererBaseline)
+                candidates.push_back(&idle);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [&](const Idle *a, const Idle *b) { return order(*a) < order(*b); });
+        std::vector<const Idle *> ending;
+        for (const Idle *idle : candidates) {
+            if (freed >= bytes)
+                break;
+            freed += idle->held - kRendererBaseline;
+            ending.push_back(idle);
+        }
+        const auto ends = [&ending](const Idle &idle) { return std::find(ending.begin(), ending.end(), &idle) != ending.end(); };
+        for (Idle &idle : idle_) {
+            if (ends(idle))
+                ended.push_back(std::move(idle));
+        }
+        std::erase_if(idle_, [](const Idle &idle) { return !idle.process; });
+    }
+    return freed;
 }
 
 // Called with the lock held. Work on the same file is shared only when the file was known to be
@@ -226,14 +300,46 @@ bool PageRenders::awaitRenderer(std::unique_lock<std::mutex> &lock, const std::a
     return !stopped_ && !(stop && *stop) && std::chrono::steady_clock::now() < deadline;
 }
 
+// Called without the lock. A page far into a document that renderers at work keep, and no idle
+// one, waits for one of them to come free rather than start a renderer that would walk the
+// document's page tree from page 1 to it: the renderers that stand there go on with the pages
+// that follow, and no page tree is learnt, and held, once more.
+void PageRenders::awaitKeeper(const Render &render)
+{
+    const PageRequest &request = render.request;
+    if (request.kind != PageRequest::Kind::Page || request.page <= kFreshWalkPages)
+        return;
+    const auto ofDocument = [&request](const PageRequest &other) { return other.path == request.path && other.file == request.file; };
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool idleKeeps = std::any_of(idle_.begin(), idle_.end(), [&](const Idle &idle) { return idle.holding.keeps(request, now); });
+        const bool busyKeeps = std::any_of(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
+            return running.get() != &render && running->process && ofDocument(running->request);
+        });
+        if (idleKeeps || !busyKeeps || stopped_ || !wanted(render))
+            return;
+        finished_.wait_for(lock, kPoll);
+    }
+}
+
 // Asks a renderer for the work, outside the lock; the requests then watch it.
 void PageRenders::begin(Render &render)
 {
-    Started started = takeRenderer();
-    const bool asked = started.process && started.process->ask(render.request);
+    awaitKeeper(render);
+    Taken taken = takeRenderer(render.request);
+    Started &started = taken.started;
+    // The walk to the page is the renderer's to hold: its allowance takes it beside the page's,
+    // and the renderers' memory counts it from now on.
+    const qint64 walk = walkBytes(taken.holding, render.request, std::chrono::steady_clock::now());
+    PageRequest asked = render.request;
+    asked.allowance += walk;
+    const bool isAsked = started.process && started.process->ask(asked);
     std::unique_lock lock(mutex_);
-    if (asked) {
+    if (isAsked) {
         render.process = std::move(started.process);
+        render.holding = taken.holding;
+        render.surplus = taken.surplus + walk;
         return;
     }
     // It could not start (for want of a resource, or at all), or ended at once.
@@ -285,6 +391,7 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
 {
     std::unique_ptr<RendererProcess> process = std::move(render.process);
     const bool stays = process && staysAfter(result.outcome) && !stopped_;
+    const Holding holding = render.holding.after(render.request, std::chrono::steady_clock::now());
     render.done = true;
     render.result = std::move(result);
     std::erase_if(running_, [&render](const std::shared_ptr<Render> &running) { return running.get() == &render; });
@@ -292,7 +399,7 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
     if (process) {
         lock.unlock();
         if (stays)
-            keep(std::move(process));
+            keep(std::move(process), holding);
         process.reset();
         lock.lock();
         ++released_; // kept idle, or ended: work waiting for a renderer may have one now
@@ -301,22 +408,24 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
 }
 
 // Keeps a renderer that has nothing to do for the next piece of work, when it holds no more than
-// a renderer should between pages; any other ends. What it holds is told from the system's
-// counters (heldSince) and read whole only when that tells too much: it is read whole again once
-// it has waited a while (idleBytes). Called without the lock.
-void PageRenders::keep(std::unique_ptr<RendererProcess> process)
+// a renderer should between pages (more when it keeps a document for its later pages); any other
+// ends. What it holds is told from the system's counters (heldSince) and read whole only when
+// that tells too much: it is read whole again once it has waited a while (idleBytes). Called
+// without the lock.
+void PageRenders::keep(std::unique_ptr<RendererProcess> process, const Holding &holding)
 {
     if (!process->ready())
         return;
+    const qint64 most = holding.pagesFollow ? kKeptDocumentBytes : kKeptRendererBytes;
     qint64 held = process->heldSince();
-    if (held > kKeptRendererBytes)
+    if (held > most)
         held = process->held();
-    if (held < 0 || held > kKeptRendererBytes)
+    if (held < 0 || held > most)
         return;
     held += process->pageKept();
     const std::lock_guard lock(mutex_);
     if (!stopped_ && int(idle_.size()) < kept_)
-        idle_.push_back({std::move(process), held, std::chrono::steady_clock::now()});
+        idle_.push_back({std::move(process), held, std::chrono::steady_clock::now(), holding});
 }
 
 // Called with the lock held.
@@ -327,29 +436,61 @@ bool PageRenders::wanted(const Render &render) const
     });
 }
 
-// The idle renderer that finished last among those whose last page is no longer read here, which
-// make the next page in that page's memory; else the one that finished last.
-PageRenders::Started PageRenders::takeRenderer()
+// The renderer for work: an idle one that goes on from where it stands, one that keeps the
+// request's document open, walked as near the page as there is (the page then costs what it
+// costs anywhere in its document); else one that keeps no other document. A renderer that keeps
+// another document for its pages still to come is taken only when no new one can be made: what
+// it has learnt of that document would have to be learnt again.
+PageRenders::Taken PageRenders::takeRenderer(const PageRequest &request)
+{
+    Taken taken = takeIdle(request, false);
+    if (taken.started.process)
+        return taken;
+    taken.started = spawn();
+    if (!taken.started.process) {
+        if (Taken keeping = takeIdle(request, true); keeping.started.process)
+            return keeping;
+    }
+    return taken;
+}
+
+// Among equal idle renderers, one whose last page is no longer read here, which makes the next
+// page in that page's memory; then the one that finished last. None when there is none, or (unless
+// `keepingOthers`) only those that keep other documents for their pages to come.
+PageRenders::Taken PageRenders::takeIdle(const PageRequest &request, bool keepingOthers)
 {
     std::vector<Idle> ended; // reaped outside the lock
-    std::unique_ptr<RendererProcess> taken;
-    {
-        const std::lock_guard lock(mutex_);
-        while (!idle_.empty() && !taken) {
-            const auto returned = std::find_if(idle_.rbegin(), idle_.rend(),
-                                               [](const Idle &idle) { return idle.process->pageReturned(); });
-            const auto at = returned == idle_.rend() ? std::prev(idle_.end()) : std::prev(returned.base());
-            Idle idle = std::move(*at);
-            idle_.erase(at);
-            if (idle.process->ready())
-                taken = std::move(idle.process);
-            else
-                ended.push_back(std::move(idle)); // ended while it waited
+    Taken taken;
+    const std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    const int wanted = request.kind == PageRequest::Kind::Document ? kMaxPages : request.page;
+    constexpr int kKeepsOther = -2;
+    const auto rank = [&](const Idle &idle) {
+        const bool othersToCome = idle.holding.pagesFollow && now < idle.holding.until;
+        const int reach = idle.holding.keeps(request, now) ? std::min(idle.holding.furthest, wanted)
+            : othersToCome                                 ? kKeepsOther
+                                                           : -1;
+        return std::pair(reach, idle.process->pageReturned());
+    };
+    while (!idle_.empty() && !taken.started.process) {
+        auto at = idle_.begin();
+        for (auto idle = idle_.begin(); idle != idle_.end(); ++idle) {
+            if (rank(*idle) >= rank(*at))
+                at = idle;
         }
+        if (rank(*at).first == kKeepsOther && !keepingOthers)
+            break;
+        Idle idle = std::move(*at);
+        idle_.erase(at);
+        if (!idle.process->ready()) {
+            ended.push_back(std::move(idle)); // ended while it waited
+            continue;
+        }
+        taken.surplus = std::max(idle.held - idle.process->pageKept() - kRendererBaseline, qint64(0));
+        taken.holding = idle.holding;
+        taken.started.process = std::move(idle.process);
     }
-    if (taken)
-        return {std::move(taken)};
-    return spawn();
+    return taken;
 }
 
 void PageRenders::prepare()
@@ -371,7 +512,7 @@ void PageRenders::prepare()
                     --preparing_;
                 }
                 if (started.process)
-                    keep(std::move(started.process));
+                    keep(std::move(started.process), Holding());
             },
             false);
         if (!queued) {

@@ -49,6 +49,11 @@ inline constexpr qint64 kRendererBaseline = qint64(4) << 20;
 // A renderer that holds more than this after its work (a document whose structures alone take
 // hundreds of megabytes) is ended rather than kept idle.
 inline constexpr qint64 kKeptRendererBytes = qint64(24) << 20;
+// The same for a renderer that keeps its document for later pages still to come: what Poppler has
+// learnt of a long document's page tree (about 0.9 KB a page walked, 85 MB for 100,000 pages)
+// spares each later page the walk from page 1 to it. What it holds counts in the memory budget
+// all the while, and the budget ends it when work needs that memory.
+inline constexpr qint64 kKeptDocumentBytes = qint64(128) << 20;
 
 // The processor time one piece of work may take in a renderer besides its pixels: reading a
 // document's pages, or drawing one page whatever its size; a page may take kTimePerMegapixel more
@@ -64,6 +69,19 @@ class PageRenders {
 public:
     using Outcome = RendererProcess::Outcome;
     using Result = RendererProcess::Result;
+
+    // What a renderer has open as far as the program knows: the document of its work, how far
+    // Poppler has walked that document's page tree (the furthest page asked for while it kept
+    // the document; every page once it has read the page sizes), and until when it keeps it.
+    struct Holding {
+        QString path;
+        FileIdentity file;
+        int furthest = 0;
+        bool pagesFollow = false;
+        std::chrono::steady_clock::time_point until;
+        bool keeps(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
+        Holding after(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
+    };
 
     // The renderer program beside this program's executable (QCoreApplication::applicationDirPath).
     static QString besideProgram();
@@ -98,9 +116,14 @@ public:
     // memory): the estimate of each page counts the baseline of the renderer it takes, and a
     // renderer that holds more than that counts too.
     qint64 idleBytes() const;
-    // Ends the idle renderers that count more than their baseline in idleBytes(), so that work
-    // that must run now has that room.
-    void endIdleAboveBaseline();
+    // idleBytes() and what the renderers at work held beyond their baseline as their work began
+    // (a document they keep for its later pages): every renderer's memory beyond what the
+    // estimates of the work count.
+    qint64 heldBeyondBaseline() const;
+    // Ends idle renderers that count more than their baseline in idleBytes() until `bytes` have
+    // come free, those whose documents have no pages to come first, then the largest, so that
+    // work that must run now has that room; returns what came free.
+    qint64 endIdleFor(qint64 bytes);
 
 private:
     struct Render;
@@ -113,12 +136,19 @@ private:
     bool awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
                        std::chrono::steady_clock::time_point deadline);
     Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
+    void awaitKeeper(const Render &render);
     void begin(Render &render);
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
     bool joins(const Render &running, const PageRequest &request) const;
-    void keep(std::unique_ptr<RendererProcess> process);
-    Started takeRenderer();
+    void keep(std::unique_ptr<RendererProcess> process, const Holding &holding);
+    struct Taken {
+        Started started;
+        Holding holding;
+        qint64 surplus = 0;   // what it held beyond its baseline and spare page memory
+    };
+    Taken takeRenderer(const PageRequest &request);
+    Taken takeIdle(const PageRequest &request, bool keepingOthers);
     Started spawn();
     Started start();
     void endHost();
@@ -129,6 +159,7 @@ private:
         std::unique_ptr<RendererProcess> process;
         mutable qint64 held = 0;   // what it held when last read
         mutable std::chrono::steady_clock::time_point read;
+        Holding holding;
     };
 
     const QByteArray program_;

@@ -60,6 +60,7 @@ struct RequestHeader {
     qint32 height;
     qint32 messages;
     qint32 pageReturned;
+    qint32 pagesFollow;
     qint64 allowance;
     qint64 timeMs;
     Identity file;
@@ -275,6 +276,7 @@ bool sendRequest(int socket, const PageRequest &request)
                                request.pixels.height(),
                                request.messages,
                                request.pageReturned ? 1 : 0,
+                               request.pagesFollow ? 1 : 0,
                                request.allowance,
                                qint64(request.time.count()),
                                Identity::of(request.file),
@@ -310,6 +312,7 @@ std::optional<PageRequest> receiveRequest(int socket)
     request.time = std::chrono::milliseconds(header.timeMs);
     request.messages = header.messages;
     request.pageReturned = header.pageReturned != 0;
+    request.pagesFollow = header.pagesFollow != 0;
     return request;
 }
 

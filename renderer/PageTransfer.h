@@ -38,6 +38,10 @@ struct PageRequest {
     // The program no longer reads the page the renderer handed over last: the renderer may make
     // the next page in that page's memory file.
     bool pageReturned = false;
+    // Later pages of the document are still to come: the renderer keeps the document open while
+    // it waits for them (what Poppler has learnt of its page tree), rather than letting it go once
+    // no work has come for a moment.
+    bool pagesFollow = false;
 
     // The processor time the work may take: `time`, and for a page kTimePerMegapixel more for
     // each million pixels asked, which drawing its pictures and fills at that size takes.

@@ -37,6 +37,9 @@ namespace {
 
 constexpr int kSocket = 3; // the program's end, as RendererProcess hands it over
 constexpr int kIdleMs = 100;
+// How long a renderer keeps a document whose later pages are still to come once no work has come:
+// past it, a page that comes after all opens the document again.
+constexpr int kFollowIdleMs = 10'000;
 // Blocks of this size and more are mapped of their own and go back to the system as they are
 // freed. Below it, what the work left free stays in the heap for the next page, up to
 // kKeptFreeBytes (a page of a book leaves about 2 MB free): memory given back is cleared again,
@@ -203,19 +206,33 @@ public:
     }
 
 private:
-    // The next piece of work asked for. The document and the spare page memory go once no work
-    // follows at once, so that a renderer that waits holds no more than its baseline; pages that
-    // follow each other use them rather than make them again. (The memory the work left went
-    // back after each piece.)
+    // The next piece of work asked for. The spare page memory goes once no work follows at once,
+    // and so does the document unless its later pages are still to come, so that a renderer that
+    // waits holds no more than its baseline and what it keeps for those pages; pages that follow
+    // each other use them rather than make them again. A document whose pages were to come goes
+    // too once none has come for kFollowIdleMs. (The memory the work left went back after each
+    // piece.)
     std::optional<Renderer::PageRequest> next()
     {
-        pollfd socket{kSocket, POLLIN, 0};
-        if (poll(&socket, 1, kIdleMs) == 0) {
-            document_.drop();
+        if (!arrives(kIdleMs)) {
+            if (!pagesFollow_)
+                document_.drop();
             Allocations::keepSparePage(0);
             malloc_trim(0);
+            if (pagesFollow_ && !arrives(kFollowIdleMs)) {
+                document_.drop();
+                malloc_trim(0);
+            }
         }
-        return Renderer::receiveRequest(kSocket);
+        std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket);
+        pagesFollow_ = request && request->pagesFollow;
+        return request;
+    }
+    // Whether work arrives within `milliseconds`.
+    static bool arrives(int milliseconds)
+    {
+        pollfd socket{kSocket, POLLIN, 0};
+        return poll(&socket, 1, milliseconds) != 0;
     }
 
     // Does the work within its bounds and hands the result to the program; false once the
@@ -257,6 +274,7 @@ private:
     const TimeLimit time_;
     Renderer::PopplerMessages &messages_;
     OpenDocument document_;
+    bool pagesFollow_ = false; // the last work said later pages of its document are to come
 };
 
 // Poppler's set-up, its fonts found: what every renderer forked from the host shares. A page of

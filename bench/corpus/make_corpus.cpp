@@ -2,7 +2,9 @@
 //   lc_bench_corpus noise <folder> <count> <width> <height>   photo-like JPEGs noise-1.jpg ...
 //   lc_bench_corpus pdf <file> <pages> <photo>                a PDF document with text and pictures
 //   lc_bench_corpus book <file> <pages> <photo>               a PDF book: running text, a figure a page
+//   lc_bench_corpus long <file> <pages>                       a long document: one shared page, a balanced tree
 //   lc_bench_corpus watermark <file.png> <text> <pixels> <#rrggbb>  the text alone on transparency
+#include "LongDocument.h"
 #include "NoisePhoto.h"
 #include "SampleDocument.h"
 
@@ -82,7 +84,12 @@ int main(int argc, char *argv[])
         return makePdf(args, "pdf <file> <pages> <photo>", writeSampleDocument);
     if (command == "book")
         return makePdf(args, "book <file> <pages> <photo>", writeSampleBook);
+    if (command == "long") {
+        if (args.size() != 2)
+            return fail("long <file> <pages>");
+        return writeLongDocument(args[0], args[1].toInt()) ? 0 : fail("cannot write " + args[0]);
+    }
     if (command == "watermark")
         return makeWatermark(args);
-    return fail("usage: noise|pdf|book|watermark ...");
+    return fail("usage: noise|pdf|book|long|watermark ...");
 }

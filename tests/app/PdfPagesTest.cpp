@@ -5,6 +5,7 @@
 #include "JobTestSupport.h"
 
 #include "renderer/PageRenders.h"
+#include "support/CapturedErrors.h"
 #include "support/CraftedPdf.h"
 #include "ui/windows/WindowProgress.h"
 
@@ -148,6 +149,40 @@ TEST_F(PdfPagesTest, ARendererKilledInTheMiddleOfAPageLosesThatPageOnly)
     ASSERT_TRUE(CraftedPdf::signalProcess(renderer, SIGKILL));
     ASSERT_TRUE(finish(batch));
     EXPECT_EQ(outputs(outputFolder()), (QStringList{"after.jpg", "plain [1|1].jpg"}));
+}
+
+// A page to convert that gives no picture is named once on standard error, and the document's
+// other pages are written: a page whose crop box and media box do not meet (it has no size), also
+// between pages that have one, and a page past its bound.
+TEST_F(PdfPagesTest, APageThatGivesNoPictureIsNamedOnceAndTheOtherPagesAreWritten)
+{
+    using CraftedPdf::outsideCropPage, CraftedPdf::plainPage;
+    const struct {
+        const char *what;
+        QList<CraftedPdf::Page> pages;
+        QStringList written;
+        QByteArray named;
+    } cases[] = {
+        {"crop box outside the media box, last", {plainPage(), plainPage(), outsideCropPage()},
+         {"doc [1|3].jpg", "doc [2|3].jpg"}, "page 3 has no size"},
+        {"crop box outside the media box, between", {plainPage(), outsideCropPage(), plainPage()},
+         {"doc [1|3].jpg", "doc [3|3].jpg"}, "page 2 has no size"},
+        {"past its bound", {plainPage(), CraftedPdf::jpegPage()}, {"doc [1|2].jpg"}, "page 2 could not be made"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        startJobs();
+        prefs().SetString("SPDF", "All Pages");
+        const QString path = writeCrafted("in/doc.pdf", c.pages);
+        addRows({path});
+        CapturedErrors errors;
+        ASSERT_TRUE(finish(startBatch()));
+        const QList<QByteArray> lines = errors.linesNaming(path);
+        EXPECT_EQ(outputs(outputFolder()), c.written);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').constData();
+        EXPECT_TRUE(lines.front().contains(c.named)) << lines.front().constData();
+        QDir(outputFolder()).removeRecursively();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/FileIdentity.h"
 #include "renderer/PageRenders.h"
 #include "EngineTestSupport.h"
+#include "support/CapturedErrors.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -20,41 +21,6 @@
 using namespace Engine;
 
 namespace {
-
-// What the test's own process writes to standard error meanwhile.
-class CapturedErrors {
-public:
-    CapturedErrors()
-    {
-        file_.open();
-        saved_ = dup(STDERR_FILENO);
-        dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~CapturedErrors() { restore(); }
-    QList<QByteArray> linesNaming(const QString &path)
-    {
-        restore();
-        file_.seek(0);
-        QList<QByteArray> naming;
-        for (const QByteArray &line : file_.readAll().split('\n'))
-            if (line.contains(QFile::encodeName(path)))
-                naming.append(line);
-        return naming;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 // Puts `made` in the place of `path`, as a copy moved over it is.
 void moveOver(const QString &made, const QString &path) { ASSERT_EQ(::rename(QFile::encodeName(made), QFile::encodeName(path)), 0); }

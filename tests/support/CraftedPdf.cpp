@@ -110,7 +110,7 @@ QByteArray document(const QList<Page> &pages)
             : page.jpeg.isEmpty() && page.jpx.isEmpty()
             ? QByteArray("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>")
             : "<< /XObject << /Im0 " + drawn + " >> >>";
-        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources + " /Contents "
+        objects += "<< /Type /Page /Parent 2 0 R " + page.boxes + " /Resources " + resources + " /Contents "
             + QByteArray::number(first + 1) + " 0 R >>";
         objects += stream(page.filters.isEmpty() ? QByteArray() : "/Filter " + page.filters, page.content);
         if (!page.jpeg.isEmpty())
@@ -158,6 +158,13 @@ Page jpxPage(int side)
 Page formsPage(int depth, int calls) { return {"/F Do", {}, {}, {}, depth, calls}; }
 
 Page plainPage() { return {"BT /F1 24 Tf 72 700 Td (A plain page) Tj ET", {}, {}}; }
+
+Page outsideCropPage()
+{
+    Page page = plainPage();
+    page.boxes = "/MediaBox [0 0 600 800] /CropBox [600 800 1000 1000]";
+    return page;
+}
 
 QByteArray claimingPages(int pages, int claimed)
 {

@@ -18,9 +18,10 @@ struct Page {
     QByteArray jpx;         // a JPEG 2000 codestream drawn so, when not empty
     int formDepth = 0;      // forms nested this deep, each drawing the next `formCalls` times
     int formCalls = 0;
+    QByteArray boxes = "/MediaBox [0 0 612 792]"; // the page's boxes as its dictionary states them
 };
 
-// A PDF of 612 x 792-point pages.
+// A PDF of 612 x 792-point pages, unless a page states other boxes.
 QByteArray document(const QList<Page> &pages);
 
 // A page whose content stream is `megabytes` of junk operators ("xx ", each an error to
@@ -38,6 +39,10 @@ Page jpxPage(int side = 60000);
 Page formsPage(int depth, int calls = 16);
 // A plain page with a line of text.
 Page plainPage();
+// A plain page whose crop box lies wholly outside its media box (MediaBox [0 0 600 800],
+// CropBox [600 800 1000 1000]): Poppler clips the crop box to the media box, and the page has
+// no size.
+Page outsideCropPage();
 
 // A document of `pages` real pages whose page tree and cross-reference table claim `claimed`.
 QByteArray claimingPages(int pages, int claimed);

@@ -1,0 +1,139 @@
+// A page of a long document costs the same wherever it stands: a renderer keeps the document open
+// (what Poppler has learnt of its page tree, which a document opened afresh walks from page 1)
+// while later pages of it are still to come, and lets go of it a moment after its last page, or
+// after a page nobody said more follow of (a preview). Its pages go to the renderer that keeps
+// it, a page of another document to another renderer; what a kept document holds counts among
+// what the renderers hold, and is given up when work needs that memory.
+#include "engine/PdfDocument.h"
+#include "renderer/PageRenders.h"
+#include "support/CraftedPdf.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Engine;
+
+namespace {
+
+// Pages enough that what Poppler learns of them (about 0.9 KB a page) stands well above a
+// renderer's baseline.
+constexpr int kPages = 20'000;
+constexpr qint64 kTreeBytes = qint64(8) << 20;
+const QSize kPixels(61, 79);
+
+// Whether a renderer still maps the memory of the last page it made, which it lets go of once no
+// work has come for a moment.
+bool keepsPageMemory(pid_t renderer)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(renderer));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("lumencrafter2-page");
+}
+
+// Whether a renderer holds a walked page tree of the long document.
+bool holdsTree(pid_t renderer) { return CraftedPdf::proportionalBytes(renderer) > Renderer::kRendererBaseline + kTreeBytes; }
+
+class PdfLongDocumentTest : public TempHome {
+protected:
+    QString longDocument() { return writeFile("long.pdf", CraftedPdf::claimingPages(kPages, kPages)); }
+    // The one renderer alive, once there is one.
+    static pid_t onlyRenderer()
+    {
+        pid_t found = 0;
+        QTest::qWaitFor([&] {
+            const std::vector<pid_t> now = CraftedPdf::renderers();
+            found = now.size() == 1 ? now.front() : 0;
+            return found > 0;
+        }, 30'000);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(PdfLongDocumentTest, ARendererKeepsTheDocumentWhileLaterPagesAreToComeAndLetsGoAfterTheLast)
+{
+    const struct {
+        const char *what;
+        int through;   // the last page to convert (0: a preview)
+        int page;
+        bool keeps;
+    } cases[] = {
+        {"a page before the last", kPages, 1, true},
+        {"the last page", kPages, kPages, false},
+        {"a range's last page", kPages / 2, kPages / 2, false},
+        {"a preview", 0, 1, false},
+    };
+    const QString file = longDocument();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+        const auto pdf = PdfDocument::open(file, renders);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->pageCount(), kPages);
+        pdf->convertThrough(c.through);
+        ASSERT_EQ(pdf->render(c.page, kPixels).picture.size(), kPixels);
+        if (!c.keeps) { // it lets go of the document, or ends for what it holds
+            EXPECT_TRUE(QTest::qWaitFor([] {
+                const std::vector<pid_t> now = CraftedPdf::renderers();
+                return std::none_of(now.begin(), now.end(), holdsTree);
+            }, 30'000));
+            continue;
+        }
+        const pid_t renderer = onlyRenderer();
+        ASSERT_GT(renderer, 0);
+        // Its moment without work has passed once it has let go of the page's memory.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keepsPageMemory(renderer); }, 30'000));
+        EXPECT_TRUE(holdsTree(renderer));
+        EXPECT_GE(renders->idleBytes(), kTreeBytes); // counted while it is kept
+        // The next page is made by it, from where it stands.
+        ASSERT_EQ(pdf->render(c.page + 1, kPixels).picture.size(), kPixels);
+        EXPECT_EQ(CraftedPdf::renderers(), std::vector<pid_t>{renderer});
+    }
+}
+
+// Two renderers: the one that read the document's pages keeps them for the batch's pages; a page
+// of another document goes to the other, and the long document's next page back to the first,
+// so that only one renderer ever walks the long page tree.
+TEST_F(PdfLongDocumentTest, PagesGoToTheRendererThatKeepsTheirDocument)
+{
+    const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 2);
+    const auto pdf = PdfDocument::open(longDocument(), renders);
+    ASSERT_TRUE(pdf);
+    pdf->convertThrough(kPages);
+    const auto other = PdfDocument::open(writeFile("other.pdf", CraftedPdf::document({CraftedPdf::plainPage()})), renders);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->render(1, kPixels).picture.size(), kPixels);
+    ASSERT_EQ(pdf->render(kPages / 2, kPixels).picture.size(), kPixels);
+    ASSERT_EQ(other->render(1, {62, 80}).picture.size(), QSize(62, 80));
+    ASSERT_EQ(pdf->render(kPages - 1, kPixels).picture.size(), kPixels);
+    const std::vector<pid_t> now = CraftedPdf::renderers();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(std::count_if(now.begin(), now.end(), holdsTree), 1);
+}
+
+// Work that needs the memory a kept document holds gets it: a renderer that keeps a document is
+// ended for room wanted, and for none.
+TEST_F(PdfLongDocumentTest, KeptDocumentsAreEndedOnlyForTheRoomWanted)
+{
+    const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 2);
+    const auto pdf = PdfDocument::open(longDocument(), renders);
+    ASSERT_TRUE(pdf);
+    pdf->convertThrough(kPages);
+    ASSERT_EQ(pdf->render(2, kPixels).picture.size(), kPixels);
+    ASSERT_EQ(CraftedPdf::renderers().size(), 1u);
+    const pid_t keeping = CraftedPdf::renderers().front();
+    ASSERT_TRUE(holdsTree(keeping));
+    EXPECT_GE(renders->heldBeyondBaseline(), kTreeBytes);
+
+    EXPECT_EQ(renders->endIdleFor(0), 0);
+    EXPECT_TRUE(CraftedPdf::alive(keeping));
+    EXPECT_GE(renders->endIdleFor(1), kTreeBytes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !CraftedPdf::alive(keeping); }, 30'000));
+    EXPECT_LT(renders->heldBeyondBaseline(), kTreeBytes);
+    // The next page opens the document again in a new renderer and is made all the same.
+    EXPECT_EQ(pdf->render(3, kPixels).picture.size(), kPixels);
+}
