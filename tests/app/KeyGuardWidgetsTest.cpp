@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,8 +280,8 @@ TEST_F(KeyGuardWidgetsTest, KeysTypedAheadAfterAShortcutOpenedAWindowReachThatWi
 }
 
 // Beside a client, a command chosen from a menu by its keys runs once the choosing has returned (a
-// queued call) and opens a question: a Return typed at once after the Return that chose it answers
-// the question, as in a program whose menu runs its command at once.
+// queued call) and opens a question: the keys typed at once after the Return that chose it answer
+// the question, in their order, as in a program whose menu runs its command at once.
 TEST_F(KeyGuardWidgetsTest, AReturnTypedAheadAfterAMenuChoseACommandReachesTheQuestionItOpens)
 {
     QMainWindow window;
@@ -303,8 +304,17 @@ TEST_F(KeyGuardWidgetsTest, AReturnTypedAheadAfterAMenuChoseACommandReachesTheQu
             },
             Qt::QueuedConnection);
     });
-    for (const auto copies : {ListeningBridge::Copies::Late, ListeningBridge::Copies::AtOnce}) {
-        SCOPED_TRACE(nameOf(copies));
+    const struct {
+        const char *name;
+        std::vector<Qt::Key> typedAhead;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"Return", {Qt::Key_Return}, QMessageBox::Cancel}, // the default button
+        {"Tab, Return", {Qt::Key_Tab, Qt::Key_Return}, QMessageBox::Yes},
+    };
+    for (const auto copies : {ListeningBridge::Copies::Late, ListeningBridge::Copies::AtOnce})
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + nameOf(copies));
         bridge_.copies = copies;
         question = std::make_unique<QMessageBox>(QMessageBox::Question, "Reset", "Are you sure?", QMessageBox::Cancel | QMessageBox::Yes, &window);
         question->setDefaultButton(QMessageBox::Cancel);
@@ -317,12 +327,13 @@ TEST_F(KeyGuardWidgetsTest, AReturnTypedAheadAfterAMenuChoseACommandReachesTheQu
         help->setActiveAction(reset);
         const int before = asked;
         tap(Qt::Key_Return, Qt::NoModifier, false, "\r");
-        tap(Qt::Key_Return, Qt::NoModifier, false, "\r");
+        for (const Qt::Key key : c.typedAhead)
+            tap(key, Qt::NoModifier);
         EXPECT_TRUE(Waiting::until([&] { return asked == before + 1 && !question->isVisible(); }))
             << "asked " << asked - before << ", the question " << (question->isVisible() ? "open" : "closed");
         drain();
         EXPECT_EQ(asked, before + 1);
-        EXPECT_EQ(question->result(), QMessageBox::Cancel);
+        EXPECT_EQ(question->result(), c.answer);
         EXPECT_EQ(fieldReturns, 0);
     }
 }
