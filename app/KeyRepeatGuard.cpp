@@ -195,10 +195,13 @@ void KeyRepeatGuard::openedBy(const Verdict &verdict, std::array<const QObject *
 }
 
 // The key closed the last pop-up: a menu it chose an entry of runs the entry's command once the
-// choosing has returned. A mark posted now comes after that work.
+// choosing has returned. A mark posted now comes after that work. The keys typed after it go to
+// the program's active window (a pop-up never is one), which the window system gives them to as
+// soon as the pop-up's hold on the keyboard ends.
 void KeyRepeatGuard::queueBehindWork(const QObject *window, const Verdict &verdict)
 {
-    queued_ = Queued{window, QGuiApplication::focusWindow(), verdict};
+    const QWidget *active = QApplication::activeWindow();
+    queued_ = Queued{window, active ? active->windowHandle() : QGuiApplication::focusWindow(), verdict};
     QMetaObject::invokeMethod(
         &queue_,
         [this, order = verdict.order] {

@@ -150,7 +150,7 @@ private:
     // queued has yet to run.
     struct Queued {
         const QObject *window;  // the window it was typed in
-        const QObject *front;   // the window in front once the pop-up closed
+        const QObject *front;   // the active window once the pop-up closed
         Verdict verdict;
     };
 
