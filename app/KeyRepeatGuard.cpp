@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -86,6 +86,8 @@ bool KeyRepeatGuard::deliver(QObject *receiver, QEvent *event, const Deliver &de
 bool KeyRepeatGuard::deliverKey(QObject *receiver, QKeyEvent *event, const Deliver &deliver)
 {
     const std::optional<Delivery> handed = handedOn(*event);
+    if (!handed && waitsBehindWork(receiver, *event))
+        return true;
     if (!handed && awaitsCopies() && fromWindowSystem(*event) && event->type() == QEvent::ShortcutOverride) {
         // Offered as a shortcut now, the press would act before the keys that came first and
         // whose copies are still to come (Alt+F would open its menu before the copy of Alt's
@@ -121,6 +123,8 @@ bool KeyRepeatGuard::deliverKey(QObject *receiver, QKeyEvent *event, const Deliv
     // accessibility bridge took it, and posts its copy once its client has answered.
     if (!handed && !forwarded && event->spontaneous() && event->type() != QEvent::ShortcutOverride && atWindow)
         keepForCopy(to, *event, verdict);
+    if (!handed && press && verdict.order && popupClosedBy_ == verdict.order && !QApplication::activePopupWidget())
+        queueBehindWork(to, verdict);
     return delivered;
 }
 
@@ -160,20 +164,65 @@ bool KeyRepeatGuard::deliverAs(QObject *receiver, QKeyEvent &press, bool marked,
 
 void KeyRepeatGuard::windowShownOrHidden(const QWidget &window, bool shown)
 {
-    const Verdict verdict = deliveries_.empty() ? Verdict{} : deliveries_.back().verdict;
+    // Outside any delivery, the work a key queued counts as that key's.
+    const Queued *queued = deliveries_.empty() && queued_ ? &*queued_ : nullptr;
+    const Verdict verdict = queued ? queued->verdict : deliveries_.empty() ? Verdict{} : deliveries_.back().verdict;
     const bool popup = isPopup(window);
     if (!popup || deliveringKeyThatOnlyActs())
         spend(verdict);
+    if (popup && !shown)
+        popupClosedBy_ = verdict.order;
     if (!shown || popup || !verdict.order || !window.windowHandle())
         return;
-    // A key opened the window: the keys typed after it to the window it was typed in, which the
-    // bridge has taken or is yet to take, go to this one.
-    const QObject *from = deliveries_.front().receiver;
-    opened_ = {from->isWindowType() ? from : QGuiApplication::focusWindow(), window.windowHandle(), verdict.order, clock_.elapsed()};
+    if (queued) {
+        openedBy(verdict, {queued->window, queued->front}, window.windowHandle());
+    } else {
+        const QObject *from = deliveries_.front().receiver;
+        const QObject *typedIn = from->isWindowType() ? from : QGuiApplication::focusWindow();
+        openedBy(verdict, {typedIn, typedIn}, window.windowHandle());
+    }
+}
+
+// A key opened the window: the keys typed after it to the window it was typed in, which the bridge
+// has taken or is yet to take, go to this one.
+void KeyRepeatGuard::openedBy(const Verdict &verdict, std::array<const QObject *, 2> from, QWindow *window)
+{
+    opened_ = {from, window, verdict.order, clock_.elapsed()};
     for (Taken &taken : taken_) {
-        if (taken.window == opened_.from && taken.verdict.order > opened_.after)
+        if (std::find(from.begin(), from.end(), taken.window) != from.end() && taken.verdict.order > opened_.after)
             taken.ahead = opened_.window;
     }
+}
+
+// The key closed the last pop-up: a menu it chose an entry of runs the entry's command once the
+// choosing has returned. A mark posted now comes after that work. The keys typed after it go to
+// the program's active window (a pop-up never is one), which the window system gives them to as
+// soon as the pop-up's hold on the keyboard ends.
+void KeyRepeatGuard::queueBehindWork(const QObject *window, const Verdict &verdict)
+{
+    const QWidget *active = QApplication::activeWindow();
+    queued_ = Queued{window, active ? active->windowHandle() : QGuiApplication::focusWindow(), verdict};
+    QMetaObject::invokeMethod(
+        &queue_,
+        [this, order = verdict.order] {
+            if (queued_ && queued_->verdict.order == order)
+                queued_.reset();
+        },
+        Qt::QueuedConnection);
+}
+
+// A copy of a key typed after one whose queued work has yet to run is posted again, behind that
+// work: it reaches the window the work opens, as the key would where the command runs at once.
+// Copies come in order, so each one that comes meanwhile waits too.
+bool KeyRepeatGuard::waitsBehindWork(QObject *receiver, const QKeyEvent &event)
+{
+    if (!queued_ || fromWindowSystem(event) || event.timestamp() != 0 || event.type() == QEvent::ShortcutOverride)
+        return false;
+    const Stroke stroke = strokeOf(event);
+    if (std::none_of(taken_.begin(), taken_.end(), [&](const Taken &taken) { return taken.stroke == stroke; }))
+        return false;
+    QCoreApplication::postEvent(receiver, event.clone());
+    return true;
 }
 
 bool KeyRepeatGuard::deliveringKeyThatOnlyActs() const
@@ -188,8 +237,8 @@ void KeyRepeatGuard::keepForCopy(QObject *window, const QKeyEvent &event, const 
     Stroke stroke = strokeOf(event);
     stroke.timestamp = 0;
     const qint64 now = clock_.elapsed();
-    const bool typedAhead = opened_.window && opened_.window->isVisible() && now - opened_.at <= CopyAwaitedMs && opened_.from == window
-        && verdict.order > opened_.after;
+    const bool typedAhead = opened_.window && opened_.window->isVisible() && now - opened_.at <= CopyAwaitedMs
+        && std::find(opened_.from.begin(), opened_.from.end(), window) != opened_.from.end() && verdict.order > opened_.after;
     taken_.push_back({stroke, verdict, now, window, typedAhead ? opened_.window : nullptr});
     if (taken_.size() > TakenKept)
         taken_.pop_front();

@@ -42,20 +42,24 @@
 // it went to the window that was in front then. Once a key opened a window of the program, the
 // copies of the keys typed after it to the window it was typed in go to the window it opened,
 // until the window system moves the focus: where a shortcut acts at once, the window system
-// sends them there.
+// sends them there. A menu chosen by a key runs its command once the choosing has returned (a
+// queued call): while the work queued by a key that closed the last pop-up has yet to run, the
+// copies of the keys typed after it wait behind that work, and a window it opens counts as opened
+// by that key.
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QObject>
 #include <QPointer>
 #include <QWindow>
 #include <Qt>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QKeyEvent;
-class QObject;
 class QWidget;
 
 class KeyRepeatGuard {
@@ -136,16 +140,27 @@ private:
     // A window a key opened, the keys typed after it to the window it was typed in go to until
     // the window system moves the focus.
     struct Opened {
-        const QObject *from = nullptr;
+        std::array<const QObject *, 2> from{}; // the window the key was typed in, and the one in front after it
         QPointer<QWindow> window;
         unsigned after = 0;  // the order of the key that opened it
         qint64 at = 0;       // when, on the guard's clock
+    };
+
+    // A key whose delivery closed the last pop-up (a menu chose a command), while the work it
+    // queued has yet to run.
+    struct Queued {
+        const QObject *window;  // the window it was typed in
+        const QObject *front;   // the active window once the pop-up closed
+        Verdict verdict;
     };
 
     bool deliverKey(QObject *receiver, QKeyEvent *event, const Deliver &deliver);
     bool deliverShortcut(QObject *receiver, QEvent *event, const Deliver &deliver);
     bool deliverAs(QObject *receiver, QKeyEvent &press, bool marked, bool offered, const Deliver &deliver);
     void windowShownOrHidden(const QWidget &window, bool shown);
+    void openedBy(const Verdict &verdict, std::array<const QObject *, 2> from, QWindow *window);
+    void queueBehindWork(const QObject *window, const Verdict &verdict);
+    bool waitsBehindWork(QObject *receiver, const QKeyEvent &event);
     void keepForCopy(QObject *window, const QKeyEvent &event, const Verdict &verdict);
     bool awaitsCopies() const;
     static bool fromWindowSystem(const QKeyEvent &event);
@@ -168,6 +183,9 @@ private:
     unsigned order_ = 0;               // the key events the window system delivered
     std::deque<Taken> taken_;          // oldest first
     Opened opened_;
+    unsigned popupClosedBy_ = 0;        // the order of the key whose delivery last closed a pop-up
+    std::optional<Queued> queued_;
+    QObject queue_;                     // receives the mark behind a key's queued work; its marks end with it
     QElapsedTimer clock_;
     const QEvent *marked_ = nullptr;   // the marked copy being delivered
 };

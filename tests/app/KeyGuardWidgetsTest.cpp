@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,5 +276,64 @@ TEST_F(KeyGuardWidgetsTest, KeysTypedAheadAfterAShortcutOpenedAWindowReachThatWi
         drain();
         EXPECT_FALSE(dialog.isVisible()) << "Ctrl+W typed at once did not close the dialog Ctrl+, opened";
         EXPECT_EQ(field->text(), "ab");
+    }
+}
+
+// Beside a client, a command chosen from a menu by its keys runs once the choosing has returned (a
+// queued call) and opens a question: the keys typed at once after the Return that chose it answer
+// the question, in their order, as in a program whose menu runs its command at once.
+TEST_F(KeyGuardWidgetsTest, AReturnTypedAheadAfterAMenuChoseACommandReachesTheQuestionItOpens)
+{
+    QMainWindow window;
+    auto *field = new QLineEdit;
+    window.setCentralWidget(field);
+    int fieldReturns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, [&] { ++fieldReturns; });
+    QMenu *help = window.menuBar()->addMenu("Help");
+    help->addAction("Help0");
+    QAction *reset = help->addAction("Reset…");
+    std::unique_ptr<QMessageBox> question;
+    int asked = 0;
+    QObject::connect(reset, &QAction::triggered, [&] {
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                ++asked;
+                question->show();
+                question->activateWindow();
+            },
+            Qt::QueuedConnection);
+    });
+    const struct {
+        const char *name;
+        std::vector<Qt::Key> typedAhead;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"Return", {Qt::Key_Return}, QMessageBox::Cancel}, // the default button
+        {"Tab, Return", {Qt::Key_Tab, Qt::Key_Return}, QMessageBox::Yes},
+    };
+    for (const auto copies : {ListeningBridge::Copies::Late, ListeningBridge::Copies::AtOnce})
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + nameOf(copies));
+        bridge_.copies = copies;
+        question = std::make_unique<QMessageBox>(QMessageBox::Question, "Reset", "Are you sure?", QMessageBox::Cancel | QMessageBox::Yes, &window);
+        question->setDefaultButton(QMessageBox::Cancel);
+        question->setWindowModality(Qt::WindowModal);
+        activate(window);
+        focus(*field);
+        QMenuBar *bar = window.menuBar();
+        bar->setActiveAction(help->menuAction());
+        ASSERT_TRUE(Waiting::until([&] { return QApplication::activePopupWidget() == help; }));
+        help->setActiveAction(reset);
+        const int before = asked;
+        tap(Qt::Key_Return, Qt::NoModifier, false, "\r");
+        for (const Qt::Key key : c.typedAhead)
+            tap(key, Qt::NoModifier);
+        EXPECT_TRUE(Waiting::until([&] { return asked == before + 1 && !question->isVisible(); }))
+            << "asked " << asked - before << ", the question " << (question->isVisible() ? "open" : "closed");
+        drain();
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_EQ(question->result(), c.answer);
+        EXPECT_EQ(fieldReturns, 0);
     }
 }
