@@ -132,19 +132,22 @@ QByteArray tga(const QImage &picture, int bits, const QByteArray &imageId, bool 
 namespace {
 
 // Samples `count` pixels long from (x, y), of one plane (`plane`) or interleaved (-1), packed as
-// a TIFF row stores them: below 8 bits from each byte's top, 16 bits in the machine's order.
+// a TIFF row stores them: below 8 bits from each byte's top, 16 and 32 bits in the machine's order.
 std::vector<uchar> tiffRow(const Tiff &spec, QSize size, int x, int y, int count, int plane,
                            const std::function<int(int x, int y, int s)> &value)
 {
     const int perPixel = plane < 0 ? spec.samples : 1;
     const qint64 samples = qint64(count) * perPixel;
-    const int depthMask = spec.bits >= 16 ? 0xffff : (1 << spec.bits) - 1;
+    const int depthMask = spec.bits >= 32 ? -1 : spec.bits >= 16 ? 0xffff : (1 << spec.bits) - 1;
     std::vector<uchar> row(size_t((samples * spec.bits + 7) / 8));
     for (qint64 i = 0; i < samples; ++i) {
         const int px = x + int(i / perPixel);
         const int s = plane < 0 ? int(i % perPixel) : plane;
         const int v = (px < size.width() && y < size.height() ? value(px, y, s) : 0x5a5a) & depthMask;
-        if (spec.bits == 16) {
+        if (spec.bits == 32) {
+            const auto sample = uint32_t(v);
+            std::memcpy(&row[size_t(i) * 4], &sample, 4);
+        } else if (spec.bits == 16) {
             const auto sample = uint16_t(v);
             std::memcpy(&row[size_t(i) * 2], &sample, 2);
         } else {

@@ -27,7 +27,7 @@ int sample(int x, int y, int s) { return x * 131 + y * 257 + s * 4099 + x * y * 
 int associated(int x, int y, int s)
 {
     const int alpha = sample(x, y, 3) & 0xffff;
-    return s == 3 ? alpha : (sample(x, y, s) & 0xffff) * alpha / 0xffff;
+    return s == 3 ? alpha : int(qint64(sample(x, y, s) & 0xffff) * alpha / 0xffff);
 }
 
 // A 16-bit level as 8 bits, rounded.
