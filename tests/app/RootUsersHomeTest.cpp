@@ -8,6 +8,7 @@
 #include "app/Endpoint.h"
 #include "app/HandOver.h"
 #include "app/SingleProgram.h"
+#include "support/CapturedErrors.h"
 #include "support/RecordingProgram.h"
 #include "support/SpecialFiles.h"
 #include "ui/main/WindowMain.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,46 +29,6 @@ constexpr uid_t kUser = SpecialFiles::OtherUser; // the home's owner
 constexpr uid_t kThird = 12345;                  // another user, no passwd entry needed
 
 bool giveTo(const QString &at, uid_t user) { return ::lchown(QFile::encodeName(at).constData(), user, user) == 0; }
-
-// Standard error, taken into a file for the time the object lives.
-class ErrorCapture {
-public:
-    ErrorCapture()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~ErrorCapture() { restore(); }
-
-    // The program's own lines ("LumenCrafter 2: ..."), once standard error is restored.
-    QStringList programLines()
-    {
-        restore();
-        QFile read(file_.fileName());
-        read.open(QIODevice::ReadOnly);
-        QStringList lines;
-        for (const QByteArray &line : read.readAll().split('\n'))
-            if (line.startsWith("LumenCrafter 2:"))
-                lines.append(QString::fromLocal8Bit(line));
-        return lines;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 // Every file under `folder` with its contents, to show that nothing there changed.
 QStringList contentsUnder(const QString &folder)
@@ -140,7 +100,7 @@ TEST_F(RootUsersHomeTest, APicturesFolderNamedThatIsNotTheUsersIsNeitherClearedN
         giveTo(configDir() + "/user-dirs.dirs", kUser);
         const bool users = c.owner == kUser;
 
-        ErrorCapture error;
+        CapturedErrors error;
         startJobs(); // ClearAtStartup is on
         EXPECT_EQ(QFile::exists(kept), !users);
         addAndCheck({writePhoto("in/a.jpg", {40, 30})});
@@ -175,7 +135,7 @@ TEST_F(RootUsersHomeTest, AConfigFolderLinkedIntoRootsFolderIsNeverWritten)
         linkConfigTo(roots);
         const QStringList before = contentsUnder(roots);
 
-        ErrorCapture error;
+        CapturedErrors error;
         startJobs();
         EXPECT_EQ(contentsUnder(roots), before);
         prefs().SetString("Prefix", "in memory");
@@ -202,7 +162,7 @@ TEST_F(RootUsersHomeTest, AStagingFolderLinkedIntoRootsFolderHandsNothingOfRoots
     ASSERT_TRUE(QFile::link(path("roots"), staging));
     ASSERT_TRUE(giveTo(staging, kUser));
 
-    ErrorCapture error;
+    CapturedErrors error;
     startJobs();
     prefs().SetString("SendTo", "true"); // a program on PATH
     addAndCheck({writePhoto("in/a.jpg", {40, 30})});
@@ -229,7 +189,7 @@ TEST_F(RootUsersHomeTest, ASendOfOneRowWritesNothingInAStagingFolderOfRoots)
     const EnvironmentValue named("XDG_CONFIG_HOME", QFile::encodeName(roots));
     const QStringList before = contentsUnder(roots);
 
-    ErrorCapture error;
+    CapturedErrors error;
     startJobs();
     prefs().SetString("SendTo", "true"); // a program on PATH
     addAndCheck({writePhoto("in/a.jpg", {40, 30})});
@@ -317,7 +277,7 @@ TEST_F(RootUsersHomeTest, AStartRefusedItsSocketFolderRunsWithoutHandOver)
     linkConfigTo(path("roots"));
     const QStringList before = contentsUnder(path("roots"));
 
-    ErrorCapture error;
+    CapturedErrors error;
     const HandOver first = HandOver::offer(configDir(), {});
     const HandOver second = HandOver::offer(configDir(), {}, std::chrono::milliseconds(0));
     for (const HandOver *start : {&first, &second}) {

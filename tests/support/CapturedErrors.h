@@ -1,8 +1,9 @@
 #pragma once
 // What the test's own process writes to standard error while it lives (a temporary file in its
-// place), read back as the lines that name a file.
+// place), read back as the lines that name a file or the program's own lines.
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -24,16 +25,31 @@ public:
     // Ends the capture: the lines written meanwhile that name `path`.
     QList<QByteArray> linesNaming(const QString &path)
     {
-        restore();
-        file_.seek(0);
         QList<QByteArray> naming;
-        for (const QByteArray &line : file_.readAll().split('\n'))
+        for (const QByteArray &line : lines())
             if (line.contains(QFile::encodeName(path)))
                 naming.append(line);
         return naming;
     }
 
+    // Ends the capture: the program's own lines ("LumenCrafter 2: ...") written meanwhile.
+    QStringList programLines()
+    {
+        QStringList own;
+        for (const QByteArray &line : lines())
+            if (line.startsWith("LumenCrafter 2:"))
+                own.append(QString::fromLocal8Bit(line));
+        return own;
+    }
+
 private:
+    QList<QByteArray> lines()
+    {
+        restore();
+        file_.seek(0);
+        return file_.readAll().split('\n');
+    }
+
     void restore()
     {
         if (saved_ < 0)
