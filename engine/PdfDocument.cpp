@@ -78,8 +78,9 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_
     const int messages = Renderer::PopplerMessages::kLinesPerDocument;
     Renderer::PageRenders::Result read = readPages(path, *renders, messages, stop);
     if (read.outcome != Renderer::PageRenders::Outcome::Document) {
-        // A document that gives no pages is never passed over in silence, unless nobody wants it.
-        if (const QByteArray why = whyNot(read, true); !why.isEmpty() && !isStopped(stop))
+        // A document that gives no pages is never passed over in silence, unless nobody wants
+        // it; one that got no renderer was named as such by the renderers.
+        if (const QByteArray why = whyNot(read, true); !why.isEmpty() && read.shortOf == 0 && !isStopped(stop))
             std::fprintf(stderr, "lumencrafter2: %s: %s; none of its pages is converted\n",
                          QFile::encodeName(path).constData(), why.constData());
         return nullptr;

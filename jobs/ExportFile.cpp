@@ -19,11 +19,17 @@
 #include "prefs/plist.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Keys = PreferenceKeys;
 using Engine::PictureRequest;
@@ -31,6 +37,30 @@ using Engine::PictureRequest;
 namespace {
 // A row's file counts as a picture when it exists and a picture reader or the PDF test takes it.
 bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPictureFile(path); }
+
+// Why the file at `path` cannot be opened now for want of a resource (descriptors, memory); empty
+// when it opens, or fails for another reason (gone, no picture).
+QByteArray shortToOpen(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int error = errno;
+    return error == EMFILE || error == ENFILE || error == ENOMEM ? QByteArray(std::strerror(error)) : QByteArray();
+}
+
+// A row's picture that nothing is written for is never passed over in silence.
+void sayNotMade(const QString &path, const QByteArray &why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (why.isEmpty())
+        std::fprintf(stderr, "lumencrafter2: %s: could not be made; nothing is written for it\n", name.constData());
+    else
+        std::fprintf(stderr, "lumencrafter2: %s: could not be made (%s); nothing is written for it\n", name.constData(),
+                     why.constData());
+}
 } // namespace
 
 ExportFile::ExportFile(QString whatAction, JobHost &host)
@@ -160,6 +190,9 @@ QCoro::Task<> ExportFile::ConvertPicture()
                 co_return;
             updateProgress();
         } else {
+            // A file that could not be tested for want of a resource is no row to drop in silence.
+            if (const QByteArray why = shortToOpen(theFile); !why.isEmpty())
+                sayNotMade(theFile, why);
             host_.removeRow(WhatLine); // the next row moves up into this place
         }
         co_await Jobs::turn(context_);
@@ -290,8 +323,11 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
 {
     newSize = made.rendered.newSize;
     if (!made.made) {
-        if (request.pdf) // a page to convert that gave nothing is never passed over in silence
+        // A picture or page to convert that gave nothing is never passed over in silence.
+        if (request.pdf)
             request.pdf->sayNoPicture(request.pdfPage);
+        else
+            sayNotMade(request.row.path, shortToOpen(request.row.path));
         co_return; // nothing to save
     }
     showInfo(made.rendered.info);

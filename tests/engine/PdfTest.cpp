@@ -411,8 +411,8 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
 }
 
 // A renderer that cannot be made for want of a resource is tried again as renderers end, within
-// the work's time bound; past it the work fails with one line on standard error: never a crash,
-// never work dropped without a word. The host that cannot fork (EAGAIN under RLIMIT_NPROC) says so
+// the work's time bound; past it, or at once when no renderer is alive to end, the work fails with
+// one line on standard error: never a crash, never work dropped without a word. The host that cannot fork (EAGAIN under RLIMIT_NPROC) says so
 // and stays, with every renderer it made. Run by another user than root, for whom the limit
 // holds, in a child process of its own.
 TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBoundSaysSo)
@@ -465,7 +465,9 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBou
             if (access(QFile::encodeName(program).constData(), X_OK) != 0)
                 return kCannotRun;
             const auto pages = std::make_shared<Renderer::PageRenders>(program, 1);
-            Renderer::PageRequest read = timedPage(plain, std::chrono::seconds(1));
+            // A bound of hours: with no renderer alive, none will end to free what a new one
+            // needs, and the work fails at once.
+            Renderer::PageRequest read = timedPage(plain, std::chrono::hours(2));
             read.kind = Renderer::PageRequest::Kind::Document;
             if (c.lines == 0) {
                 // The long page takes the one renderer there is room for; the document waits for
