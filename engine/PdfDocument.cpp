@@ -60,7 +60,7 @@ QByteArray whyNot(const Renderer::PageRenders::Result &result, bool document)
         {Outcome::NoPage, "it could not be opened as a PDF", "the PDF renderer could not render it"},
         {Outcome::OverBound, "reading its pages needed more memory than its bound", "it needs more memory than its bound"},
         {Outcome::OverTime, "reading its pages took longer than its time bound", "it took longer than its time bound"},
-        {Outcome::Died, "the PDF renderer ended while reading it", "its PDF renderer ended"},
+        {Outcome::Died, "the PDF renderer could not start or ended while reading it", "its PDF renderer could not start or ended"},
     };
     for (const auto &why : kWhy)
         if (why.outcome == result.outcome)

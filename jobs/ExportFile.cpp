@@ -13,6 +13,7 @@
 #include "engine/OptionWords.h"
 #include "engine/PdfDocument.h"
 #include "engine/RowCells.h"
+#include "engine/SaveFile.h"
 #include "engine/Words.h"
 #include "platform/TemporaryFile.h"
 #include "prefs/PreferenceKeys.h"
@@ -60,6 +61,20 @@ void sayNotMade(const QString &path, const QByteArray &why)
     else
         std::fprintf(stderr, "lumencrafter2: %s: could not be made (%s); nothing is written for it\n", name.constData(),
                      why.constData());
+}
+
+// A file the batch could not write is named, with why when a resource was short; on the writing
+// thread, right after the write.
+void sayNotWritten(const PictureRequest &request, const Engine::SaveResult &saved)
+{
+    if (saved.status != Engine::SaveStatus::WriteFailed && saved.status != Engine::SaveStatus::EncodeFailed)
+        return;
+    const int error = errno;
+    const bool short_ = error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOSPC || error == EDQUOT;
+    const QByteArray source = QFile::encodeName(request.row.path);
+    const QByteArray target = QFile::encodeName(saved.file.isEmpty() ? saved.folder : saved.file);
+    std::fprintf(stderr, "lumencrafter2: %s: %s could not be written%s%s%s; nothing is written for it\n", source.constData(),
+                 target.constData(), short_ ? " (" : "", short_ ? std::strerror(error) : "", short_ ? ")" : "");
 }
 } // namespace
 
@@ -342,7 +357,7 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
         swept_.insert(folder);
         writes_.add([folder] { ReplaceFile::removeDeadTemporaries(folder); });
     }
-    writes_.add([encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
+    writes_.add([encoded = std::move(made.encoded), request] { sayNotWritten(request, Engine::saveEncoded(encoded, request)); });
     co_return;
 }
 
