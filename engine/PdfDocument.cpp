@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Engine {
 
@@ -45,6 +46,28 @@ Renderer::PageRenders::Result readPages(const QString &path, Renderer::PageRende
 
 bool isStopped(const std::atomic_bool *stop) { return stop && *stop; }
 
+// Why work that a renderer answered so gave nothing: read for a document (its pages) or a page.
+QByteArray whyNot(const Renderer::PageRenders::Result &result, bool document)
+{
+    using Outcome = Renderer::PageRenders::Outcome;
+    if (result.shortOf != 0)
+        return QByteArray("no PDF renderer could be had: ") + std::strerror(result.shortOf);
+    static constexpr struct {
+        Outcome outcome;
+        const char *document;
+        const char *page;
+    } kWhy[] = {
+        {Outcome::NoPage, "it could not be opened as a PDF", "the PDF renderer could not render it"},
+        {Outcome::OverBound, "reading its pages needed more memory than its bound", "it needs more memory than its bound"},
+        {Outcome::OverTime, "reading its pages took longer than its time bound", "it took longer than its time bound"},
+        {Outcome::Died, "the PDF renderer could not start or ended while reading it", "its PDF renderer could not start or ended"},
+    };
+    for (const auto &why : kWhy)
+        if (why.outcome == result.outcome)
+            return document ? why.document : why.page;
+    return {};
+}
+
 } // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
@@ -54,11 +77,18 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_
         return nullptr;
     const int messages = Renderer::PopplerMessages::kLinesPerDocument;
     Renderer::PageRenders::Result read = readPages(path, *renders, messages, stop);
-    if (read.outcome != Renderer::PageRenders::Outcome::Document)
+    if (read.outcome != Renderer::PageRenders::Outcome::Document) {
+        // A document that gives no pages is never passed over in silence, unless nobody wants
+        // it; one that got no renderer was named as such by the renderers.
+        if (const QByteArray why = whyNot(read, true); !why.isEmpty() && read.shortOf == 0 && !isStopped(stop))
+            std::fprintf(stderr, "lumencrafter2: %s: %s; none of its pages is converted\n",
+                         QFile::encodeName(path).constData(), why.constData());
         return nullptr;
+    }
     return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
                                                         messages - read.messages, std::move(renders)));
 }
+
 
 QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }
 
@@ -83,6 +113,8 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
         || made.outcome == Renderer::PageRenders::Outcome::NoPage;
     if (answered)
         messagesLeft_ += std::max(request.messages - made.messages, 0);
+    if (made.page.isNull())
+        noteWhy(page, whyNot(made, false));
     // A page of another version of the file than the one whose pages were counted and sized is
     // this document's page only when that version has the same pages.
     if (answered && made.opened != file_ && hasCountedPages(made.opened, limits.stop) != true)
@@ -131,8 +163,27 @@ void PdfDocument::sayNoPicture(int page) const
         std::fprintf(stderr, "lumencrafter2: %s: page %d has no size (its crop box and media box do not meet, or it "
                              "states none); nothing is written for it\n",
                      path.constData(), page);
+    else if (const QByteArray why = whyFor(page); !why.isEmpty())
+        std::fprintf(stderr, "lumencrafter2: %s: page %d could not be made (%s); nothing is written for it\n",
+                     path.constData(), page, why.constData());
     else
         std::fprintf(stderr, "lumencrafter2: %s: page %d could not be made; nothing is written for it\n", path.constData(), page);
+}
+
+void PdfDocument::noteWhy(int page, const QByteArray &why) const
+{
+    const std::lock_guard lock(whyMutex_);
+    if (why.isEmpty())
+        whyNot_.erase(page);
+    else
+        whyNot_[page] = why;
+}
+
+QByteArray PdfDocument::whyFor(int page) const
+{
+    const std::lock_guard lock(whyMutex_);
+    const auto known = whyNot_.find(page);
+    return known == whyNot_.end() ? QByteArray() : known->second;
 }
 
 PdfRange getPdfPages(int pageCount, const QString &pages, int from, int to, PdfRange current)

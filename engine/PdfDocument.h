@@ -4,6 +4,7 @@
 // white by them, and the choice of pages to convert. The program itself never parses a PDF.
 #include "renderer/PageTransfer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +41,8 @@ struct PdfPage {
 class PdfDocument {
 public:
     // The opened document, whose pages `renders` renders; none when the file cannot be opened as
-    // a PDF, is locked, or passes a renderer's bounds on its memory or time while it is read.
+    // a PDF, is locked, passes a renderer's bounds on its memory or time while it is read, or no
+    // renderer can be had: said on standard error, naming the file and why, unless `stop` is set.
     // Waits for a renderer: for a worker thread. Once `stop` is set it gives none at once.
     static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
                                              const std::atomic_bool *stop = nullptr);
@@ -71,7 +74,8 @@ public:
     // Says once on standard error, naming the file and the page, that a page to be converted gave
     // no picture and nothing is written for it: a page without a size (its crop box and media box
     // do not meet, which Poppler's public interface cannot render otherwise), or one that could
-    // not be made. Pages of a file that changed are named by its one line about the change.
+    // not be made, with why when its render told it. Pages of a file that changed are named by its
+    // one line about the change.
     void sayNoPicture(int page) const;
 
 private:
@@ -81,6 +85,9 @@ private:
     // version's pages again when it is not known yet. Nothing is known once `stop` is set.
     std::optional<bool> hasCountedPages(const FileIdentity &version, const std::atomic_bool *stop) const;
     void sayChanged() const;
+    // Why the last render of a page gave no picture, for sayNoPicture; empty: not known.
+    void noteWhy(int page, const QByteArray &why) const;
+    QByteArray whyFor(int page) const;
 
     const QString path_;
     const FileIdentity file_;
@@ -93,6 +100,8 @@ private:
     // counted; one check at a time.
     mutable std::mutex versionsMutex_;
     mutable std::vector<std::pair<FileIdentity, bool>> versions_;
+    mutable std::mutex whyMutex_;
+    mutable std::map<int, QByteArray> whyNot_;
     mutable std::atomic_bool saidChanged_ = false;
     std::atomic_int last_ = 0;
 };

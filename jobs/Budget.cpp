@@ -142,8 +142,15 @@ Budget::Budget(qint64 bytes, int threads)
     bandPool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
     aheadPool_.setMaxThreadCount(std::max(threads, 1));
     turnPool_.setMaxThreadCount(std::max(threads, 1));
-    for (QThreadPool *pool : {&bandPool_, &aheadPool_, &turnPool_})
-        Jobs::startThreads(*pool);
+    // Where the limits leave room for few threads, the pictures at their turn come first, then
+    // the work made ahead (none starts in a pool that has no thread: busy()), then the bands.
+    // Every pool is capped to the threads it started, so that none starts one later, when the
+    // descriptor its event loop needs may be gone.
+    if (Jobs::startThreads(turnPool_) == 0)
+        Jobs::startOneThread(turnPool_);
+    Jobs::startThreads(aheadPool_);
+    if (Jobs::startThreads(bandPool_) > 0)
+        bands_ = &bandPool_;
 }
 
 Budget::~Budget()
@@ -161,7 +168,7 @@ Budget::~Budget()
 
 Work Budget::preparing(const Engine::PictureRequest &request, qint64 pageBytes)
 {
-    return [request, bands = &bandPool_, pageBytes](const std::atomic_bool &stop) {
+    return [request, bands = bands_, pageBytes](const std::atomic_bool &stop) {
         return prepareUnlessStopped(request, stop, bands, pageBytes);
     };
 }

@@ -128,8 +128,9 @@ public:
     // How many of the budget's threads run work now, called off or not.
     int workers() const { return aheadPool_.activeThreadCount() + turnPool_.activeThreadCount(); }
     // The threads a PNG's bands are deflated on (Engine::encodePng), for every encode of the
-    // program: work that never waits, one thread per core.
-    QThreadPool &bands() { return bandPool_; }
+    // program: work that never waits, one thread per core; none when none could start (the bands
+    // are then deflated one after another by the encode).
+    QThreadPool *bands() { return bands_; }
     // The work of a request (prepareUnlessStopped), a PDF page under `pageBytes`, its PNG bands
     // deflated on bands().
     Work preparing(const Engine::PictureRequest &request, qint64 pageBytes = 0);
@@ -176,6 +177,7 @@ private:
     QThreadPool bandPool_;        // made before the pools whose work uses it, and gone after them
     QThreadPool aheadPool_;
     QThreadPool turnPool_;
+    QThreadPool *bands_ = nullptr; // bandPool_ once a thread of it started
     std::vector<QFuture<void>> turns_; // the pictures at their turn
     QObject context_;             // receives the workers' notices on this thread
     std::shared_ptr<Renderer::PageRenders> renderers_;

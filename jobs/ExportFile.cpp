@@ -13,17 +13,24 @@
 #include "engine/OptionWords.h"
 #include "engine/PdfDocument.h"
 #include "engine/RowCells.h"
+#include "engine/SaveFile.h"
 #include "engine/Words.h"
 #include "platform/TemporaryFile.h"
 #include "prefs/PreferenceKeys.h"
 #include "prefs/plist.h"
 
 #include <QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Keys = PreferenceKeys;
 using Engine::PictureRequest;
@@ -31,6 +38,44 @@ using Engine::PictureRequest;
 namespace {
 // A row's file counts as a picture when it exists and a picture reader or the PDF test takes it.
 bool isPictureRow(const QString &path) { return !path.isEmpty() && Engine::isPictureFile(path); }
+
+// Why the file at `path` cannot be opened now for want of a resource (descriptors, memory); empty
+// when it opens, or fails for another reason (gone, no picture).
+QByteArray shortToOpen(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int error = errno;
+    return error == EMFILE || error == ENFILE || error == ENOMEM ? QByteArray(std::strerror(error)) : QByteArray();
+}
+
+// A row's picture that nothing is written for is never passed over in silence.
+void sayNotMade(const QString &path, const QByteArray &why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (why.isEmpty())
+        std::fprintf(stderr, "lumencrafter2: %s: could not be made; nothing is written for it\n", name.constData());
+    else
+        std::fprintf(stderr, "lumencrafter2: %s: could not be made (%s); nothing is written for it\n", name.constData(),
+                     why.constData());
+}
+
+// A file the batch could not write is named, with why when a resource was short; on the writing
+// thread, right after the write.
+void sayNotWritten(const PictureRequest &request, const Engine::SaveResult &saved)
+{
+    if (saved.status != Engine::SaveStatus::WriteFailed && saved.status != Engine::SaveStatus::EncodeFailed)
+        return;
+    const int error = errno;
+    const bool short_ = error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOSPC || error == EDQUOT;
+    const QByteArray source = QFile::encodeName(request.row.path);
+    const QByteArray target = QFile::encodeName(saved.file.isEmpty() ? saved.folder : saved.file);
+    std::fprintf(stderr, "lumencrafter2: %s: %s could not be written%s%s%s; nothing is written for it\n", source.constData(),
+                 target.constData(), short_ ? " (" : "", short_ ? std::strerror(error) : "", short_ ? ")" : "");
+}
 } // namespace
 
 ExportFile::ExportFile(QString whatAction, JobHost &host)
@@ -160,6 +205,9 @@ QCoro::Task<> ExportFile::ConvertPicture()
                 co_return;
             updateProgress();
         } else {
+            // A file that could not be tested for want of a resource is no row to drop in silence.
+            if (const QByteArray why = shortToOpen(theFile); !why.isEmpty())
+                sayNotMade(theFile, why);
             host_.removeRow(WhatLine); // the next row moves up into this place
         }
         co_await Jobs::turn(context_);
@@ -290,8 +338,11 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
 {
     newSize = made.rendered.newSize;
     if (!made.made) {
-        if (request.pdf) // a page to convert that gave nothing is never passed over in silence
+        // A picture or page to convert that gave nothing is never passed over in silence.
+        if (request.pdf)
             request.pdf->sayNoPicture(request.pdfPage);
+        else
+            sayNotMade(request.row.path, shortToOpen(request.row.path));
         co_return; // nothing to save
     }
     showInfo(made.rendered.info);
@@ -306,7 +357,7 @@ QCoro::Task<> ExportFile::saveMade(Lookahead::Prepared made, PictureRequest requ
         swept_.insert(folder);
         writes_.add([folder] { ReplaceFile::removeDeadTemporaries(folder); });
     }
-    writes_.add([encoded = std::move(made.encoded), request] { Engine::saveEncoded(encoded, request); });
+    writes_.add([encoded = std::move(made.encoded), request] { sayNotWritten(request, Engine::saveEncoded(encoded, request)); });
     co_return;
 }
 

@@ -188,6 +188,8 @@ int startThreads(QThreadPool &pool)
     return startCapped(pool, int(std::min<qint64>(pool.maxThreadCount(), roomForThreads(Usage()))));
 }
 
+int startOneThread(QThreadPool &pool) { return startCapped(pool, descriptorsForOneThread() ? 1 : 0); }
+
 Pools::Pools(int threads)
 {
     work_.setMaxThreadCount(std::max(threads, 1));
@@ -198,7 +200,7 @@ Pools::Pools(int threads)
     // its descriptor is free, runs all their work: files and renderers that find no descriptor
     // later fail and are named, where a thread started then would abort the program.
     if (!working && !writing)
-        working = startCapped(work_, descriptorsForOneThread() ? 1 : 0) > 0;
+        working = startOneThread(work_) > 0;
     // A pool that started no thread hands its work to the other one.
     if (!working && writing)
         workTo_ = &writes_;

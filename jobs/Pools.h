@@ -18,6 +18,10 @@ namespace Jobs {
 // passed). The pool is capped to the threads it asked for, none when it found no room, and never
 // starts another (Qt still starts one for a task given to a pool of none). Returns how many.
 int startThreads(QThreadPool &pool);
+// The last resort of a part of the program whose pools started no thread: one thread of `pool`
+// started now, while the descriptor its event loop needs is free, and the pool capped to it (to
+// none when that descriptor is short). Returns how many.
+int startOneThread(QThreadPool &pool);
 
 class Pools {
 public:

@@ -248,11 +248,14 @@ PageRenders::Result PageRenders::render(const PageRequest &request, const std::a
         if (result.outcome != Outcome::Short)
             return result;
         // No renderer for want of a resource: tried again as renderers end, within its bound.
-        if (!awaitRenderer(lock, stop, deadline)) {
+        // With none alive nothing will end to free the resource: the work fails now.
+        if (!anyRendererAlive() || !awaitRenderer(lock, stop, deadline)) {
             if (stopped_ || (stop && *stop))
                 return {Outcome::Stopped};
             sayNoRenderer(request, result.shortOf);
-            return {Outcome::Died};
+            Result none{Outcome::Died};
+            none.shortOf = result.shortOf; // said on standard error
+            return none;
         }
     }
 }
@@ -284,6 +287,14 @@ PageRenders::Result PageRenders::renderOnce(std::unique_lock<std::mutex> &lock, 
             return result;
         // Over a smaller bound than this request's: the page is made again under this one.
     }
+}
+
+// Called with the lock held: whether any renderer is at work, idle, or being started for the idle
+// ones, whose end may free what a new one wants.
+bool PageRenders::anyRendererAlive() const
+{
+    return !idle_.empty() || preparing_ > 0
+        || std::any_of(running_.begin(), running_.end(), [](const std::shared_ptr<Render> &render) { return bool(render->process); });
 }
 
 // Called with the lock held: waits until a renderer has ended or gone idle after its work, or

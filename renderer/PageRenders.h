@@ -9,7 +9,8 @@
 // render and no more than the program's limit on descriptors leaves room for, each holding no
 // more than its baseline. Work that gets no renderer for want of a resource (a fork refused,
 // descriptors short) is tried again as renderers end, within its time bound, past which it fails
-// with a line on standard error. The host ends with the program
+// with a line on standard error; with no renderer alive, none will end to free the resource, and
+// it fails so at once. The host ends with the program
 // (PR_SET_PDEATHSIG), and the renderers with the host. Every wait on the host or a renderer is
 // bounded and ends at stop().
 //
@@ -133,6 +134,7 @@ private:
         int shortOf = 0;
     };
     Result renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop);
+    bool anyRendererAlive() const;
     bool awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
                        std::chrono::steady_clock::time_point deadline);
     Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);

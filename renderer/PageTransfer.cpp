@@ -390,8 +390,10 @@ Received receiveAnswer(int socket, QSize pixels)
     Received received;
     bool cut = false;
     const bool whole = receiveWith(socket, &header, sizeof header, fd, &cut);
-    if (cut && header.magic == kAnswerMagic)
+    if (cut && header.magic == kAnswerMagic) {
         received.answer = Answer::Short;
+        received.shortOf = EMFILE;
+    }
     if (whole && header.magic == kAnswerMagic) {
         received.opened = header.opened.file();
         received.messages = std::max(header.messages, 0);
@@ -399,10 +401,16 @@ Received receiveAnswer(int socket, QSize pixels)
         case kPage:
             if (fd >= 0) {
                 auto returned = std::make_shared<std::atomic_bool>(false);
+                errno = 0;
                 received.page = mappedPage(fd, header, pixels, returned);
                 if (!received.page.isNull()) {
                     received.answer = Answer::Page;
                     received.returned = std::move(returned);
+                } else if (errno == ENOMEM) {
+                    // No address space left here to map the page: the page is made again once
+                    // some comes free.
+                    received.answer = Answer::Short;
+                    received.shortOf = ENOMEM;
                 }
             }
             break;

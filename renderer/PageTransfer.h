@@ -78,7 +78,7 @@ enum class Answer {
     OverBound, // the work needed more memory than its bound allowed: the renderer ends
     OverTime,  // the work took more processor time than its bound: the renderer ends
     Broken,    // the connection ended, or an answer that is not one
-    Short,     // an answer whose memory file this process had no descriptor left for
+    Short,     // an answer whose memory file this process had no descriptor, or no address space, left for
 };
 struct Received {
     Answer answer = Answer::Broken;
@@ -86,6 +86,7 @@ struct Received {
     QList<QSizeF> sizes;   // a document's pages, in points; invalid: a page without a size
     FileIdentity opened;   // the file as the renderer opened it (Page, Document, NoPage)
     int messages = 0;      // the lines of Poppler's messages it passed on
+    int shortOf = 0;       // Short: the errno of the resource this process wanted
     // Page: set once the last copy of `page` is gone and its memory file is no longer mapped.
     std::shared_ptr<const std::atomic_bool> returned;
 };

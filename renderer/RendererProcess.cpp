@@ -180,7 +180,7 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
         return Result{Outcome::OverTime};
     case Answer::Short:
         kill(); // its answer is lost: the work is done again
-        return Result{Outcome::Short, {}, {}, {}, 0, EMFILE};
+        return Result{Outcome::Short, {}, {}, {}, 0, received.shortOf};
     case Answer::Broken:
         break;
     }

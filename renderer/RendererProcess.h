@@ -40,7 +40,8 @@ public:
         QList<QSizeF> sizes;   // Document: every page's size in points
         FileIdentity opened;   // the file as the renderer opened it
         int messages = 0;      // the lines of Poppler's messages it passed on
-        int shortOf = 0;       // Short: the errno of the resource wanted
+        int shortOf = 0;       // Short: the errno of the resource wanted; Died after such a want
+                               // (PageRenders): the work failed for it, said on standard error
     };
 
     // Asks it for the work; false when it has ended. The request says whether the page it handed

@@ -8,6 +8,7 @@
 #include "renderer/RendererHost.h"
 #include "renderer/RendererProcess.h"
 #include "EngineTestSupport.h"
+#include "support/CapturedErrors.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPdf.h"
 #include "support/TempHome.h"
@@ -135,6 +136,41 @@ TEST_F(PdfTest, MissingPagesAndUnreadableDocumentsGiveNoPicture)
     TestPictures::makePdf(replaced, 3);
     EXPECT_TRUE(before->render(1, {100, 100}).picture.isNull());
     EXPECT_FALSE(PdfDocument::open(replaced, renders)->render(1, {100, 100}).picture.isNull());
+}
+
+// A document that gives no pages is named on standard error with why, once, unless nobody wants
+// it any more.
+TEST_F(PdfTest, ADocumentThatGivesNoPagesIsNamedWithWhy)
+{
+    const QString broken = TestPictures::writeFile(path("broken.pdf"), "%PDF-1.4 nothing else");
+    const QString plain = TestPictures::makePdf(path("plain.pdf"), 1);
+    const auto unstartable = std::make_shared<Renderer::PageRenders>(path("no-such-renderer"), 1);
+    const std::atomic_bool stopped = true;
+    const struct {
+        const char *what;
+        QString file;
+        std::shared_ptr<Renderer::PageRenders> renders;
+        const std::atomic_bool *stop;
+        QByteArray why; // empty: no line
+    } cases[] = {
+        {"not a PDF inside", broken, renders, nullptr, "it could not be opened as a PDF"},
+        {"gone", path("absent.pdf"), renders, nullptr, "it could not be opened as a PDF"},
+        {"no renderer starts", plain, unstartable, nullptr, "the PDF renderer could not start"},
+        {"nobody wants it", broken, renders, &stopped, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedErrors errors;
+        EXPECT_FALSE(PdfDocument::open(c.file, c.renders, c.stop));
+        const QList<QByteArray> lines = errors.linesNaming(c.file);
+        if (c.why.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').constData();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').constData();
+        EXPECT_TRUE(lines.front().contains(c.why)) << lines.front().constData();
+        EXPECT_TRUE(lines.front().contains("none of its pages is converted")) << lines.front().constData();
+    }
 }
 
 TEST_F(PdfTest, PosterSizedPagesAreRefused)
@@ -411,8 +447,8 @@ TEST_F(PdfTest, AStoppedHostIsReplacedAndHoldsUpNothing)
 }
 
 // A renderer that cannot be made for want of a resource is tried again as renderers end, within
-// the work's time bound; past it the work fails with one line on standard error: never a crash,
-// never work dropped without a word. The host that cannot fork (EAGAIN under RLIMIT_NPROC) says so
+// the work's time bound; past it, or at once when no renderer is alive to end, the work fails with
+// one line on standard error: never a crash, never work dropped without a word. The host that cannot fork (EAGAIN under RLIMIT_NPROC) says so
 // and stays, with every renderer it made. Run by another user than root, for whom the limit
 // holds, in a child process of its own.
 TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBoundSaysSo)
@@ -465,7 +501,9 @@ TEST_F(PdfTest, ARendererThatCannotBeMadeIsTriedAgainAsRenderersEndAndPastItsBou
             if (access(QFile::encodeName(program).constData(), X_OK) != 0)
                 return kCannotRun;
             const auto pages = std::make_shared<Renderer::PageRenders>(program, 1);
-            Renderer::PageRequest read = timedPage(plain, std::chrono::seconds(1));
+            // A bound of hours: with no renderer alive, none will end to free what a new one
+            // needs, and the work fails at once.
+            Renderer::PageRequest read = timedPage(plain, std::chrono::hours(2));
             read.kind = Renderer::PageRequest::Kind::Document;
             if (c.lines == 0) {
                 // The long page takes the one renderer there is room for; the document waits for

@@ -5,14 +5,20 @@
 
 #include "TemporaryFiles.h"
 #include "platform/ReplaceFile.h"
+#include "support/ChildProcess.h"
 #include "support/TempHome.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -324,3 +330,43 @@ TEST_F(BudgetTest, TheBudgetsEndLeavesNoTemporaryFileItsWorkMade)
 }
 
 } // namespace
+
+// Under a low descriptor limit the budget's pools take the room there is, the pictures at their
+// turn first; a pool that found none is capped to none, and the PNG bands, whose pool may be one
+// of them, are deflated in place rather than on a thread Qt would start later, once the
+// descriptors have run out (its event loop's wakeup descriptor would abort the program). Whatever
+// the room, every band given to bands() runs on a thread started with the budget.
+TEST(BudgetLimitsTest, BandsGoOnlyToThreadsThatStartedWithTheBudget)
+{
+    constexpr int kBands = 8;
+    for (const rlim_t room : {4, 6, 8, 16, 20, 26, 40}) {
+        SCOPED_TRACE(room);
+        const pid_t child = ChildProcess::start([&] {
+            rlim_t open = 0;
+            for (int fd = 0; fd < 4096; ++fd)
+                open += fcntl(fd, F_GETFD) != -1;
+            const rlimit to{open + room, open + room};
+            setrlimit(RLIMIT_NOFILE, &to);
+            Budget budget(qint64(1) << 30, kBands);
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+            } // every descriptor in use from here on
+            QThreadPool *bands = budget.bands();
+            if (!bands)
+                return 1;
+            if (bands->maxThreadCount() <= 0)
+                return 2; // a pool of none would have Qt start a thread now
+            std::atomic_int ran = 0;
+            for (int band = 0; band < kBands; ++band)
+                bands->start([&ran] { ++ran; });
+            bands->waitForDone(10'000);
+            return ran == kBands ? 0 : 3;
+        });
+        ASSERT_GT(child, 0);
+        const std::optional<int> status = ChildProcess::endOf(child);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_TRUE(WEXITSTATUS(*status) <= 1) << "status " << WEXITSTATUS(*status);
+        if (room >= 40)
+            EXPECT_EQ(WEXITSTATUS(*status), 0); // room for the bands' threads too
+    }
+}

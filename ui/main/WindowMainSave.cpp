@@ -126,7 +126,7 @@ QCoro::Task<> WindowMain::SaveAs()
     // The format of SFormat, whatever extension the chosen name has; never over the source.
     // Encoded and written on a worker, as the batch writes.
     co_await QtConcurrent::run(&hub_.pools().work(), &Engine::writePicture, picture, JobOptions::readExport(hub_), chosen,
-                               source, &hub_.budget().bands());
+                               source, hub_.budget().bands());
 }
 
 QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
@@ -148,7 +148,7 @@ QCoro::Task<> WindowMain::SaveOne(bool ownRendering)
         if (!folder.isEmpty() && Engine::isSafeFileName(name)) {
             co_await QtConcurrent::run(&hub_.pools().work(), &Engine::writePicture, picture,
                                        JobOptions::readExport(hub_), Engine::fileInFolder(folder, name), source,
-                                       &hub_.budget().bands());
+                                       hub_.budget().bands());
             if (!self)
                 co_return;
         }
