@@ -85,17 +85,19 @@ struct ForkHeader {
     qint32 error;
 };
 
-// A page held: the mapping it is read from, and the flag set once no picture of it is left.
-struct HeldPage {
-    std::shared_ptr<const PageMappings::File> file;
+// A page's mapping, unmapped with the last picture that uses it; then the page is returned.
+struct Mapping {
+    void *address;
+    size_t length;
     std::shared_ptr<std::atomic_bool> returned;
 };
 
-void letGo(void *info)
+void unmap(void *info)
 {
-    const HeldPage *page = static_cast<HeldPage *>(info);
-    *page->returned = true;
-    delete page;
+    const Mapping *mapping = static_cast<Mapping *>(info);
+    munmap(mapping->address, mapping->length);
+    *mapping->returned = true;
+    delete mapping;
 }
 
 // A system call, again while a signal interrupts it.
@@ -204,60 +206,17 @@ void *mappedFile(int fd, size_t length, int protection, bool populated)
     return address == MAP_FAILED ? nullptr : address;
 }
 
-} // namespace
-
-struct PageMappings::File {
-    void *address = nullptr;
-    size_t length = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    File(void *address, size_t length, const struct stat &file)
-        : address(address), length(length), device(file.st_dev), inode(file.st_ino)
-    {
-    }
-    ~File() { munmap(address, length); }
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-};
-
-PageMappings::PageMappings() = default;
-PageMappings::~PageMappings() = default;
-void PageMappings::clear() { files = {}; }
-
-namespace {
-
-// The mapping of a page file of `length` bytes: the one `kept` holds when it maps this very file,
-// else a new one, kept there in its place.
-std::shared_ptr<const PageMappings::File> pageMapping(int fd, size_t length, std::shared_ptr<PageMappings::File> *kept)
-{
-    struct stat file;
-    if (fstat(fd, &file) != 0)
-        return nullptr;
-    if (kept && *kept && (*kept)->device == file.st_dev && (*kept)->inode == file.st_ino && (*kept)->length == length)
-        return *kept;
-    void *address = mappedFile(fd, length, PROT_READ | PROT_WRITE, true);
-    if (!address)
-        return nullptr;
-    auto mapping = std::make_shared<PageMappings::File>(address, length, file);
-    if (kept)
-        *kept = mapping;
-    return mapping;
-}
-
 // The picture of a page file whose answer said its size; null when the file is not what it said.
-QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels, const std::shared_ptr<std::atomic_bool> &returned,
-                  PageMappings *mappings)
+QImage mappedPage(int fd, const AnswerHeader &header, QSize pixels, const std::shared_ptr<std::atomic_bool> &returned)
 {
     if (QSize(header.width, header.height) != pixels || qint64(header.bytesPerLine) != 4 * qint64(pixels.width()))
         return {};
     const size_t length = size_t(header.bytesPerLine) * size_t(header.height);
-    const bool kept = mappings && header.pageFile >= 0 && header.pageFile < kPageFiles;
-    std::shared_ptr<const PageMappings::File> file = pageMapping(fd, length, kept ? &mappings->files[size_t(header.pageFile)] : nullptr);
-    if (!file)
+    void *address = mappedFile(fd, length, PROT_READ | PROT_WRITE, true);
+    if (!address)
         return {};
-    auto *address = static_cast<uchar *>(file->address);
-    return QImage(address, header.width, header.height, header.bytesPerLine, QImage::Format_RGB32, letGo,
-                  new HeldPage{std::move(file), returned});
+    return QImage(static_cast<uchar *>(address), header.width, header.height, header.bytesPerLine, QImage::Format_RGB32,
+                  unmap, new Mapping{address, length, returned});
 }
 
 // A page size as the renderer sent it: a finite positive size, or none.
@@ -427,7 +386,7 @@ void sayOverBound(int socket) { sayOnly(socket, kOverBound); }
 
 void sayOverTime(int socket) { sayOnly(socket, kOverTime); }
 
-Received receiveAnswer(int socket, QSize pixels, PageMappings *mappings)
+Received receiveAnswer(int socket, QSize pixels)
 {
     AnswerHeader header{};
     int fd = -1;
@@ -446,7 +405,7 @@ Received receiveAnswer(int socket, QSize pixels, PageMappings *mappings)
             if (fd >= 0) {
                 auto returned = std::make_shared<std::atomic_bool>(false);
                 errno = 0;
-                received.page = mappedPage(fd, header, pixels, returned, mappings);
+                received.page = mappedPage(fd, header, pixels, returned);
                 if (!received.page.isNull()) {
                     received.answer = Answer::Page;
                     received.returned = std::move(returned);

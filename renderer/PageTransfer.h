@@ -12,7 +12,6 @@
 
 #include "platform/FileIdentity.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -99,23 +98,7 @@ struct Received {
     int pageFile = -1;     // Page: which of the renderer's page files holds it; -1: a copy of it
 
 };
-// The program's mappings of one renderer's page files: a page made again in a file mapped here
-// before takes that mapping, rather than being mapped and read in again. A mapping goes once the
-// renderer has made another file in its place, once clear() is called and no page of it is held,
-// and with this.
-class PageMappings {
-public:
-    PageMappings();
-    ~PageMappings();
-    PageMappings(const PageMappings &) = delete;
-    PageMappings &operator=(const PageMappings &) = delete;
-    void clear();
-
-    struct File; // a mapping of one page file
-    std::array<std::shared_ptr<File>, kPageFiles> files;
-};
-// `mappings`: those of the renderer that answers; none: each page is mapped of its own.
-Received receiveAnswer(int socket, QSize pixels, PageMappings *mappings = nullptr);
+Received receiveAnswer(int socket, QSize pixels);
 
 // The renderer's side. receiveRequest gives none at the end of the connection or for a message
 // that is not a request. sendPage hands the page over in `file` when that memory file holds it

@@ -84,7 +84,6 @@ void RendererProcess::kill()
 {
     syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
     ended_ = true;
-    mappings_.clear();
 }
 
 bool RendererProcess::ready() const
@@ -96,7 +95,6 @@ bool RendererProcess::ready() const
 
 qint64 RendererProcess::held() const
 {
-    mappings_.clear();
     const QByteArray rollup = ended_ ? QByteArray() : procFile(pid_, "smaps_rollup");
     if (rollup.isEmpty())
         return -1;
@@ -178,7 +176,7 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
         kill(); // never waited for: one in an uninterruptible read ends when the kernel lets it
         return Result{Outcome::OverTime};
     }
-    Received received = ready > 0 ? receiveAnswer(socket_, asked_, &mappings_) : Received();
+    Received received = ready > 0 ? receiveAnswer(socket_, asked_) : Received();
     Result result{Outcome::Died, std::move(received.page), std::move(received.sizes), received.opened, received.messages};
     switch (received.answer) {
     case Answer::Page:

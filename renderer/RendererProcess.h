@@ -71,9 +71,7 @@ public:
     void kill();
     int pid() const { return pid_; }
     // What it holds now beside its memory files (its proportional set size: what it shares with
-    // its host and the other renderers counts once among them); -1 when it cannot be read. The
-    // program's mappings of its page files go (those of pages still held stay with the pages):
-    // what it kept spare is no longer counted, so nothing here keeps it.
+    // its host and the other renderers counts once among them); -1 when it cannot be read.
     qint64 held() const;
     // What held() read last, grown by what its resident memory beside its memory files grew since:
     // from counters the system keeps, so that it costs far less than held(), which walks its whole
@@ -104,7 +102,6 @@ private:
         qint64 bytes = 0;
     };
     std::array<HandedOver, kPageFiles> pageFiles_;
-    mutable PageMappings mappings_; // of its page files
     mutable qint64 heldRead_ = -1;     // what held() read last
     mutable qint64 residentThen_ = -1; // its resident memory then
     bool ended_ = false;

@@ -31,23 +31,6 @@ std::set<QByteArray> pageFiles()
     return inodes;
 }
 
-// The inode of the memory file that holds `picture`'s pixels; empty when none does.
-QByteArray fileOf(const QImage &picture)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    const auto at = quintptr(picture.constBits());
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const QList<QByteArray> range = fields.value(0).split('-');
-        if (line.contains("lumencrafter2-page") && range.size() == 2 && range[0].toULongLong(nullptr, 16) <= at
-            && at < range[1].toULongLong(nullptr, 16))
-            return fields.value(4);
-    }
-    return {};
-}
-
 bool allOf(const QImage &picture, QRgb colour)
 {
     if (picture.isNull())
@@ -124,37 +107,17 @@ TEST_F(PdfPageMemoryTest, PagesMadeWhileTheLastIsStillHeldTakeTheFilesOfPagesLet
     ASSERT_TRUE(pdf);
     std::set<QByteArray> used;
     QImage last = pdf->render(1, QSize(153, 198)).picture;
-    used.insert(fileOf(last));
     for (int page = 2; page <= pages.size(); ++page) {
+        ASSERT_EQ(pageFiles().size(), 1u);
         QImage next = pdf->render(page, QSize(153, 198)).picture;
-        ASSERT_FALSE(fileOf(next).isEmpty());
-        ASSERT_NE(fileOf(next), fileOf(last)) << "page " << page << " was made in the file of the page still held";
+        const std::set<QByteArray> now = pageFiles();
+        ASSERT_EQ(now.size(), 2u) << "page " << page << " was made in the file of the page still held";
         EXPECT_TRUE(allOf(last, page % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0))) << "page " << page - 1 << " was drawn over";
-        used.insert(fileOf(next));
+        used.insert(now.begin(), now.end());
         last = std::move(next);
     }
     EXPECT_TRUE(allOf(last, qRgb(255, 255, 255)));
     EXPECT_LE(used.size(), std::size_t(Renderer::kPageFiles)) << "a new memory file for pages that had spare ones";
-}
-
-// A page made again in a memory file the program has mapped before is read through that mapping,
-// with the new page's pixels.
-TEST_F(PdfPageMemoryTest, APageMadeInAFileMappedBeforeTakesThatMapping)
-{
-    const QString file = writeFile("pages.pdf", CraftedPdf::document({filled("0"), filled("1")}));
-    const auto pdf = PdfDocument::open(file, renders);
-    ASSERT_TRUE(pdf);
-    const QSize pixels(153, 198);
-    QImage first = pdf->render(1, pixels).picture;
-    ASSERT_TRUE(allOf(first, qRgb(0, 0, 0)));
-    const QByteArray inode = fileOf(first);
-    const uchar *bits = first.constBits();
-    first = QImage();
-    EXPECT_EQ(pageFiles(), std::set<QByteArray>{inode}) << "the mapping went with the page";
-    const QImage second = pdf->render(2, pixels).picture;
-    EXPECT_EQ(fileOf(second), inode);
-    EXPECT_EQ(second.constBits(), bits);
-    EXPECT_TRUE(allOf(second, qRgb(255, 255, 255)));
 }
 
 TEST_F(PdfPageMemoryTest, TheMemoryARendererKeepsForItsNextPageCountsUntilItLetsGoOfIt)
@@ -165,11 +128,9 @@ TEST_F(PdfPageMemoryTest, TheMemoryARendererKeepsForItsNextPageCountsUntilItLets
     const QSize pixels(2448, 3168); // 31 MB of pixels
     const qint64 bytes = 4 * qint64(pixels.width()) * pixels.height();
     EXPECT_EQ(pdf->render(1, pixels).picture.size(), pixels); // the picture goes at once
-    // The program may keep its mapping of the file for the renderer's next page in it: no more.
-    EXPECT_LE(pageFiles().size(), 1u);
+    EXPECT_TRUE(pageFiles().empty());
     EXPECT_GE(renders->idleBytes(), bytes - Renderer::kRendererBaseline);
     // Once it has waited idle for a moment it lets go of the memory, and what it holds is read
-    // again; the program keeps no mapping of it either.
+    // again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return renders->idleBytes() < bytes / 2; }, 30'000));
-    EXPECT_TRUE(pageFiles().empty());
 }
