@@ -67,8 +67,8 @@ inline constexpr int kMaxPages = 1'000'000;
 // How many memory files a renderer keeps for its pages: the page it draws goes into one whose
 // last page the program has returned, while the program still encodes the page in the other.
 // A file used again costs the system nothing; a new one a fault and a cleared page for every
-// 4 KiB of it, and as much again to drop it. Two serve a renderer's pages in a batch: a third
-// is seldom free sooner, and is memory the renderer holds.
+// 4 KiB of it, and as much again to drop it. Two serve a renderer's pages in a batch: the page of
+// the one is returned before the next page is asked for.
 inline constexpr int kPageFiles = 2;
 
 // The exit status of a renderer whose work needed more memory than its bound allowed, and of one
