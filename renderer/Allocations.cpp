@@ -55,7 +55,7 @@ struct PageFiles {
     std::array<KeptFile, Renderer::kPageFiles> files;
 
     // Whether a page may be made in `file` now.
-    bool free(int index) const
+    bool usable(int index) const
     {
         const KeptFile &file = files[std::size_t(index)];
         return file.address && !file.inUse && (!file.handedOver || (returned >> index & 1u));
@@ -85,7 +85,7 @@ KeptFile *fileFor(std::size_t bytes)
     KeptFile *chosen = nullptr;
     for (int index = 0; index < Renderer::kPageFiles; ++index) {
         KeptFile &file = memory.files[std::size_t(index)];
-        if (memory.free(index) && file.length == bytes)
+        if (memory.usable(index) && file.length == bytes)
             return &file;
         const auto rank = [](const KeptFile &f) { return f.address ? f.handedAt + 1 : 0; };
         if (!file.inUse && (!chosen || rank(file) < rank(*chosen)))
@@ -170,7 +170,7 @@ std::size_t keepSparePages(std::size_t bytes, unsigned returned)
         KeptFile &file = memory.files[std::size_t(index)];
         if (!file.inUse && file.length != bytes)
             release(file);
-        spare += memory.free(index) ? file.length : 0;
+        spare += memory.usable(index) ? file.length : 0;
     }
     return spare;
 }
