@@ -12,6 +12,8 @@
 
 #include "renderer/PageTransfer.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -30,57 +32,100 @@ void *__libc_pvalloc(std::size_t size);
 
 namespace {
 
-// The page's memory: a memory file mapped for the page's bitmap. One page renders at a time, on
-// the renderer's one thread; the allocator's hook is process-wide, so this is too. Once the page
-// is freed the file stays mapped, spare, for the next page of the same size: a new memory file
-// costs the system a fault and a cleared page for every 4 KiB of it, as much again as the
-// renderer's own clearing of the bitmap.
-struct PageMemory {
-    std::size_t expected = 0;
+// One of the renderer's page files: a memory file mapped for a page's bitmap. Once the page is
+// freed the file stays mapped, spare, for a later page of the same size: a new memory file costs
+// the system a fault and a cleared page for every 4 KiB of it, as much again as the renderer's own
+// clearing of the bitmap, and more to drop it. A file handed to the program takes no page again
+// until the program says it has returned the page in it.
+struct KeptFile {
     void *address = nullptr;
     std::size_t length = 0;
     int fd = -1;
-    bool inUse = false;
+    bool inUse = false;      // Poppler holds the page's memory
+    bool handedOver = false; // the program may read its last page
+    unsigned long long handedAt = 0;
 };
 
-PageMemory &page()
+// One page renders at a time, on the renderer's one thread; the allocator's hook is process-wide,
+// so this is too.
+struct PageFiles {
+    std::size_t expected = 0;
+    unsigned returned = 0; // the files whose page the program no longer reads, one bit each
+    unsigned long long handOvers = 0;
+    std::array<KeptFile, Renderer::kPageFiles> files;
+
+    // Whether a page may be made in `file` now.
+    bool usable(int index) const
+    {
+        const KeptFile &file = files[std::size_t(index)];
+        return file.address && !file.inUse && (!file.handedOver || (returned >> index & 1u));
+    }
+};
+
+PageFiles &pages()
 {
-    static PageMemory memory;
+    static PageFiles memory;
     return memory;
 }
 
-void releasePage()
+void release(KeptFile &file)
 {
-    PageMemory &memory = page();
-    if (memory.address) {
-        munmap(memory.address, memory.length);
-        close(memory.fd);
+    if (file.address) {
+        munmap(file.address, file.length);
+        close(file.fd);
     }
-    memory = {};
+    file = {};
+}
+
+// The page file a page's memory is made in: a spare one of its size that is free, else an empty
+// one, else the one handed over longest ago, let go of (the program keeps its own mapping of it).
+KeptFile *fileFor(std::size_t bytes)
+{
+    PageFiles &memory = pages();
+    KeptFile *chosen = nullptr;
+    for (int index = 0; index < Renderer::kPageFiles; ++index) {
+        KeptFile &file = memory.files[std::size_t(index)];
+        if (memory.usable(index) && file.length == bytes)
+            return &file;
+        const auto rank = [](const KeptFile &f) { return f.address ? f.handedAt + 1 : 0; };
+        if (!file.inUse && (!chosen || rank(file) < rank(*chosen)))
+            chosen = &file;
+    }
+    if (chosen)
+        release(*chosen);
+    return chosen;
 }
 
 void *mapPage(std::size_t bytes)
 {
-    PageMemory &memory = page();
-    if (memory.address && !memory.inUse && memory.length == bytes) {
-        memory.expected = 0;
-        memory.inUse = true;
-        return memory.address;
-    }
-    releasePage();
-    const int fd = memfd_create("lumencrafter2-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0)
+    KeptFile *chosen = fileFor(bytes);
+    if (!chosen)
         return nullptr;
-    void *address = ftruncate(fd, off_t(bytes)) == 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (address == MAP_FAILED) {
-        close(fd);
-        return nullptr;
+    KeptFile &file = *chosen;
+    if (!file.address) {
+        const int fd = memfd_create("lumencrafter2-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd < 0)
+            return nullptr;
+        void *address = ftruncate(fd, off_t(bytes)) == 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (address == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        file = {address, bytes, fd};
     }
-    memory = {0, address, bytes, fd, true};
-    return address;
+    file.inUse = true;
+    file.handedOver = false;
+    return file.address;
 }
 
-bool isPage(const void *pointer) { return pointer && pointer == page().address && page().inUse; }
+KeptFile *pageOf(const void *pointer)
+{
+    for (KeptFile &file : pages().files) {
+        if (pointer && pointer == file.address && file.inUse)
+            return &file;
+    }
+    return nullptr;
+}
 
 void *refusedUnless(void *pointer, bool asked)
 {
@@ -95,21 +140,39 @@ void *refusedUnless(void *pointer, bool asked)
 
 namespace Allocations {
 
-void expectPage(std::size_t bytes) { page().expected = page().inUse ? 0 : bytes; }
-
-int pageFile(const void *data, std::size_t bytes)
+void expectPage(std::size_t bytes)
 {
-    return isPage(data) && page().length == bytes ? page().fd : -1;
+    // Every file is in use only while a page's picture still holds an earlier page: none is made.
+    PageFiles &memory = pages();
+    const bool room = std::any_of(memory.files.begin(), memory.files.end(), [](const auto &file) { return !file.inUse; });
+    memory.expected = room ? bytes : 0;
 }
 
-std::size_t keepSparePage(std::size_t bytes)
+PageFile handOver(const void *data, std::size_t bytes)
 {
-    const PageMemory &memory = page();
-    if (memory.inUse)
-        return 0;
-    if (memory.length != bytes)
-        releasePage();
-    return page().length;
+    KeptFile *file = pageOf(data);
+    if (!file || file->length != bytes)
+        return {};
+    PageFiles &memory = pages();
+    file->handedOver = true;
+    file->handedAt = ++memory.handOvers;
+    const int index = int(file - memory.files.data());
+    memory.returned &= ~(1u << index);
+    return {file->fd, index};
+}
+
+std::size_t keepSparePages(std::size_t bytes, unsigned returned)
+{
+    PageFiles &memory = pages();
+    memory.returned = returned;
+    std::size_t spare = 0;
+    for (int index = 0; index < Renderer::kPageFiles; ++index) {
+        KeptFile &file = memory.files[std::size_t(index)];
+        if (!file.inUse && file.length != bytes)
+            release(file);
+        spare += memory.usable(index) ? file.length : 0;
+    }
+    return spare;
 }
 
 } // namespace Allocations
@@ -118,7 +181,7 @@ extern "C" {
 
 void *malloc(std::size_t size)
 {
-    PageMemory &memory = page();
+    PageFiles &memory = pages();
     if (size != 0 && size == memory.expected) {
         memory.expected = 0;
         if (void *mapped = mapPage(size))
@@ -131,20 +194,21 @@ void *calloc(std::size_t count, std::size_t size) { return refusedUnless(__libc_
 
 void *realloc(void *pointer, std::size_t size)
 {
-    if (!isPage(pointer))
+    KeptFile *page = pageOf(pointer);
+    if (!page)
         return refusedUnless(__libc_realloc(pointer, size), size != 0);
     // The page's memory moves to the heap.
     void *moved = refusedUnless(__libc_malloc(size), size != 0);
     if (moved)
-        std::memcpy(moved, pointer, std::min(size, page().length));
-    releasePage();
+        std::memcpy(moved, pointer, std::min(size, page->length));
+    release(*page);
     return moved;
 }
 
 void free(void *pointer)
 {
-    if (isPage(pointer))
-        page().inUse = false; // spare from now on
+    if (KeptFile *page = pageOf(pointer))
+        page->inUse = false; // spare from now on
     else
         __libc_free(pointer);
 }

@@ -59,7 +59,7 @@ struct RequestHeader {
     qint32 width;
     qint32 height;
     qint32 messages;
-    qint32 pageReturned;
+    quint32 pagesReturned;
     qint32 pagesFollow;
     qint64 allowance;
     qint64 timeMs;
@@ -75,6 +75,7 @@ struct AnswerHeader {
     qint32 bytesPerLine;
     qint32 pages;      // kDocument: how many sizes the memory file holds
     qint32 messages;
+    qint32 pageFile;   // kPage: which of the renderer's page files holds it; -1: a copy
     Identity opened;
 };
 
@@ -250,6 +251,7 @@ AnswerHeader answerHeader(qint32 made, const Opened &opened)
     AnswerHeader header{};
     header.magic = kAnswerMagic;
     header.made = made;
+    header.pageFile = -1;
     header.messages = opened.messages;
     header.opened = Identity::of(opened.file);
     return header;
@@ -275,7 +277,7 @@ bool sendRequest(int socket, const PageRequest &request)
                                request.pixels.width(),
                                request.pixels.height(),
                                request.messages,
-                               request.pageReturned ? 1 : 0,
+                               request.pagesReturned,
                                request.pagesFollow ? 1 : 0,
                                request.allowance,
                                qint64(request.time.count()),
@@ -311,12 +313,12 @@ std::optional<PageRequest> receiveRequest(int socket)
     request.allowance = header.allowance;
     request.time = std::chrono::milliseconds(header.timeMs);
     request.messages = header.messages;
-    request.pageReturned = header.pageReturned != 0;
+    request.pagesReturned = header.pagesReturned;
     request.pagesFollow = header.pagesFollow != 0;
     return request;
 }
 
-bool sendPage(int socket, const QImage &page, const Opened &opened, int file)
+bool sendPage(int socket, const QImage &page, const Opened &opened, int file, int pageFile)
 {
     // A memory file handed over before is sealed already.
     const bool own = file < 0
@@ -328,6 +330,7 @@ bool sendPage(int socket, const QImage &page, const Opened &opened, int file)
     header.width = page.width();
     header.height = page.height();
     header.bytesPerLine = int(page.bytesPerLine());
+    header.pageFile = own ? -1 : pageFile;
     const bool sent = sendWith(socket, &header, sizeof header, fd);
     if (fd >= 0 && own)
         close(fd);
@@ -367,7 +370,7 @@ namespace {
 // a signal handler): send() alone.
 void sayOnly(int socket, qint32 made)
 {
-    const AnswerHeader header{kAnswerMagic, made, 0, 0, 0, 0, 0, {}};
+    const AnswerHeader header{kAnswerMagic, made, 0, 0, 0, 0, 0, -1, {}};
     send(socket, &header, sizeof header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
@@ -406,6 +409,7 @@ Received receiveAnswer(int socket, QSize pixels)
                 if (!received.page.isNull()) {
                     received.answer = Answer::Page;
                     received.returned = std::move(returned);
+                    received.pageFile = header.pageFile >= 0 && header.pageFile < kPageFiles ? header.pageFile : -1;
                 } else if (errno == ENOMEM) {
                     // No address space left here to map the page: the page is made again once
                     // some comes free.

@@ -35,9 +35,9 @@ struct PageRequest {
     std::chrono::milliseconds time{0};
     // How many lines of Poppler's messages the work may still pass to standard error.
     int messages = 0;
-    // The program no longer reads the page the renderer handed over last: the renderer may make
-    // the next page in that page's memory file.
-    bool pageReturned = false;
+    // The renderer's page files (kPageFiles) whose last page the program no longer reads, one bit
+    // each: the renderer may make the next page in such a file again.
+    quint32 pagesReturned = 0;
     // Later pages of the document are still to come: the renderer keeps the document open while
     // it waits for them (what Poppler has learnt of its page tree), rather than letting it go once
     // no work has come for a moment.
@@ -64,6 +64,13 @@ inline constexpr std::chrono::milliseconds kTimePerMegapixel{300};
 // it is mapped, and the document is one the system cannot open.
 inline constexpr int kMaxPages = 1'000'000;
 
+// How many memory files a renderer keeps for its pages: the page it draws goes into one whose
+// last page the program has returned, while the program still encodes the page in the other.
+// A file used again costs the system nothing; a new one a fault and a cleared page for every
+// 4 KiB of it, and as much again to drop it. Two serve a renderer's pages in a batch: the page of
+// the one is returned before the next page is asked for.
+inline constexpr int kPageFiles = 2;
+
 // The exit status of a renderer whose work needed more memory than its bound allowed, and of one
 // whose work took more processor time than its bound.
 inline constexpr int kOverBoundStatus = 75;
@@ -89,6 +96,8 @@ struct Received {
     int shortOf = 0;       // Short: the errno of the resource this process wanted
     // Page: set once the last copy of `page` is gone and its memory file is no longer mapped.
     std::shared_ptr<const std::atomic_bool> returned;
+    int pageFile = -1;     // Page: which of the renderer's page files holds it; -1: a copy of it
+
 };
 Received receiveAnswer(int socket, QSize pixels);
 
@@ -96,13 +105,13 @@ Received receiveAnswer(int socket, QSize pixels);
 // that is not a request. sendPage hands the page over in `file` when that memory file holds it
 // already, else in a copy; a null page is answered as NoPage. sayOverBound and sayOverTime answer
 // so; they allocate nothing and may be called where an allocation has just failed, or from a
-// signal handler.
+// signal handler. `pageFile` names which of its page files `file` is (-1: none).
 struct Opened {
     FileIdentity file;
     int messages = 0;
 };
 std::optional<PageRequest> receiveRequest(int socket);
-bool sendPage(int socket, const QImage &page, const Opened &opened, int file = -1);
+bool sendPage(int socket, const QImage &page, const Opened &opened, int file = -1, int pageFile = -1);
 bool sendDocument(int socket, const QList<QSizeF> &sizes, const Opened &opened);
 bool sendNothing(int socket, const Opened &opened);
 void sayOverBound(int socket);

@@ -118,9 +118,27 @@ qint64 RendererProcess::heldSince() const
     return now >= 0 ? heldRead_ + std::max(now - residentThen_, qint64(0)) : held();
 }
 
+quint32 RendererProcess::pagesReturned() const
+{
+    quint32 returned = 0;
+    for (std::size_t index = 0; index < pageFiles_.size(); ++index) {
+        if (!pageFiles_[index].returned || *pageFiles_[index].returned)
+            returned |= 1u << index;
+    }
+    return returned;
+}
+
+qint64 RendererProcess::pageKept() const
+{
+    qint64 kept = 0;
+    for (const HandedOver &file : pageFiles_)
+        kept += file.bytes;
+    return kept;
+}
+
 bool RendererProcess::ask(PageRequest request)
 {
-    request.pageReturned = pageReturned();
+    request.pagesReturned = pagesReturned();
     asked_ = request.pixels;
     bound_ = request.timeBound();
     startTicks_ = ProcessStat::of(pid_).ticks;
@@ -163,8 +181,8 @@ std::optional<RendererProcess::Result> RendererProcess::answer(int milliseconds)
     switch (received.answer) {
     case Answer::Page:
         result.outcome = Outcome::Made;
-        returned_ = std::move(received.returned);
-        pageKept_ = qint64(result.page.sizeInBytes());
+        if (received.pageFile >= 0)
+            pageFiles_[std::size_t(received.pageFile)] = {std::move(received.returned), qint64(result.page.sizeInBytes())};
         return result;
     case Answer::Document:
         result.outcome = Outcome::Document;

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -59,12 +60,13 @@ public:
     std::optional<Result> answer(int milliseconds);
     // Whether it can take work: it is alive and has nothing to say.
     bool ready() const;
-    // Whether the page it handed over last is no longer read here (or it handed over none): it
-    // makes its next page of that size in the same memory file, which costs the system less.
-    bool pageReturned() const { return !returned_ || *returned_; }
-    // The memory file it may keep, spare, after its work (the last page it made), until it has
-    // waited idle for a moment: held() does not see it.
-    qint64 pageKept() const { return pageKept_; }
+    // Whether one of its page files is free for its next page (the page handed over in it no
+    // longer read here, or no page handed over in it): it makes its next page of that size in
+    // that memory file, which costs the system less.
+    bool pageReturned() const { return pagesReturned() != 0; }
+    // The memory files it may keep, spare, after its work (its page files), until it has waited
+    // idle for a moment: held() does not see them.
+    qint64 pageKept() const;
     // Kills it (the pidfd reaches this very process, also once its id is free again).
     void kill();
     int pid() const { return pid_; }
@@ -93,8 +95,13 @@ private:
     const int pidfd_;
     const int socket_;
     QSize asked_;          // the size of the page asked for
-    std::shared_ptr<const std::atomic_bool> returned_; // of the page it handed over last
-    qint64 pageKept_ = 0;
+    // Its page files whose page is no longer read here, one bit each.
+    quint32 pagesReturned() const;
+    struct HandedOver {
+        std::shared_ptr<const std::atomic_bool> returned; // of the page it handed over last in it
+        qint64 bytes = 0;
+    };
+    std::array<HandedOver, kPageFiles> pageFiles_;
     mutable qint64 heldRead_ = -1;     // what held() read last
     mutable qint64 residentThen_ = -1; // its resident memory then
     bool ended_ = false;

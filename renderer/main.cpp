@@ -217,7 +217,7 @@ private:
         if (!arrives(kIdleMs)) {
             if (!pagesFollow_)
                 document_.drop();
-            Allocations::keepSparePage(0);
+            Allocations::keepSparePages(0, 0);
             malloc_trim(0);
             if (pagesFollow_ && !arrives(kFollowIdleMs)) {
                 document_.drop();
@@ -241,10 +241,10 @@ private:
     {
         const bool page = request.kind == Renderer::PageRequest::Kind::Page;
         const std::size_t pageBytes = std::size_t(4) * std::size_t(request.pixels.width()) * std::size_t(request.pixels.height());
-        // The spare page memory serves a page of its size once the program no longer reads the
-        // page made in it. It, and what the heap holds free, lie within the address space the
-        // renderer has already: the work's allowance counts them as taken.
-        const qint64 spare = qint64(Allocations::keepSparePage(page && request.pageReturned ? pageBytes : 0));
+        // A spare page file serves a page of its size once the program no longer reads the page
+        // made in it. It, and what the heap holds free, lie within the address space the renderer
+        // has already: the work's allowance counts them as taken.
+        const qint64 spare = qint64(Allocations::keepSparePages(page ? pageBytes : 0, request.pagesReturned));
         const qint64 free = qint64(mallinfo2().fordblks);
         limit_.forWork(std::max<qint64>(request.allowance - spare - free, 0));
         time_.forWork(request.timeBound());
@@ -262,9 +262,10 @@ private:
         const Renderer::Opened opened{document_.file(), messages_.passed()};
         document_.settle();
         returnFreeMemory();
-        if (page)
-            return Renderer::sendPage(kSocket, rendered, opened,
-                                      Allocations::pageFile(rendered.constBits(), std::size_t(rendered.sizeInBytes())));
+        if (page) {
+            const Allocations::PageFile file = Allocations::handOver(rendered.constBits(), std::size_t(rendered.sizeInBytes()));
+            return Renderer::sendPage(kSocket, rendered, opened, file.fd, file.index);
+        }
         // A document of more pages than any may have is one the system cannot open.
         const bool counted = document && sizes.size() <= Renderer::kMaxPages;
         return counted ? Renderer::sendDocument(kSocket, sizes, opened) : Renderer::sendNothing(kSocket, opened);

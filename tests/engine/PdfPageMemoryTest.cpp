@@ -1,6 +1,7 @@
-// A renderer hands each page over in a memory file and makes its next page of the same size in
-// that file again once the program has let go of the page; never while a picture of it is held.
-// The memory it keeps so counts among what the idle renderers hold, until they let go of it.
+// A renderer hands each page over in a memory file of a few it keeps, and makes a later page of the
+// same size in such a file again once the program has let go of the page; never while a picture
+// of it is held. The memory it keeps so counts among what the idle renderers hold, until they let
+// go of it.
 #include "engine/PdfDocument.h"
 #include "renderer/PageRenders.h"
 #include "support/CraftedPdf.h"
@@ -76,6 +77,49 @@ TEST_F(PdfPageMemoryTest, APageTheProgramHoldsKeepsItsPixelsWhileItsRendererMake
     EXPECT_TRUE(allOf(black, qRgb(0, 0, 0))) << "a page held was drawn over";
     EXPECT_TRUE(allOf(white, qRgb(255, 255, 255))) << "a page held was drawn over";
     EXPECT_EQ(pageFiles().size(), 3u);
+}
+
+TEST_F(PdfPageMemoryTest, MorePagesHeldThanARendererKeepsFilesForKeepTheirPixels)
+{
+    QList<CraftedPdf::Page> pages;
+    for (int page = 0; page < Renderer::kPageFiles + 3; ++page)
+        pages.append(filled(page % 2 ? "1" : "0"));
+    const QString file = writeFile("pages.pdf", CraftedPdf::document(pages));
+    const auto pdf = PdfDocument::open(file, renders);
+    ASSERT_TRUE(pdf);
+    QList<QImage> held;
+    for (int page = 1; page <= pages.size(); ++page)
+        held.append(pdf->render(page, QSize(153, 198)).picture);
+    for (int page = 0; page < held.size(); ++page)
+        EXPECT_TRUE(allOf(held[page], page % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0))) << "page " << page + 1;
+    EXPECT_EQ(pageFiles().size(), std::size_t(held.size()));
+}
+
+// As the program does: each page is held while its renderer makes the next, then let go of. The
+// renderer makes the pages in the memory files of pages let go of, never in the one still held.
+TEST_F(PdfPageMemoryTest, PagesMadeWhileTheLastIsStillHeldTakeTheFilesOfPagesLetGoOf)
+{
+    QList<CraftedPdf::Page> pages;
+    for (int page = 0; page < 8; ++page)
+        pages.append(filled(page % 2 ? "1" : "0"));
+    const QString file = writeFile("pages.pdf", CraftedPdf::document(pages));
+    const auto pdf = PdfDocument::open(file, renders);
+    ASSERT_TRUE(pdf);
+    std::set<QByteArray> used;
+    QImage last = pdf->render(1, QSize(153, 198)).picture;
+    for (int page = 2; page <= pages.size(); ++page) {
+        ASSERT_EQ(pageFiles().size(), 1u);
+        QImage next = pdf->render(page, QSize(153, 198)).picture;
+        const std::set<QByteArray> now = pageFiles();
+        ASSERT_EQ(now.size(), 2u) << "page " << page << " was made in the file of the page still held";
+        EXPECT_TRUE(allOf(last, page % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0))) << "page " << page - 1 << " was drawn over";
+        used.insert(now.begin(), now.end());
+        last = std::move(next);
+    }
+    EXPECT_TRUE(allOf(last, qRgb(255, 255, 255)));
+    // kPageFiles files serve them all; a renderer left idle for a moment on a loaded machine lets
+    // go of its files and makes new ones, once.
+    EXPECT_LE(used.size(), std::size_t(pages.size() / 2)) << "a new memory file for pages that had spare ones";
 }
 
 TEST_F(PdfPageMemoryTest, TheMemoryARendererKeepsForItsNextPageCountsUntilItLetsGoOfIt)
