@@ -97,7 +97,6 @@ struct Received {
     // Page: set once the last copy of `page` is gone and its memory file is no longer mapped.
     std::shared_ptr<const std::atomic_bool> returned;
     int pageFile = -1;     // Page: which of the renderer's page files holds it; -1: a copy of it
-
 };
 Received receiveAnswer(int socket, QSize pixels);
 
