@@ -182,17 +182,17 @@ qint64 Budget::workHeld() const
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
 }
 
-// The renderers may hold beyond their baseline what the budget leaves beside the work held now
-// and a full set more of pieces like the largest held (one on each thread, and one at its turn):
-// what a renderer walks of a page tree then leaves the batch's own pages room, and no renderer
-// is ended for the pages at their turn that follow.
+// The renderers may hold beyond their baseline what the budget leaves beside the work held now,
+// or a full set of pieces like the largest held (one on each thread, and one at its turn) when
+// that is more, and one such piece besides: what a renderer walks of a page tree then leaves the
+// batch's own pages their room, and no renderer is ended for the next page at its turn.
 void Budget::tellRenderersRoom()
 {
     const qint64 largest = std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 most, const Entry &entry) {
         return std::max(most, entry.piece->held() > 0 ? entry.piece->cost() : 0);
     });
     const qint64 fullSet = (aheadPool_.maxThreadCount() + 1) * largest;
-    renderers_->setRoom(bytes_ - workHeld() - fullSet);
+    renderers_->setRoom(bytes_ - std::max(workHeld(), fullSet) - largest);
 }
 
 bool Budget::running() const
