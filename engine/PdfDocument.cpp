@@ -106,8 +106,9 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
     request.allowance = limits.bytes > 0 ? limits.bytes : pageBound(pixels);
     request.time = Renderer::kWorkTime;
     request.messages = messagesLeft_.exchange(0); // no other page passes any meanwhile
-    request.pagesFollow = page < last_;
-    Renderer::PageRenders::Result made = renders_->render(request, limits.stop);
+    const int last = last_;
+    request.pagesFollow = page < last;
+    Renderer::PageRenders::Result made = renders_->render(request, limits.stop, std::max(last - page, 0));
     // What this page did not pass goes back; a render that ended early passed all it was given.
     const bool answered = made.outcome == Renderer::PageRenders::Outcome::Made
         || made.outcome == Renderer::PageRenders::Outcome::NoPage;

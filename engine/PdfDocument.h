@@ -69,7 +69,8 @@ public:
 
     // The pages up to `last` are to be converted: a renderer given an earlier page keeps the
     // document open for the pages after it (what Poppler has learnt of its page tree), so that a
-    // page costs the same wherever it stands in the document. 0 (at first): no page follows.
+    // page costs the same wherever it stands in the document, and how many pages follow decides
+    // whether another renderer may walk to them too. 0 (at first): no page follows.
     void convertThrough(int last) { last_ = last; }
     // Says once on standard error, naming the file and the page, that a page to be converted gave
     // no picture and nothing is written for it: a page without a size (its crop box and media box

@@ -151,6 +151,7 @@ Budget::Budget(qint64 bytes, int threads)
     Jobs::startThreads(aheadPool_);
     if (Jobs::startThreads(bandPool_) > 0)
         bands_ = &bandPool_;
+    tellRenderersRoom();
 }
 
 Budget::~Budget()
@@ -173,10 +174,25 @@ Work Budget::preparing(const Engine::PictureRequest &request, qint64 pageBytes)
     };
 }
 
-qint64 Budget::held() const
+qint64 Budget::held() const { return workHeld() + renderers_->heldBeyondBaseline(); }
+
+qint64 Budget::workHeld() const
 {
-    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes() + renderers_->heldBeyondBaseline(),
+    return std::accumulate(entries_.begin(), entries_.end(), watermark_->bytes(),
                            [](qint64 sum, const Entry &entry) { return sum + entry.piece->held(); });
+}
+
+// The renderers may hold beyond their baseline what the budget leaves beside the work held now,
+// or a full set of pieces like the largest held (one on each thread, and one at its turn) when
+// that is more, and one such piece besides: what a renderer walks of a page tree then leaves the
+// batch's own pages their room, and no renderer is ended for the next page at its turn.
+void Budget::tellRenderersRoom()
+{
+    const qint64 largest = std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 most, const Entry &entry) {
+        return std::max(most, entry.piece->held() > 0 ? entry.piece->cost() : 0);
+    });
+    const qint64 fullSet = (aheadPool_.maxThreadCount() + 1) * largest;
+    renderers_->setRoom(bytes_ - std::max(workHeld(), fullSet) - largest);
 }
 
 bool Budget::running() const
@@ -215,6 +231,7 @@ void Budget::start(const Entry &entry)
     piece->setRunning();
     ++started_;
     peak_ = std::max(peak_, held());
+    tellRenderersRoom();
     // The budget waits for its work before it goes, so the notice always finds it. It hears of
     // the finished work before whoever waits on the piece does.
     const auto run = [this, piece] {
@@ -292,6 +309,7 @@ void Budget::finished()
 {
     sweep();
     startWaiting();
+    tellRenderersRoom();
     std::erase_if(listeners_, [](const Listener &listener) { return listener.guard.expired(); });
     const std::vector<Listener> listeners = listeners_; // a call may add more
     for (const Listener &listener : listeners) {

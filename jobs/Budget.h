@@ -106,7 +106,11 @@ public:
 
     qint64 bytes() const { return bytes_; }
     // A smaller or larger bound, for the work started from now on.
-    void setBytes(qint64 bytes) { bytes_ = bytes; }
+    void setBytes(qint64 bytes)
+    {
+        bytes_ = bytes;
+        tellRenderersRoom();
+    }
     // Estimated memory held now: the work running (its estimate, also when called off, until its
     // step ends), finished work not yet taken (the encoded bytes it keeps in memory), the kept
     // watermark picture and what the PDF renderers hold beyond their baseline (a document kept
@@ -162,6 +166,11 @@ private:
     void startWaiting();
     void sweep();
     bool running() const;
+    // What the work holds, the renderers aside.
+    qint64 workHeld() const;
+    // Tells the renderers the room the work leaves them, as work starts and ends: what a new
+    // renderer walks of a long document's page tree must fit there.
+    void tellRenderersRoom();
 
     qint64 bytes_;
     qint64 peak_ = 0;

@@ -24,14 +24,25 @@ constexpr std::chrono::milliseconds kReadAgain(250);
 // are to come, 10 s.
 constexpr std::chrono::milliseconds kKeptMoment(100);
 constexpr std::chrono::milliseconds kKeptForPages(10'000);
-// A page past this one is not given to a new renderer while a renderer at work keeps its
-// document: a new renderer walks the page tree from page 1 to it (about 0.1 s and 9 MB for 10,000
-// pages), and the renderers that keep the document go on from where they stand. (Letting up to
-// three renderers walk a long document's tree took longer, for the walks and the memory.)
+// A page up to this one may go to a new renderer whatever the renderers at work keep: its walk
+// from page 1 takes at most about 60 ms and 10 MB. A page past it goes to a new renderer while
+// a renderer at work keeps its document only when the walk pays (walkPays).
 constexpr int kFreshWalkPages = 10'000;
 // What Poppler holds of each page of the page tree it walks to reach a page: 0.9 KB a page of
 // a plain tree measured, rounded up.
 constexpr qint64 kTreeBytesPerPage = 1024;
+// The processor time of that walk, a page (measured: 0.3 s to page 50,000), and the least a page
+// takes to render once reached (a plain page at 1024 pixels, measured: about 10 ms).
+constexpr std::chrono::microseconds kWalkPerPage{6};
+constexpr std::chrono::microseconds kLeastPageTime{10'000};
+
+// Whether a new renderer that walks the page tree to `page` repays its walk, with `keepers`
+// renderers going on with the `pagesToCome` pages after it: it pays when the walk takes less
+// than the share of those pages it would then render.
+bool walkPays(int page, int pagesToCome, int keepers)
+{
+    return qint64(page) * kWalkPerPage.count() * (keepers + 1) <= qint64(pagesToCome) * kLeastPageTime.count();
+}
 
 // The memory a renderer that keeps `holding` takes to walk the page tree on to the request's
 // page: from page 1 when it keeps none of the document.
@@ -94,6 +105,8 @@ struct PageRenders::Render {
     Result result;
     Holding holding;                          // what its renderer held open as the work began
     qint64 surplus = 0;                       // and what it held beyond its baseline
+    int pagesToCome = 0;                      // the pages of its document asked for after it
+    bool reaching = false;                    // goes to a renderer that keeps its document, or walks to it
 };
 
 bool PageRenders::Holding::keeps(const PageRequest &request, std::chrono::steady_clock::time_point now) const
@@ -173,6 +186,12 @@ int PageRenders::requests() const
 qint64 PageRenders::idleBytes() const
 {
     const std::lock_guard lock(mutex_);
+    return idleBytesLocked();
+}
+
+// Called with the lock held.
+qint64 PageRenders::idleBytesLocked() const
+{
     const auto now = std::chrono::steady_clock::now();
     qint64 sum = 0;
     for (const Idle &idle : idle_) {
@@ -188,13 +207,24 @@ qint64 PageRenders::idleBytes() const
 
 qint64 PageRenders::heldBeyondBaseline() const
 {
-    qint64 working = 0;
+    const std::lock_guard lock(mutex_);
+    return heldBeyondBaselineLocked();
+}
+
+// Called with the lock held.
+qint64 PageRenders::heldBeyondBaselineLocked() const
+{
+    return std::accumulate(running_.begin(), running_.end(), idleBytesLocked(),
+                           [](qint64 sum, const std::shared_ptr<Render> &render) { return sum + render->surplus; });
+}
+
+void PageRenders::setRoom(qint64 bytes)
+{
     {
         const std::lock_guard lock(mutex_);
-        for (const std::shared_ptr<Render> &render : running_)
-            working += render->surplus;
+        room_ = bytes;
     }
-    return idleBytes() + working;
+    finished_.notify_all(); // a page waiting for a renderer that keeps its document may walk now
 }
 
 qint64 PageRenders::endIdleFor(qint64 bytes)
@@ -239,12 +269,12 @@ bool PageRenders::joins(const Render &running, const PageRequest &request) const
     return running.request.sameWork(request) && running.request.file.settledBefore(running.startNs);
 }
 
-PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop)
+PageRenders::Result PageRenders::render(const PageRequest &request, const std::atomic_bool *stop, int pagesToCome)
 {
     const auto deadline = std::chrono::steady_clock::now() + request.timeBound();
     std::unique_lock lock(mutex_);
     for (;;) {
-        Result result = renderOnce(lock, request, stop);
+        Result result = renderOnce(lock, request, stop, pagesToCome);
         if (result.outcome != Outcome::Short)
             return result;
         // No renderer for want of a resource: tried again as renderers end, within its bound.
@@ -262,7 +292,7 @@ PageRenders::Result PageRenders::render(const PageRequest &request, const std::a
 
 // The work done once, or joined: Short when it got no renderer for want of a resource.
 PageRenders::Result PageRenders::renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request,
-                                            const std::atomic_bool *stop)
+                                            const std::atomic_bool *stop, int pagesToCome)
 {
     for (;;) {
         if (stopped_)
@@ -273,6 +303,7 @@ PageRenders::Result PageRenders::renderOnce(std::unique_lock<std::mutex> &lock, 
             const auto render = std::make_shared<Render>();
             render->request = request;
             render->startNs = FileIdentity::coarseNow();
+            render->pagesToCome = pagesToCome;
             render->wanting.push_back(stop);
             running_.push_back(render);
             lock.unlock();
@@ -311,25 +342,43 @@ bool PageRenders::awaitRenderer(std::unique_lock<std::mutex> &lock, const std::a
     return !stopped_ && !(stop && *stop) && std::chrono::steady_clock::now() < deadline;
 }
 
-// Called without the lock. A page far into a document that renderers at work keep, and no idle
-// one, waits for one of them to come free rather than start a renderer that would walk the
-// document's page tree from page 1 to it: the renderers that stand there go on with the pages
-// that follow, and no page tree is learnt, and held, once more.
-void PageRenders::awaitKeeper(const Render &render)
+// Called without the lock. A page far into a document takes an idle renderer that keeps the
+// document, taken at once; when renderers at work keep it and no idle one, the page waits for
+// one of them to come free rather than start a renderer that would walk the document's page
+// tree from page 1 to it, unless that walk pays: enough pages of the batch are to come after it
+// to repay the walk's time (walkPays), and the memory budget has room for what the walk holds
+// (setRoom). The renderers then share the pages, each going on from where it stands: pages up to
+// the furthest it has walked cost no walk at all. No renderer when the page takes any.
+PageRenders::Taken PageRenders::awaitKeeper(Render &render)
 {
     const PageRequest &request = render.request;
     if (request.kind != PageRequest::Kind::Page || request.page <= kFreshWalkPages)
-        return;
+        return {};
     const auto ofDocument = [&request](const PageRequest &other) { return other.path == request.path && other.file == request.file; };
+    const qint64 walk = qint64(request.page) * kTreeBytesPerPage;
+    std::vector<Idle> ended; // reaped outside the lock
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const bool idleKeeps = std::any_of(idle_.begin(), idle_.end(), [&](const Idle &idle) { return idle.holding.keeps(request, now); });
-        const bool busyKeeps = std::any_of(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
-            return running.get() != &render && running->process && ofDocument(running->request);
-        });
-        if (idleKeeps || !busyKeeps || stopped_ || !wanted(render))
-            return;
+        if (stopped_ || !wanted(render))
+            return {};
+        if (idleKeeps) {
+            render.reaching = true;
+            return takeIdleLocked(request, false, ended);
+        }
+        const int keepers = int(std::count_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
+            return running.get() != &render && (running->process || running->reaching) && ofDocument(running->request);
+        }));
+        // A renderer between its work and the idle ones may keep the document: it is waited for.
+        const bool maybeKept = returning_ > 0;
+        const bool walkFits = heldBeyondBaselineLocked() + walk <= room_;
+        if (!maybeKept && (keepers == 0 || (walkPays(request.page, render.pagesToCome, keepers) && walkFits))) {
+            // Counted from now on, so that the next page's choice sees it.
+            render.reaching = true;
+            render.surplus = walk;
+            return {};
+        }
         finished_.wait_for(lock, kPoll);
     }
 }
@@ -337,8 +386,9 @@ void PageRenders::awaitKeeper(const Render &render)
 // Asks a renderer for the work, outside the lock; the requests then watch it.
 void PageRenders::begin(Render &render)
 {
-    awaitKeeper(render);
-    Taken taken = takeRenderer(render.request);
+    Taken taken = awaitKeeper(render);
+    if (!taken.started.process)
+        taken = takeRenderer(render.request);
     Started &started = taken.started;
     // The walk to the page is the renderer's to hold: its allowance takes it beside the page's,
     // and the renderers' memory counts it from now on.
@@ -408,11 +458,13 @@ void PageRenders::finish(std::unique_lock<std::mutex> &lock, Render &render, Res
     std::erase_if(running_, [&render](const std::shared_ptr<Render> &running) { return running.get() == &render; });
     finished_.notify_all();
     if (process) {
+        returning_ += stays ? 1 : 0;
         lock.unlock();
         if (stays)
             keep(std::move(process), holding);
         process.reset();
         lock.lock();
+        returning_ -= stays ? 1 : 0;
         ++released_; // kept idle, or ended: work waiting for a renderer may have one now
         finished_.notify_all();
     }
@@ -434,9 +486,24 @@ void PageRenders::keep(std::unique_ptr<RendererProcess> process, const Holding &
     if (held < 0 || held > most)
         return;
     held += process->pageKept();
+    std::vector<Idle> ended; // reaped outside the lock
     const std::lock_guard lock(mutex_);
-    if (!stopped_ && int(idle_.size()) < kept_)
-        idle_.push_back({std::move(process), held, std::chrono::steady_clock::now(), holding});
+    const auto now = std::chrono::steady_clock::now();
+    if (stopped_)
+        return;
+    // A renderer that keeps a document for its pages to come takes the place of one that keeps
+    // none, which costs only a fork to make again.
+    if (int(idle_.size()) >= kept_ && holding.pagesFollow) {
+        const auto blank = std::find_if(idle_.begin(), idle_.end(), [now](const Idle &idle) {
+            return !(idle.holding.pagesFollow && now < idle.holding.until);
+        });
+        if (blank != idle_.end()) {
+            ended.push_back(std::move(*blank));
+            idle_.erase(blank);
+        }
+    }
+    if (int(idle_.size()) < kept_)
+        idle_.push_back({std::move(process), held, now, holding});
 }
 
 // Called with the lock held.
@@ -471,8 +538,14 @@ PageRenders::Taken PageRenders::takeRenderer(const PageRequest &request)
 PageRenders::Taken PageRenders::takeIdle(const PageRequest &request, bool keepingOthers)
 {
     std::vector<Idle> ended; // reaped outside the lock
-    Taken taken;
     const std::lock_guard lock(mutex_);
+    return takeIdleLocked(request, keepingOthers, ended);
+}
+
+// Called with the lock held; the renderers found ended go to `ended`, to be reaped outside it.
+PageRenders::Taken PageRenders::takeIdleLocked(const PageRequest &request, bool keepingOthers, std::vector<Idle> &ended)
+{
+    Taken taken;
     const auto now = std::chrono::steady_clock::now();
     const int wanted = request.kind == PageRequest::Kind::Document ? kMaxPages : request.page;
     constexpr int kKeepsOther = -2;

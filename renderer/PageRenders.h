@@ -97,8 +97,9 @@ public:
     // count and sizes), or takes the result of the same work that is running. The request wants
     // it until `stop` is set (always, without one); once set, the request returns Stopped within
     // about 50 ms. Work under a smaller allowance that found the page over its bound is done again
-    // under this one's.
-    Result render(const PageRequest &request, const std::atomic_bool *stop = nullptr);
+    // under this one's. `pagesToCome` pages of the same document are asked for after this page
+    // (they decide whether a new renderer's walk of its page tree pays).
+    Result render(const PageRequest &request, const std::atomic_bool *stop = nullptr, int pagesToCome = 0);
     // Starts renderers in the background until `kept` wait idle, so that the pages asked for next
     // do not wait for them to start (a document entered the list).
     void prepare();
@@ -125,6 +126,10 @@ public:
     // come free, those whose documents have no pages to come first, then the largest, so that
     // work that must run now has that room; returns what came free.
     qint64 endIdleFor(qint64 bytes);
+    // The memory the renderers may hold beyond their baseline, as the memory budget leaves them
+    // beside the work it holds now: a new renderer walks a long document's page tree beside
+    // renderers that keep it only when what it will hold fits there. None until told.
+    void setRoom(qint64 bytes);
 
 private:
     struct Render;
@@ -133,12 +138,14 @@ private:
         std::unique_ptr<RendererProcess> process;
         int shortOf = 0;
     };
-    Result renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop);
+    Result renderOnce(std::unique_lock<std::mutex> &lock, const PageRequest &request, const std::atomic_bool *stop,
+                      int pagesToCome);
+    qint64 idleBytesLocked() const;
+    qint64 heldBeyondBaselineLocked() const;
     bool anyRendererAlive() const;
     bool awaitRenderer(std::unique_lock<std::mutex> &lock, const std::atomic_bool *stop,
                        std::chrono::steady_clock::time_point deadline);
     Result follow(std::unique_lock<std::mutex> &lock, Render &render, const std::atomic_bool *stop);
-    void awaitKeeper(const Render &render);
     void begin(Render &render);
     void finish(std::unique_lock<std::mutex> &lock, Render &render, Result result);
     bool wanted(const Render &render) const;
@@ -150,6 +157,7 @@ private:
         qint64 surplus = 0;   // what it held beyond its baseline and spare page memory
     };
     Taken takeRenderer(const PageRequest &request);
+    Taken awaitKeeper(Render &render);
     Taken takeIdle(const PageRequest &request, bool keepingOthers);
     Started spawn();
     Started start();
@@ -163,6 +171,7 @@ private:
         mutable std::chrono::steady_clock::time_point read;
         Holding holding;
     };
+    Taken takeIdleLocked(const PageRequest &request, bool keepingOthers, std::vector<Idle> &ended);
 
     const QByteArray program_;
     std::unique_ptr<RendererHost> host_;    // started with the first renderer; the spawning thread's
@@ -177,6 +186,8 @@ private:
     int preparing_ = 0;                     // renderers started for the idle ones
     quint64 released_ = 0;                  // how many renderers ended or went idle after work
     int waitingForRenderers_ = 0;
+    qint64 room_ = 0;                       // setRoom
+    int returning_ = 0;                     // renderers on their way from their work to the idle ones
     // Renderers are started on one thread that lives as long as they may.
     std::deque<std::function<void()>> spawns_;
     std::condition_variable spawnWanted_;

@@ -11,9 +11,13 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <thread>
 
 using namespace Engine;
 
@@ -35,6 +39,12 @@ bool keepsPageMemory(pid_t renderer)
 
 // Whether a renderer holds a walked page tree of the long document.
 bool holdsTree(pid_t renderer) { return CraftedPdf::proportionalBytes(renderer) > Renderer::kRendererBaseline + kTreeBytes; }
+
+int renderersHoldingTrees()
+{
+    const std::vector<pid_t> now = CraftedPdf::renderers();
+    return int(std::count_if(now.begin(), now.end(), holdsTree));
+}
 
 class PdfLongDocumentTest : public TempHome {
 protected:
@@ -136,4 +146,65 @@ TEST_F(PdfLongDocumentTest, KeptDocumentsAreEndedOnlyForTheRoomWanted)
     EXPECT_LT(renders->heldBeyondBaseline(), kTreeBytes);
     // The next page opens the document again in a new renderer and is made all the same.
     EXPECT_EQ(pdf->render(3, kPixels).picture.size(), kPixels);
+}
+
+// A range far into a long document, its pages asked for three at a time: while the renderer that
+// keeps the document is at work, a new renderer walks the page tree to the pages too when the
+// pages to come repay its walk and the renderers have room for what the walk holds; otherwise
+// the pages wait for the renderer that keeps the document.
+TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByRenderersWhenTheirWalksPayAndFit)
+{
+    constexpr int kFirst = 15'001;
+    const struct {
+        const char *what;
+        qint64 room;
+        int pages;
+        bool shared;
+    } cases[] = {
+        {"pages to repay the walk and room for it", qint64(1) << 30, 300, true},
+        {"no room for the walk", 0, 300, false},
+        {"too few pages to come to repay it", qint64(1) << 30, 6, false},
+    };
+    const QString file = longDocument();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CraftedPdf::renderers().empty(); }, 30'000));
+        const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 3);
+        renders->setRoom(c.room);
+        const auto pdf = PdfDocument::open(file, renders);
+        ASSERT_TRUE(pdf);
+        pdf->convertThrough(kFirst + c.pages); // one page more is to come: none lets go of the document
+        std::vector<int> pages(size_t(c.pages));
+        std::iota(pages.begin(), pages.end(), kFirst);
+        QThreadPool three;
+        three.setMaxThreadCount(3);
+        std::atomic_int made = 0;
+        QtConcurrent::blockingMap(&three, pages, [&](int page) { made += pdf->render(page, kPixels).picture.size() == kPixels; });
+        EXPECT_EQ(made, c.pages);
+        if (c.shared)
+            EXPECT_GE(renderersHoldingTrees(), 2);
+        else
+            EXPECT_EQ(renderersHoldingTrees(), 1);
+    }
+}
+
+// The renderer that read a long document's pages stays for them although the idle renderers are
+// as many as are kept: it takes the place of one that keeps no document for pages to come.
+TEST_F(PdfLongDocumentTest, TheRendererThatReadTheDocumentStaysForItsPages)
+{
+    const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 1);
+    const QString file = longDocument();
+    std::shared_ptr<PdfDocument> pdf;
+    std::thread reading([&] { pdf = PdfDocument::open(file, renders); });
+    // Meanwhile a page of another document fills the one idle place.
+    const auto other = PdfDocument::open(writeFile("other.pdf", CraftedPdf::document({CraftedPdf::plainPage()})), renders);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->render(1, kPixels).picture.size(), kPixels);
+    reading.join();
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(renderersHoldingTrees(), 1);
+    // Its pages then go to it, from where it stands.
+    pdf->convertThrough(kPages);
+    ASSERT_EQ(pdf->render(kPages / 2 + 1, kPixels).picture.size(), kPixels);
+    EXPECT_EQ(renderersHoldingTrees(), 1);
 }
