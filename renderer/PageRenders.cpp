@@ -12,6 +12,8 @@
 #include <numeric>
 #include <sys/resource.h>
 #include <system_error>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Renderer {
 
@@ -52,6 +54,19 @@ qint64 walkBytes(const PageRenders::Holding &holding, const PageRequest &request
         return 0;
     const int reached = holding.keeps(request, now) ? holding.furthest : 0;
     return std::max(request.page - reached, 0) * kTreeBytesPerPage;
+}
+
+// What a copy of a renderer (RendererProcess::cloned) holds of its own beside what it shares
+// with the renderer it was made from: the memory it writes while it renders, its heap and a long
+// document's cross-reference table copied for each page.
+constexpr qint64 kCopyBytes = qint64(16) << 20;
+// How long a renderer's copy has to say who it is: a fork takes milliseconds.
+constexpr std::chrono::milliseconds kCopyAnswerTime{2000};
+
+// Whether a renderer that holds `holding` renders the request's page with no walk of the page tree.
+bool reaches(const PageRenders::Holding &holding, const PageRequest &request, std::chrono::steady_clock::time_point now)
+{
+    return holding.keeps(request, now) && holding.furthest >= request.page;
 }
 
 // How often work that got no renderer for want of a resource is tried again when no renderer
@@ -343,12 +358,15 @@ bool PageRenders::awaitRenderer(std::unique_lock<std::mutex> &lock, const std::a
 }
 
 // Called without the lock. A page far into a document takes an idle renderer that keeps the
-// document, taken at once; when renderers at work keep it and no idle one, the page waits for
-// one of them to come free rather than start a renderer that would walk the document's page
-// tree from page 1 to it, unless that walk pays: enough pages of the batch are to come after it
-// to repay the walk's time (walkPays), and the memory budget has room for what the walk holds
-// (setRoom). The renderers then share the pages, each going on from where it stands: pages up to
-// the furthest it has walked cost no walk at all. No renderer when the page takes any.
+// document, taken at once, one that has walked the page tree as far as the page first; while
+// renderers that have walked that far are at work (or their copies are on their way), the page
+// waits for one of them rather than take a renderer that would walk on to it. When renderers at
+// work keep the document and no idle one, the page waits for one of them to come free rather
+// than start a renderer that would walk the document's page tree from page 1 to it, unless that
+// walk pays: enough pages of the batch are to come after it to repay the walk's time (walkPays),
+// and the memory budget has room for what the walk holds (setRoom). The renderers then share the
+// pages, each going on from where it stands: pages up to the furthest it has walked cost no walk
+// at all. No renderer when the page takes any.
 PageRenders::Taken PageRenders::awaitKeeper(Render &render)
 {
     const PageRequest &request = render.request;
@@ -360,18 +378,25 @@ PageRenders::Taken PageRenders::awaitKeeper(Render &render)
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        const bool idleKeeps = std::any_of(idle_.begin(), idle_.end(), [&](const Idle &idle) { return idle.holding.keeps(request, now); });
+        const auto idleThat = [&](auto holds) {
+            return std::any_of(idle_.begin(), idle_.end(), [&](const Idle &idle) { return holds(idle.holding); });
+        };
+        const bool idleReaches = idleThat([&](const Holding &holding) { return reaches(holding, request, now); });
+        const bool idleKeeps = idleThat([&](const Holding &holding) { return holding.keeps(request, now); });
         if (stopped_ || !wanted(render))
             return {};
-        if (idleKeeps) {
+        if (idleReaches || (idleKeeps && reachingLocked(request, now) == 0)) {
             render.reaching = true;
-            return takeIdleLocked(request, false, ended);
+            Taken taken = takeIdleLocked(request, false, ended);
+            render.holding = taken.holding; // seen as it goes to work
+            return taken;
         }
         const int keepers = int(std::count_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
             return running.get() != &render && (running->process || running->reaching) && ofDocument(running->request);
         }));
-        // A renderer between its work and the idle ones may keep the document: it is waited for.
-        const bool maybeKept = returning_ > 0;
+        // A renderer between its work and the idle ones may keep the document, and a copy on its
+        // way does: they are waited for.
+        const bool maybeKept = returning_ > 0 || copying_ > 0 || reachingLocked(request, now) > 0;
         const bool walkFits = heldBeyondBaselineLocked() + walk <= room_;
         if (!maybeKept && (keepers == 0 || (walkPays(request.page, render.pagesToCome, keepers) && walkFits))) {
             // Counted from now on, so that the next page's choice sees it.
@@ -381,6 +406,52 @@ PageRenders::Taken PageRenders::awaitKeeper(Render &render)
         }
         finished_.wait_for(lock, kPoll);
     }
+}
+
+// Called with the lock held: the renderers at work that render the request's page with no walk,
+// and the copies of such renderers on their way.
+int PageRenders::reachingLocked(const PageRequest &request, std::chrono::steady_clock::time_point now) const
+{
+    return copying_ + int(std::count_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
+               return (running->process || running->reaching) && reaches(running->holding, request, now);
+           }));
+}
+
+// Called with the lock held: whether the renderer taken for the render, which holds `holding`,
+// is to make a copy of itself first. A page far into a long document is cheap only in a renderer
+// that has walked the page tree as far as it, and a copy of such a renderer shares what it has
+// walked rather than walk it again: one is made while fewer such renderers than the idle places
+// serve the document, more of its pages are to come than they are, and the memory budget has room
+// for what a copy holds of its own.
+bool PageRenders::copyWantedLocked(const Render &render, const Holding &holding) const
+{
+    const PageRequest &request = render.request;
+    const auto now = std::chrono::steady_clock::now();
+    if (request.kind != PageRequest::Kind::Page || request.page <= kFreshWalkPages || !reaches(holding, request, now))
+        return false;
+    const int idleReaching = int(std::count_if(idle_.begin(), idle_.end(), [&](const Idle &idle) { return reaches(idle.holding, request, now); }));
+    // Those on their way from their work to the idle ones may be such renderers too.
+    const int serving = reachingLocked(request, now) + idleReaching + returning_ + 1; // this one too
+    return serving < kept_ && render.pagesToCome >= serving && heldBeyondBaselineLocked() + kCopyBytes <= room_;
+}
+
+// Outside the lock: the copy of a renderer, asked for with the work, kept idle for the pages to
+// come; whether it came.
+bool PageRenders::keepCopy(int socket, const Holding &holding)
+{
+    std::unique_ptr<RendererProcess> copy = RendererProcess::cloned(socket, int(kCopyAnswerTime.count()));
+    const bool made = bool(copy);
+    if (copy) {
+        Holding copied = holding;
+        copied.pagesFollow = true;
+        copied.until = std::chrono::steady_clock::now() + kKeptForPages;
+        keep(std::move(copy), copied);
+    }
+    std::unique_lock lock(mutex_);
+    --copying_;
+    ++released_; // a renderer went idle: work waiting for one may have it now
+    finished_.notify_all();
+    return made;
 }
 
 // Asks a renderer for the work, outside the lock; the requests then watch it.
@@ -395,7 +466,24 @@ void PageRenders::begin(Render &render)
     const qint64 walk = walkBytes(taken.holding, render.request, std::chrono::steady_clock::now());
     PageRequest asked = render.request;
     asked.allowance += walk;
-    const bool isAsked = started.process && started.process->ask(asked);
+    int copySockets[2] = {-1, -1};
+    if (started.process && wantsCopy(render, taken.holding)
+        && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, copySockets) != 0) {
+        const std::lock_guard lock(mutex_);
+        --copying_;
+        copySockets[0] = copySockets[1] = -1;
+    }
+    const bool isAsked = started.process && started.process->ask(asked, copySockets[1]);
+    if (copySockets[1] >= 0) {
+        close(copySockets[1]);
+        // What the renderer shares with its copy counts once between them: its own share is read
+        // again.
+        if (keepCopy(copySockets[0], taken.holding) && isAsked) {
+            started.process->heldChanged();
+            if (const qint64 held = started.process->held(); held >= 0)
+                taken.surplus = std::max(held - started.process->pageKept() - kRendererBaseline, qint64(0));
+        }
+    }
     std::unique_lock lock(mutex_);
     if (isAsked) {
         render.process = std::move(started.process);
@@ -410,6 +498,16 @@ void PageRenders::begin(Render &render)
         none.shortOf = started.shortOf;
     }
     finish(lock, render, std::move(none));
+}
+
+// Whether the renderer taken for the render is to make a copy of itself (copyWantedLocked); the
+// copy is counted on its way from now on.
+bool PageRenders::wantsCopy(const Render &render, const Holding &holding)
+{
+    const std::lock_guard lock(mutex_);
+    const bool wanted = !stopped_ && copyWantedLocked(render, holding);
+    copying_ += wanted ? 1 : 0;
+    return wanted;
 }
 
 // Waits for the render's result as one of the requests that want it, watching the renderer when

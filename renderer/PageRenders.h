@@ -158,6 +158,10 @@ private:
     };
     Taken takeRenderer(const PageRequest &request);
     Taken awaitKeeper(Render &render);
+    int reachingLocked(const PageRequest &request, std::chrono::steady_clock::time_point now) const;
+    bool copyWantedLocked(const Render &render, const Holding &holding) const;
+    bool wantsCopy(const Render &render, const Holding &holding);
+    bool keepCopy(int socket, const Holding &holding);
     Taken takeIdle(const PageRequest &request, bool keepingOthers);
     Started spawn();
     Started start();
@@ -188,6 +192,7 @@ private:
     int waitingForRenderers_ = 0;
     qint64 room_ = 0;                       // setRoom
     int returning_ = 0;                     // renderers on their way from their work to the idle ones
+    int copying_ = 0;                       // copies of renderers on their way to the idle ones
     // Renderers are started on one thread that lives as long as they may.
     std::deque<std::function<void()>> spawns_;
     std::condition_variable spawnWanted_;

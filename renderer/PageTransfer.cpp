@@ -267,7 +267,7 @@ std::chrono::milliseconds PageRequest::timeBound() const
     return std::max(time, std::chrono::milliseconds(0)) + std::chrono::milliseconds(qint64(share));
 }
 
-bool sendRequest(int socket, const PageRequest &request)
+bool sendRequest(int socket, const PageRequest &request, int cloneSocket)
 {
     if (request.path.size() > kMaxPathChars)
         return false;
@@ -285,25 +285,41 @@ bool sendRequest(int socket, const PageRequest &request)
                                qint32(request.path.size())};
     QByteArray message(reinterpret_cast<const char *>(&header), sizeof header);
     message.append(reinterpret_cast<const char *>(request.path.utf16()), request.path.size() * qsizetype(sizeof(char16_t)));
-    const ssize_t sent = retried([&] { return send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL); });
-    return sent == message.size();
+    return sendWith(socket, message.constData(), size_t(message.size()), cloneSocket);
 }
 
-std::optional<PageRequest> receiveRequest(int socket)
+std::optional<PageRequest> receiveRequest(int socket, int *cloneSocket)
 {
     QByteArray message(qsizetype(sizeof(RequestHeader) + kMaxPathChars * sizeof(char16_t)), Qt::Uninitialized);
     iovec part{message.data(), size_t(message.size())};
     msghdr received{};
     received.msg_iov = &part;
     received.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(kDescriptorsSeen * sizeof(int))] = {};
+    received.msg_control = control;
+    received.msg_controllen = sizeof control;
     const ssize_t length = retried([&] { return recvmsg(socket, &received, MSG_CMSG_CLOEXEC); });
-    if (length < qint64(sizeof(RequestHeader)) || (received.msg_flags & MSG_TRUNC))
+    // At most one descriptor, the socket of a copy, and only for a caller that takes it.
+    std::vector<int> fds = length >= 0 ? descriptorsOf(received) : std::vector<int>();
+    const bool oneSocket = cloneSocket && fds.size() == 1 && !(received.msg_flags & MSG_CTRUNC);
+    if (cloneSocket)
+        *cloneSocket = oneSocket ? fds.front() : -1;
+    for (const int extra : fds) {
+        if (!oneSocket)
+            close(extra);
+    }
+    const auto refused = [&] {
+        if (oneSocket)
+            close(std::exchange(*cloneSocket, -1));
         return std::nullopt;
+    };
+    if (length < qint64(sizeof(RequestHeader)) || (received.msg_flags & MSG_TRUNC))
+        return refused();
     RequestHeader header;
     std::memcpy(&header, message.constData(), sizeof header);
     if (header.magic != kRequestMagic || (header.kind != kPageKind && header.kind != kDocumentKind) || header.pathChars < 0
         || header.pathChars > kMaxPathChars || length != qint64(sizeof header + size_t(header.pathChars) * sizeof(char16_t)))
-        return std::nullopt;
+        return refused();
     PageRequest request;
     request.kind = header.kind == kDocumentKind ? PageRequest::Kind::Document : PageRequest::Kind::Page;
     request.path = QString(reinterpret_cast<const QChar *>(message.constData() + sizeof header), header.pathChars);

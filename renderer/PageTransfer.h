@@ -76,8 +76,9 @@ inline constexpr int kPageFiles = 2;
 inline constexpr int kOverBoundStatus = 75;
 inline constexpr int kOverTimeStatus = 76;
 
-// The program's side.
-bool sendRequest(int socket, const PageRequest &request);
+// The program's side. With a `cloneSocket`, the renderer first makes a copy of itself that answers
+// on that socket (RendererProcess::cloned), then does the work.
+bool sendRequest(int socket, const PageRequest &request, int cloneSocket = -1);
 enum class Answer {
     Page,      // the page, exactly the size asked for
     Document,  // the page count and sizes
@@ -109,7 +110,9 @@ struct Opened {
     FileIdentity file;
     int messages = 0;
 };
-std::optional<PageRequest> receiveRequest(int socket);
+// `cloneSocket`, when given, takes the socket a copy of the renderer is to answer on (-1: none;
+// the caller's to close).
+std::optional<PageRequest> receiveRequest(int socket, int *cloneSocket = nullptr);
 bool sendPage(int socket, const QImage &page, const Opened &opened, int file = -1, int pageFile = -1);
 bool sendDocument(int socket, const QList<QSizeF> &sizes, const Opened &opened);
 bool sendNothing(int socket, const Opened &opened);
@@ -118,7 +121,8 @@ void sayOverTime(int socket);
 
 // The renderers come from a host process (RendererHost.h): the program hands it the socket of
 // a new renderer, and the host answers with the renderer's process id and a pidfd for it, or with
-// why it could not make one.
+// why it could not make one. A copy of a renderer (sendRequest's cloneSocket) says the same of
+// itself, first, on its own socket.
 bool askForRenderer(int host, int socket);
 struct Forked {
     int pid = -1;

@@ -136,7 +136,7 @@ qint64 RendererProcess::pageKept() const
     return kept;
 }
 
-bool RendererProcess::ask(PageRequest request)
+bool RendererProcess::ask(PageRequest request, int cloneSocket)
 {
     request.pagesReturned = pagesReturned();
     asked_ = request.pixels;
@@ -144,10 +144,23 @@ bool RendererProcess::ask(PageRequest request)
     startTicks_ = ProcessStat::of(pid_).ticks;
     lastSeen_ = std::chrono::steady_clock::now();
     blocked_ = stopped_ = {};
-    if (!ended_ && sendRequest(socket_, request))
+    if (!ended_ && sendRequest(socket_, request, cloneSocket))
         return true;
     kill();
     return false;
+}
+
+std::unique_ptr<RendererProcess> RendererProcess::cloned(int socket, int milliseconds)
+{
+    pollfd readable{socket, POLLIN, 0};
+    Forked forked;
+    if (poll(&readable, 1, milliseconds) > 0)
+        forked = receiveRenderer(socket);
+    if (forked.pid < 0) {
+        close(socket);
+        return nullptr;
+    }
+    return std::make_unique<RendererProcess>(forked.pid, forked.pidfd, socket);
 }
 
 bool RendererProcess::pastBounds()

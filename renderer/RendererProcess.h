@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Renderer {
@@ -46,8 +47,13 @@ public:
     };
 
     // Asks it for the work; false when it has ended. The request says whether the page it handed
-    // over last is no longer read here.
-    bool ask(PageRequest request);
+    // over last is no longer read here. With a `cloneSocket` (one end of a socket pair) it first
+    // makes a copy of itself, its open document and all it has learnt of it, that answers on that
+    // socket: cloned() takes the copy from the other end.
+    bool ask(PageRequest request, int cloneSocket = -1);
+    // The copy of a renderer that answers on `socket` (ask's other end; taken), once it has said
+    // who it is within `milliseconds`; none when it has not.
+    static std::unique_ptr<RendererProcess> cloned(int socket, int milliseconds);
     // Its answer to the work asked for, when it comes within `milliseconds`; none while the work
     // goes on. The program bounds the work itself too, for a renderer whose own timer failed or
     // that lies: the work is over its time, and the renderer ended, once it has used its time
@@ -77,6 +83,9 @@ public:
     // from counters the system keeps, so that it costs far less than held(), which walks its whole
     // memory (held() the first time); -1 when it cannot be read.
     qint64 heldSince() const;
+    // What it holds has changed beyond what its resident memory tells (a copy of it now shares
+    // its memory): heldSince() reads it whole next time.
+    void heldChanged() { heldRead_ = -1; }
 
     // The processor time the program lets a renderer use beyond the work's bound before it ends
     // it: the renderer's own timer ends it at the bound.

@@ -100,6 +100,11 @@ class TimeLimit {
 public:
     TimeLimit()
     {
+        renew();
+    }
+    // A forked process has no timer of its parent's: a copy makes its own.
+    void renew()
+    {
         struct sigaction action {};
         action.sa_handler = overTime;
         sigemptyset(&action.sa_mask);
@@ -190,15 +195,20 @@ private:
 
 class PageLoop {
 public:
-    explicit PageLoop(Renderer::PopplerMessages &messages)
+    PageLoop(Renderer::PopplerMessages &messages, pid_t host)
         : messages_(messages)
+        , host_(host)
     {
     }
 
-    // Does each piece of work asked for until the program goes.
+    // Does each piece of work asked for until the program goes. A copy of this renderer made for
+    // a request goes on here with its own work, and leaves the request to this one.
     int run()
     {
-        while (const std::optional<Renderer::PageRequest> request = next()) {
+        int cloneSocket = -1;
+        while (const std::optional<Renderer::PageRequest> request = next(cloneSocket)) {
+            if (cloneSocket >= 0 && cloneOnto(std::exchange(cloneSocket, -1)))
+                continue;
             if (!answer(*request))
                 return 0;
         }
@@ -212,7 +222,7 @@ private:
     // each other use them rather than make them again. A document whose pages were to come goes
     // too once none has come for kFollowIdleMs. (The memory the work left went back after each
     // piece.)
-    std::optional<Renderer::PageRequest> next()
+    std::optional<Renderer::PageRequest> next(int &cloneSocket)
     {
         if (!arrives(kIdleMs)) {
             if (!pagesFollow_)
@@ -224,7 +234,7 @@ private:
                 malloc_trim(0);
             }
         }
-        std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket);
+        std::optional<Renderer::PageRequest> request = Renderer::receiveRequest(kSocket, &cloneSocket);
         pagesFollow_ = request && request->pagesFollow;
         return request;
     }
@@ -271,9 +281,55 @@ private:
         return counted ? Renderer::sendDocument(kSocket, sizes, opened) : Renderer::sendNothing(kSocket, opened);
     }
 
+    // Makes a copy of this renderer that answers on `socket`, with the document it keeps and all
+    // Poppler has learnt of it (a long document's page tree), shared with this one until either
+    // writes: a renderer for later pages that need not walk the page tree again. The copy is a
+    // child of the host, as every renderer is: it is forked from a process that ends at once, so
+    // that the host, the subreaper of its renderers, takes it; it then ends with the host, and
+    // not with this renderer. True in the copy, which has said who it is on its socket.
+    bool cloneOnto(int socket)
+    {
+        const pid_t between = fork();
+        if (between != 0) {
+            close(socket);
+            while (between > 0 && waitpid(between, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        if (fork() != 0)
+            _exit(0);
+        if (!becomeCopy(socket))
+            _exit(2);
+        return true;
+    }
+    // In the copy: once the host has taken it, its socket in place of this renderer's, none of
+    // this renderer's page files, a timer of its own, and its process id and pidfd said.
+    bool becomeCopy(int socket)
+    {
+        if (const pid_t parent = getppid(); parent != host_) {
+            const int between = int(syscall(SYS_pidfd_open, parent, 0));
+            pollfd ended{between, POLLIN, 0};
+            if (between >= 0) {
+                poll(&ended, 1, 2000);
+                close(between);
+            }
+        }
+        if (!endWith(host_) || dup2(socket, kSocket) != kSocket)
+            return false;
+        close(socket);
+        Allocations::keepSparePages(0, 0);
+        time_.renew();
+        const int self = int(syscall(SYS_pidfd_open, getpid(), 0));
+        const bool said = self >= 0 && Renderer::sendRenderer(kSocket, getpid(), self);
+        if (self >= 0)
+            close(self);
+        return said;
+    }
+
     const AddressSpaceLimit limit_;
-    const TimeLimit time_;
+    TimeLimit time_;
     Renderer::PopplerMessages &messages_;
+    const pid_t host_;
     OpenDocument document_;
     bool pagesFollow_ = false; // the last work said later pages of its document are to come
 };
@@ -345,6 +401,8 @@ private:
 int host(Renderer::PopplerMessages &messages)
 {
     const pid_t self = getpid();
+    // A renderer's copy (PageLoop::cloneOnto) comes to the host when its maker's short-lived child ends.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     Renderers renderers;
     for (;;) {
         pollfd wanted[] = {{kSocket, POLLIN, 0}, {renderers.endedFd(), POLLIN, 0}};
@@ -363,7 +421,7 @@ int host(Renderer::PopplerMessages &messages)
             if (!endWith(self) || dup2(socket, kSocket) != kSocket) // its socket in place of the host's
                 _exit(2);
             close(socket);
-            _exit(PageLoop(messages).run());
+            _exit(PageLoop(messages, self).run());
         }
         const int forkError = renderer < 0 ? errno : 0;
         close(socket);

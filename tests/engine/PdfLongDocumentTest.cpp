@@ -148,11 +148,14 @@ TEST_F(PdfLongDocumentTest, KeptDocumentsAreEndedOnlyForTheRoomWanted)
     EXPECT_EQ(pdf->render(3, kPixels).picture.size(), kPixels);
 }
 
-// A range far into a long document, its pages asked for three at a time: while the renderer that
-// keeps the document is at work, a new renderer walks the page tree to the pages too when the
-// pages to come repay its walk and the renderers have room for what the walk holds; otherwise
-// the pages wait for the renderer that keeps the document.
-TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByRenderersWhenTheirWalksPayAndFit)
+// Whether a renderer shares a walked page tree with another: a copy of the renderer that walked it.
+bool sharesTree(pid_t renderer) { return CraftedPdf::sharedDirtyBytes(renderer) > kTreeBytes; }
+
+// A range far into a long document, its pages asked for three at a time. The renderer that read
+// the document has walked its whole page tree: while more of its pages are to come and the
+// renderers have room, it makes copies of itself that share the tree, and the pages go to them
+// too; otherwise the pages wait for it, and no renderer walks the tree again.
+TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByCopiesOfTheRendererThatWalkedTheTree)
 {
     constexpr int kFirst = 15'001;
     const struct {
@@ -161,9 +164,9 @@ TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByRenderersWhenTheirWalksPayAndFit)
         int pages;
         bool shared;
     } cases[] = {
-        {"pages to repay the walk and room for it", qint64(1) << 30, 300, true},
-        {"no room for the walk", 0, 300, false},
-        {"too few pages to come to repay it", qint64(1) << 30, 6, false},
+        {"pages to come and room for copies", qint64(1) << 30, 300, true},
+        {"no room for a copy", 0, 300, false},
+        {"a single page", qint64(1) << 30, 1, false},
     };
     const QString file = longDocument();
     for (const auto &c : cases) {
@@ -181,10 +184,14 @@ TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByRenderersWhenTheirWalksPayAndFit)
         std::atomic_int made = 0;
         QtConcurrent::blockingMap(&three, pages, [&](int page) { made += pdf->render(page, kPixels).picture.size() == kPixels; });
         EXPECT_EQ(made, c.pages);
-        if (c.shared)
-            EXPECT_GE(renderersHoldingTrees(), 2);
-        else
+        const std::vector<pid_t> now = CraftedPdf::renderers();
+        const auto sharing = std::count_if(now.begin(), now.end(), sharesTree);
+        if (c.shared) {
+            EXPECT_GE(sharing, 2);
+        } else {
+            EXPECT_EQ(sharing, 0);
             EXPECT_EQ(renderersHoldingTrees(), 1);
+        }
     }
 }
 

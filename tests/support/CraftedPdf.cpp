@@ -246,6 +246,8 @@ qint64 proportionalBytes(pid_t pid) { return rollupBytes(pid, "Pss:", "Pss_Shmem
 
 qint64 anonymousBytes(pid_t pid) { return rollupBytes(pid, "Anonymous:"); }
 
+qint64 sharedDirtyBytes(pid_t pid) { return rollupBytes(pid, "Shared_Dirty:"); }
+
 namespace {
 struct Process {
     pid_t pid;

@@ -68,5 +68,7 @@ qint64 proportionalBytes(pid_t pid);
 // What a process has allocated itself: its anonymous memory. Unlike the proportional set size it
 // does not move as other processes sharing its libraries start or end.
 qint64 anonymousBytes(pid_t pid);
+// What a process has written that another process maps too: memory a fork shares until either writes.
+qint64 sharedDirtyBytes(pid_t pid);
 
 } // namespace CraftedPdf
