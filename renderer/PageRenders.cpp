@@ -590,14 +590,19 @@ void PageRenders::keep(std::unique_ptr<RendererProcess> process, const Holding &
     if (stopped_)
         return;
     // A renderer that keeps a document for its pages to come takes the place of one that keeps
-    // none, which costs only a fork to make again.
+    // none, which costs only a fork to make again, else of one that has walked less far into the
+    // same document: the pages far into it go to those that have walked as far as them.
     if (int(idle_.size()) >= kept_ && holding.pagesFollow) {
-        const auto blank = std::find_if(idle_.begin(), idle_.end(), [now](const Idle &idle) {
-            return !(idle.holding.pagesFollow && now < idle.holding.until);
-        });
-        if (blank != idle_.end()) {
-            ended.push_back(std::move(*blank));
-            idle_.erase(blank);
+        const auto worth = [&](const Idle &idle) {
+            if (!(idle.holding.pagesFollow && now < idle.holding.until))
+                return -1;
+            const bool sameDocument = idle.holding.path == holding.path && idle.holding.file == holding.file;
+            return sameDocument && idle.holding.furthest < holding.furthest ? idle.holding.furthest : kMaxPages + 1;
+        };
+        const auto least = std::min_element(idle_.begin(), idle_.end(), [&](const Idle &a, const Idle &b) { return worth(a) < worth(b); });
+        if (least != idle_.end() && worth(*least) <= kMaxPages) {
+            ended.push_back(std::move(*least));
+            idle_.erase(least);
         }
     }
     if (int(idle_.size()) < kept_)
