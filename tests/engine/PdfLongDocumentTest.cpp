@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <numeric>
 #include <thread>
 
@@ -193,6 +194,38 @@ TEST_F(PdfLongDocumentTest, AFarRangeIsSharedByCopiesOfTheRendererThatWalkedTheT
             EXPECT_EQ(renderersHoldingTrees(), 1);
         }
     }
+}
+
+// A copy is the host's renderer, not a child of the renderer it was made from: it stays when that
+// renderer ends, and makes the pages that follow.
+TEST_F(PdfLongDocumentTest, CopiesStayWhenTheRendererTheyWereMadeFromEnds)
+{
+    constexpr int kFirst = 15'001;
+    constexpr int kRange = 60;
+    const auto renders = std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), 3);
+    renders->setRoom(qint64(1) << 30);
+    const auto pdf = PdfDocument::open(longDocument(), renders);
+    ASSERT_TRUE(pdf);
+    pdf->convertThrough(kFirst + 2 * kRange);
+    const pid_t reader = onlyRenderer();
+    std::vector<int> pages(static_cast<size_t>(kRange));
+    std::iota(pages.begin(), pages.end(), kFirst);
+    QThreadPool three;
+    three.setMaxThreadCount(3);
+    QtConcurrent::blockingMap(&three, pages, [&](int page) { pdf->render(page, kPixels); });
+    std::vector<pid_t> copies = CraftedPdf::renderers();
+    std::erase(copies, reader);
+    std::erase_if(copies, [](pid_t renderer) { return !sharesTree(renderer); });
+    ASSERT_FALSE(copies.empty());
+
+    ASSERT_TRUE(CraftedPdf::signalProcess(reader, SIGKILL));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CraftedPdf::alive(reader); }, 30'000));
+    for (const pid_t copy : copies)
+        EXPECT_TRUE(CraftedPdf::alive(copy));
+    std::iota(pages.begin(), pages.end(), kFirst + kRange);
+    std::atomic_int made = 0;
+    QtConcurrent::blockingMap(&three, pages, [&](int page) { made += pdf->render(page, kPixels).picture.size() == kPixels; });
+    EXPECT_EQ(made, kRange);
 }
 
 // The renderer that read a long document's pages stays for them although the idle renderers are
