@@ -9,18 +9,91 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace Engine {
 
+// ---- RenderSlots --------------------------------------------------------------------------------
+
+namespace {
+// How often a page waiting for a slot looks at its stop flag, which nobody signals.
+constexpr std::chrono::milliseconds kStopPoll(50);
+} // namespace
+
+RenderSlots::Slot &RenderSlots::Slot::operator=(Slot &&other) noexcept
+{
+    if (this != &other) {
+        if (owner_)
+            owner_->give();
+        owner_ = std::exchange(other.owner_, nullptr);
+    }
+    return *this;
+}
+
+RenderSlots::Slot::~Slot()
+{
+    if (owner_)
+        owner_->give();
+}
+
+RenderSlots::RenderSlots(int count)
+    : count_(std::max(count, 1))
+{
+}
+
+RenderSlots::Slot RenderSlots::take(const std::atomic_bool *stop)
+{
+    const auto stopped = [stop] { return stop && *stop; };
+    std::unique_lock lock(mutex_);
+    if (taken_ >= count_ && !stopped()) {
+        ++waiting_;
+        while (taken_ >= count_ && !stopped()) {
+            if (stop)
+                freed_.wait_for(lock, kStopPoll);
+            else
+                freed_.wait(lock);
+        }
+        --waiting_;
+    }
+    if (stopped())
+        return {};
+    ++taken_;
+    return Slot(this);
+}
+
+int RenderSlots::taken() const
+{
+    const std::lock_guard lock(mutex_);
+    return taken_;
+}
+
+int RenderSlots::waiting() const
+{
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void RenderSlots::give()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        --taken_;
+    }
+    freed_.notify_all(); // one waiter may be leaving, stopped, without taking it
+}
+
+// ---- PdfDocument --------------------------------------------------------------------------------
+
 PdfDocument::PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
-                         std::shared_ptr<Renderer::PageRenders> renders)
+                         std::shared_ptr<Renderer::PageRenders> renders, std::shared_ptr<RenderSlots> renderSlots)
     : path_(std::move(path))
     , file_(file)
     , sizes_(std::move(sizes))
     , messagesLeft_(messagesLeft)
     , renders_(std::move(renders))
+    , renderSlots_(std::move(renderSlots))
 {
 }
 
@@ -71,7 +144,7 @@ QByteArray whyNot(const Renderer::PageRenders::Result &result, bool document)
 } // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
-                                               const std::atomic_bool *stop)
+                                               const std::atomic_bool *stop, std::shared_ptr<RenderSlots> renderSlots)
 {
     if (!renders)
         return nullptr;
@@ -86,9 +159,8 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_
         return nullptr;
     }
     return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
-                                                        messages - read.messages, std::move(renders)));
+                                                        messages - read.messages, std::move(renders), std::move(renderSlots)));
 }
-
 
 QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }
 
@@ -98,6 +170,9 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
 {
     if (!withinPixelLimit(pixels) || page < 1 || page > pageCount())
         return {};
+    const RenderSlots::Slot slot = renderSlots_ ? renderSlots_->take(limits.stop) : RenderSlots::Slot();
+    if (renderSlots_ && !slot)
+        return {}; // stopped while it waited: nobody wants the page
     Renderer::PageRequest request;
     request.path = path_;
     request.file = file_;

@@ -698,3 +698,34 @@ TEST_F(PdfTest, PopplerSaysAtMostFiveLinesADocumentAcrossItsRenderers)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return !line.isEmpty(); }),
               fromRenderer);
 }
+
+// Pages take a slot each while they render: beyond the slots they wait without reaching a
+// renderer, a waiting page that is stopped gives none, and a slot that comes free goes to a page
+// still waiting.
+TEST_F(PdfTest, PagesRenderNoMoreAtOnceThanTheirSlots)
+{
+    const auto pageSlots = std::make_shared<RenderSlots>(1);
+    const QString file = writeFile("slots.pdf", CraftedPdf::document({CraftedPdf::junkPage(1024), CraftedPdf::plainPage()}));
+    const auto pdf = PdfDocument::open(file, renders, nullptr, pageSlots);
+    ASSERT_TRUE(pdf);
+    std::atomic_bool stopJunk = false;
+    std::atomic_bool stopWaiting = false;
+    QFuture<PdfPage> junk = QtConcurrent::run([&] { return pdf->render(1, {612, 792}, {&stopJunk}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renders->requests() == 1; }, 30'000));
+    QFuture<PdfPage> stopped = QtConcurrent::run([&] { return pdf->render(2, {100, 100}, {&stopWaiting}); });
+    QFuture<PdfPage> next = QtConcurrent::run([&] { return pdf->render(2, {120, 120}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageSlots->waiting() == 2; }, 30'000));
+    EXPECT_EQ(renders->requests(), 1); // neither reached a renderer
+
+    stopWaiting = true;
+    stopped.waitForFinished();
+    EXPECT_TRUE(stopped.result().picture.isNull());
+    EXPECT_EQ(pageSlots->waiting(), 1);
+
+    stopJunk = true;
+    junk.waitForFinished();
+    EXPECT_TRUE(junk.result().picture.isNull());
+    next.waitForFinished();
+    EXPECT_EQ(next.result().picture.size(), QSize(120, 120));
+    EXPECT_EQ(pageSlots->taken(), 0);
+}
