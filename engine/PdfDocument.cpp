@@ -47,20 +47,31 @@ RenderSlots::Slot RenderSlots::take(const std::atomic_bool *stop)
 {
     const auto stopped = [stop] { return stop && *stop; };
     std::unique_lock lock(mutex_);
-    if (taken_ >= count_ && !stopped()) {
-        ++waiting_;
-        while (taken_ >= count_ && !stopped()) {
-            if (stop)
-                freed_.wait_for(lock, kStopPoll);
-            else
-                freed_.wait(lock);
-        }
-        --waiting_;
-    }
     if (stopped())
         return {};
-    ++taken_;
-    return Slot(this);
+    if (taken_ < count_ && waiters_.empty()) {
+        ++taken_;
+        return Slot(this);
+    }
+    // In line behind the pages that came first, so that pages reach the renderers in the order
+    // they asked.
+    Waiter me;
+    waiters_.push_back(&me);
+    while (!me.given && !stopped()) {
+        if (stop)
+            given_.wait_for(lock, kStopPoll);
+        else
+            given_.wait(lock);
+    }
+    if (me.given && !stopped())
+        return Slot(this);
+    if (me.given) {
+        passOn(); // given as it stopped: the next in line has it
+        given_.notify_all();
+    } else {
+        std::erase(waiters_, &me);
+    }
+    return {};
 }
 
 int RenderSlots::taken() const
@@ -72,16 +83,27 @@ int RenderSlots::taken() const
 int RenderSlots::waiting() const
 {
     const std::lock_guard lock(mutex_);
-    return waiting_;
+    return int(waiters_.size());
 }
 
 void RenderSlots::give()
 {
     {
         const std::lock_guard lock(mutex_);
-        --taken_;
+        passOn();
     }
-    freed_.notify_all(); // one waiter may be leaving, stopped, without taking it
+    given_.notify_all();
+}
+
+// Called with the lock held: a slot that comes free goes to the first page in line.
+void RenderSlots::passOn()
+{
+    if (waiters_.empty()) {
+        --taken_;
+        return;
+    }
+    waiters_.front()->given = true;
+    waiters_.pop_front();
 }
 
 // ---- PdfDocument --------------------------------------------------------------------------------
@@ -93,7 +115,7 @@ PdfDocument::PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> s
     , sizes_(std::move(sizes))
     , messagesLeft_(messagesLeft)
     , renders_(std::move(renders))
-    , renderSlots_(std::move(renderSlots))
+    , renderSlots_(pageCount() <= kPagesInSlots ? std::move(renderSlots) : nullptr)
 {
 }
 
@@ -158,8 +180,8 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_
                          QFile::encodeName(path).constData(), why.constData());
         return nullptr;
     }
-    return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
-                                                        messages - read.messages, std::move(renders), std::move(renderSlots)));
+    return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes), messages - read.messages,
+                                                        std::move(renders), std::move(renderSlots)));
 }
 
 QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,21 +61,25 @@ public:
     RenderSlots(const RenderSlots &) = delete;
     RenderSlots &operator=(const RenderSlots &) = delete;
 
-    // Waits for a free slot; an empty one once `stop` is set (within about 50 ms), or at once
-    // when it is set already.
+    // Waits for a free slot, in line behind those that asked first; an empty one once `stop` is
+    // set (within about 50 ms), or at once when it is set already.
     Slot take(const std::atomic_bool *stop = nullptr);
     // The slots held now, and the takers waiting for one.
     int taken() const;
     int waiting() const;
 
 private:
+    struct Waiter {
+        bool given = false;
+    };
     void give();
+    void passOn();
 
     const int count_;
     mutable std::mutex mutex_;
-    std::condition_variable freed_;
+    std::condition_variable given_;
     int taken_ = 0;
-    int waiting_ = 0;
+    std::deque<Waiter *> waiters_;
 };
 
 struct PdfPage {
@@ -88,12 +93,18 @@ public:
     // a PDF, is locked, passes a renderer's bounds on its memory or time while it is read, or no
     // renderer can be had: said on standard error, naming the file and why, unless `stop` is set.
     // Waits for a renderer: for a worker thread. Once `stop` is set it gives none at once. Its
-    // pages take one of `renderSlots` each while they render, when given.
+    // pages take one of `renderSlots` each while they render, when given and it renders in slots.
     static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
                                              const std::atomic_bool *stop = nullptr,
                                              std::shared_ptr<RenderSlots> renderSlots = nullptr);
 
     int pageCount() const { return int(sizes_.size()); }
+    // Whether its pages render within the slots it was opened with: a document of at most
+    // kPagesInSlots pages. The renderers walk a longer document's page tree to each page and share
+    // its pages as they walk (Renderer::PageRenders), which pays only when every page that is made
+    // asks for a renderer at once.
+    static constexpr int kPagesInSlots = 1000;
+    bool rendersInSlots() const { return renderSlots_ != nullptr; }
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
     // The document's file as the renderer opened it when it counted the pages.

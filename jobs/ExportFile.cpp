@@ -290,7 +290,10 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
     // The look-ahead looks at a bounded number of pages each page, however many the document has.
-    const int workers = lookaheadDepth() > 0 ? host_.budget().threads(Lookahead::Budget::Kind::Page) : 1;
+    // More pages than processors are made at once where no more than processors render at once.
+    using Kind = Lookahead::Budget::Kind;
+    const Kind pageWork = pdf && pdf->rendersInSlots() ? Kind::Page : Kind::Picture;
+    const int workers = lookaheadDepth() > 0 ? host_.budget().threads(pageWork) : 1;
     Lookahead::PagesAhead ahead(host_.budget(), workers, std::max(lookaheadDepth(), workers));
     int next = PDFstart;
     // Later pages start as workers come free: when a page is taken for its turn, and whenever a
