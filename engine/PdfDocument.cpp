@@ -9,18 +9,113 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace Engine {
 
+// ---- RenderSlots --------------------------------------------------------------------------------
+
+namespace {
+// How often a page waiting for a slot looks at its stop flag, which nobody signals.
+constexpr std::chrono::milliseconds kStopPoll(50);
+} // namespace
+
+RenderSlots::Slot &RenderSlots::Slot::operator=(Slot &&other) noexcept
+{
+    if (this != &other) {
+        if (owner_)
+            owner_->give();
+        owner_ = std::exchange(other.owner_, nullptr);
+    }
+    return *this;
+}
+
+RenderSlots::Slot::~Slot()
+{
+    if (owner_)
+        owner_->give();
+}
+
+RenderSlots::RenderSlots(int count)
+    : count_(std::max(count, 1))
+{
+}
+
+RenderSlots::Slot RenderSlots::take(const std::atomic_bool *stop)
+{
+    const auto stopped = [stop] { return stop && *stop; };
+    std::unique_lock lock(mutex_);
+    if (stopped())
+        return {};
+    if (taken_ < count_ && waiters_.empty()) {
+        ++taken_;
+        return Slot(this);
+    }
+    // In line behind the pages that came first, so that pages reach the renderers in the order
+    // they asked.
+    Waiter me;
+    waiters_.push_back(&me);
+    while (!me.given && !stopped()) {
+        if (stop)
+            given_.wait_for(lock, kStopPoll);
+        else
+            given_.wait(lock);
+    }
+    if (me.given && !stopped())
+        return Slot(this);
+    if (me.given) {
+        passOn(); // given as it stopped: the next in line has it
+        given_.notify_all();
+    } else {
+        std::erase(waiters_, &me);
+    }
+    return {};
+}
+
+int RenderSlots::taken() const
+{
+    const std::lock_guard lock(mutex_);
+    return taken_;
+}
+
+int RenderSlots::waiting() const
+{
+    const std::lock_guard lock(mutex_);
+    return int(waiters_.size());
+}
+
+void RenderSlots::give()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        passOn();
+    }
+    given_.notify_all();
+}
+
+// Called with the lock held: a slot that comes free goes to the first page in line.
+void RenderSlots::passOn()
+{
+    if (waiters_.empty()) {
+        --taken_;
+        return;
+    }
+    waiters_.front()->given = true;
+    waiters_.pop_front();
+}
+
+// ---- PdfDocument --------------------------------------------------------------------------------
+
 PdfDocument::PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
-                         std::shared_ptr<Renderer::PageRenders> renders)
+                         std::shared_ptr<Renderer::PageRenders> renders, std::shared_ptr<RenderSlots> renderSlots)
     : path_(std::move(path))
     , file_(file)
     , sizes_(std::move(sizes))
     , messagesLeft_(messagesLeft)
     , renders_(std::move(renders))
+    , renderSlots_(pageCount() <= kPagesInSlots ? std::move(renderSlots) : nullptr)
 {
 }
 
@@ -71,7 +166,7 @@ QByteArray whyNot(const Renderer::PageRenders::Result &result, bool document)
 } // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
-                                               const std::atomic_bool *stop)
+                                               const std::atomic_bool *stop, std::shared_ptr<RenderSlots> renderSlots)
 {
     if (!renders)
         return nullptr;
@@ -85,10 +180,9 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, std::shared_
                          QFile::encodeName(path).constData(), why.constData());
         return nullptr;
     }
-    return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes),
-                                                        messages - read.messages, std::move(renders)));
+    return std::shared_ptr<PdfDocument>(new PdfDocument(path, read.opened, std::move(read.sizes), messages - read.messages,
+                                                        std::move(renders), std::move(renderSlots)));
 }
-
 
 QSizeF PdfDocument::pageSize(int page) const { return page < 1 || page > pageCount() ? QSizeF() : sizes_[page - 1]; }
 
@@ -98,6 +192,9 @@ PdfPage PdfDocument::render(int page, QSize pixels, PageLimits limits) const
 {
     if (!withinPixelLimit(pixels) || page < 1 || page > pageCount())
         return {};
+    const RenderSlots::Slot slot = renderSlots_ ? renderSlots_->take(limits.stop) : RenderSlots::Slot();
+    if (renderSlots_ && !slot)
+        return {}; // stopped while it waited: nobody wants the page
     Renderer::PageRequest request;
     request.path = path_;
     request.file = file_;

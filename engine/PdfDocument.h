@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,53 @@ struct PageLimits {
     qint64 bytes = 0;
 };
 
+// How many pages draw in the renderers at once, across every document that shares them. The
+// threads that wait for pages may then outnumber the processors: one encodes its page while the
+// renderers draw the next ones, and no more pages than slots draw at once.
+class RenderSlots {
+public:
+    // A slot held until it goes; an empty one was not had.
+    class Slot {
+    public:
+        Slot() = default;
+        Slot(Slot &&other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+        Slot &operator=(Slot &&other) noexcept;
+        Slot(const Slot &) = delete;
+        Slot &operator=(const Slot &) = delete;
+        ~Slot();
+        explicit operator bool() const { return owner_ != nullptr; }
+
+    private:
+        friend class RenderSlots;
+        explicit Slot(RenderSlots *owner) : owner_(owner) {}
+        RenderSlots *owner_ = nullptr;
+    };
+
+    explicit RenderSlots(int count);
+    RenderSlots(const RenderSlots &) = delete;
+    RenderSlots &operator=(const RenderSlots &) = delete;
+
+    // Waits for a free slot, in line behind those that asked first; an empty one once `stop` is
+    // set (within about 50 ms), or at once when it is set already.
+    Slot take(const std::atomic_bool *stop = nullptr);
+    // The slots held now, and the takers waiting for one.
+    int taken() const;
+    int waiting() const;
+
+private:
+    struct Waiter {
+        bool given = false;
+    };
+    void give();
+    void passOn();
+
+    const int count_;
+    mutable std::mutex mutex_;
+    std::condition_variable given_;
+    int taken_ = 0;
+    std::deque<Waiter *> waiters_;
+};
+
 struct PdfPage {
     QImage picture;          // null: no page
     bool overBound = false;  // the page needed more memory than the bound it was rendered under
@@ -43,11 +92,19 @@ public:
     // The opened document, whose pages `renders` renders; none when the file cannot be opened as
     // a PDF, is locked, passes a renderer's bounds on its memory or time while it is read, or no
     // renderer can be had: said on standard error, naming the file and why, unless `stop` is set.
-    // Waits for a renderer: for a worker thread. Once `stop` is set it gives none at once.
+    // Waits for a renderer: for a worker thread. Once `stop` is set it gives none at once. Its
+    // pages take one of `renderSlots` each while they render, when given and it renders in slots.
     static std::shared_ptr<PdfDocument> open(const QString &path, std::shared_ptr<Renderer::PageRenders> renders,
-                                             const std::atomic_bool *stop = nullptr);
+                                             const std::atomic_bool *stop = nullptr,
+                                             std::shared_ptr<RenderSlots> renderSlots = nullptr);
 
     int pageCount() const { return int(sizes_.size()); }
+    // Whether its pages render within the slots it was opened with: a document of at most
+    // kPagesInSlots pages. The renderers walk a longer document's page tree to each page and share
+    // its pages as they walk (Renderer::PageRenders), which pays only when every page that is made
+    // asks for a renderer at once.
+    static constexpr int kPagesInSlots = 1000;
+    bool rendersInSlots() const { return renderSlots_ != nullptr; }
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.
     QSizeF pageSize(int page) const;
     // The document's file as the renderer opened it when it counted the pages.
@@ -59,7 +116,8 @@ public:
 
     // The page scaled into exactly `pixels`, on white; no picture for a page it does not have, a
     // size beyond the pixel limit, a page past its bound on memory or time, a renderer that ended
-    // or a failed rendering. Any thread may render; pages render side by side.
+    // or a failed rendering. Any thread may render; pages render side by side, as many as the
+    // document's slots allow, and a page that waits for a slot gives none once stopped.
     //
     // A page is rendered from the file as it is then. When the file has changed since its pages
     // were counted (a chmod or touch changes its change time alone; a copy moved over it replaces
@@ -81,7 +139,7 @@ public:
 
 private:
     PdfDocument(QString path, const FileIdentity &file, QList<QSizeF> sizes, int messagesLeft,
-                std::shared_ptr<Renderer::PageRenders> renders);
+                std::shared_ptr<Renderer::PageRenders> renders, std::shared_ptr<RenderSlots> renderSlots);
     // Whether a page made from `version` of the file belongs to the pages counted; reads that
     // version's pages again when it is not known yet. Nothing is known once `stop` is set.
     std::optional<bool> hasCountedPages(const FileIdentity &version, const std::atomic_bool *stop) const;
@@ -97,6 +155,7 @@ private:
     // renderer: taken whole by each page as it renders, and what it left given back.
     mutable std::atomic_int messagesLeft_;
     const std::shared_ptr<Renderer::PageRenders> renders_;
+    const std::shared_ptr<RenderSlots> renderSlots_; // none: pages render side by side without bound
     // Other versions of the file met while pages rendered, and whether their pages are the ones
     // counted; one check at a time.
     mutable std::mutex versionsMutex_;

@@ -1,6 +1,7 @@
 #include "jobs/Budget.h"
 #include "jobs/Pools.h"
 
+#include "engine/PdfDocument.h"
 #include "renderer/PageRenders.h"
 
 #include <QMetaObject>
@@ -135,13 +136,21 @@ void Piece::abandon()
 
 // ---- Budget -----------------------------------------------------------------------------------
 
+// The threads for pages made ahead: half as many again as the processors, as a page waits for its
+// renderer about two thirds of its time.
+namespace {
+int pageThreads(int threads) { return threads + (threads + 1) / 2; }
+} // namespace
+
 Budget::Budget(qint64 bytes, int threads)
     : bytes_(bytes)
-    , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), std::max(threads, 1) + 1))
+    , threads_(std::max(threads, 1))
+    , renderers_(std::make_shared<Renderer::PageRenders>(Renderer::PageRenders::besideProgram(), threads_ + 1))
+    , renderSlots_(std::make_shared<Engine::RenderSlots>(threads_))
 {
     bandPool_.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
-    aheadPool_.setMaxThreadCount(std::max(threads, 1));
-    turnPool_.setMaxThreadCount(std::max(threads, 1));
+    aheadPool_.setMaxThreadCount(pageThreads(threads_));
+    turnPool_.setMaxThreadCount(threads_);
     // Where the limits leave room for few threads, the pictures at their turn come first, then
     // the work made ahead (none starts in a pool that has no thread: busy()), then the bands.
     // Every pool is capped to the threads it started, so that none starts one later, when the
@@ -183,15 +192,16 @@ qint64 Budget::workHeld() const
 }
 
 // The renderers may hold beyond their baseline what the budget leaves beside the work held now,
-// or a full set of pieces like the largest held (one on each thread, and one at its turn) when
-// that is more, and one such piece besides: what a renderer walks of a page tree then leaves the
-// batch's own pages their room, and no renderer is ended for the next page at its turn.
+// or a full set of pieces like the largest held (one on each processor's thread, and one at its
+// turn) when that is more, and one such piece besides: what a renderer walks of a page tree then
+// leaves the batch's own pages their room, and no renderer is ended for the next page at its
+// turn. The pages beyond a full set start only while the room left has them.
 void Budget::tellRenderersRoom()
 {
     const qint64 largest = std::accumulate(entries_.begin(), entries_.end(), qint64(0), [](qint64 most, const Entry &entry) {
         return std::max(most, entry.piece->held() > 0 ? entry.piece->cost() : 0);
     });
-    const qint64 fullSet = (aheadPool_.maxThreadCount() + 1) * largest;
+    const qint64 fullSet = (threads(Kind::Picture) + 1) * largest;
     renderers_->setRoom(bytes_ - std::max(workHeld(), fullSet) - largest);
 }
 
@@ -201,20 +211,26 @@ bool Budget::running() const
                        [](const Entry &entry) { return entry.piece->state() == Piece::State::Running; });
 }
 
-bool Budget::busy() const
+int Budget::threads(Kind kind) const
+{
+    const int started = aheadPool_.maxThreadCount(); // capped to the threads that started
+    return kind == Kind::Page ? started : std::min(threads_, started);
+}
+
+bool Budget::busy(Kind kind) const
 {
     const auto working = std::count_if(entries_.begin(), entries_.end(), [](const Entry &entry) {
         return entry.ahead && entry.piece->state() == Piece::State::Running;
     });
-    return working >= aheadPool_.maxThreadCount();
+    return working >= threads(kind);
 }
 
-bool Budget::fits(qint64 cost) const
+bool Budget::fits(qint64 cost, Kind kind) const
 {
     const bool turnWaits = std::any_of(waiting_.begin(), waiting_.end(), [](const Handle &piece) {
         return piece->state() == Piece::State::Waiting;
     });
-    return !turnWaits && !busy() && held() + cost <= bytes_;
+    return !turnWaits && !busy(kind) && held() + cost <= bytes_;
 }
 
 int Budget::ahead() const

@@ -31,6 +31,10 @@
 #include <optional>
 #include <vector>
 
+namespace Engine {
+class RenderSlots;
+}
+
 namespace Renderer {
 class PageRenders;
 }
@@ -95,8 +99,15 @@ public:
     // memory, the program's own included, below 300 MB.
     static constexpr qint64 standardBytes = qint64(256) << 20;
 
-    // Work made ahead runs on `threads` threads of the budget's own, and pictures at their turn on
-    // as many others, so that work made ahead never holds one up.
+    // What work made ahead spends its time on. A picture keeps its thread's processor busy. A PDF
+    // page waits while a renderer draws it, and then encodes it: more pages than processors run
+    // at once, so that one encodes while the renderers draw the next, and the renderers draw no
+    // more pages at once than there are processors (renderSlots).
+    enum class Kind { Picture, Page };
+
+    // Pictures made ahead run on `threads` threads of the budget's own, PDF pages made ahead on
+    // half as many more, and pictures at their turn on `threads` others, so that work made ahead
+    // never holds one up.
     explicit Budget(qint64 bytes = standardBytes, int threads = QThread::idealThreadCount());
     // Calls off all work, waits for the work still running (each piece ends after its step),
     // and drops everything made and not taken: no temporary file made by the work is left.
@@ -123,10 +134,13 @@ public:
     qint64 peak() const { return peak_; }
     int started() const { return started_; }
     // Whether work made ahead of this estimated memory may start now: one of the budget's threads
-    // is free for it, no picture waits for its turn, and it fits beside everything held.
-    bool fits(qint64 cost) const;
-    // Every thread for work made ahead has work: more would only wait in line.
-    bool busy() const;
+    // for its kind is free for it, no picture waits for its turn, and it fits beside everything
+    // held.
+    bool fits(qint64 cost, Kind kind = Kind::Picture) const;
+    // Every thread for work made ahead of this kind has work: more would only wait in line.
+    bool busy(Kind kind = Kind::Picture) const;
+    // How many pieces of work of this kind may run ahead at once.
+    int threads(Kind kind) const;
     // Pieces made ahead that still wait for their turn (running or finished), not called off.
     int ahead() const;
     // How many of the budget's threads run work now, called off or not.
@@ -139,8 +153,11 @@ public:
     // deflated on bands().
     Work preparing(const Engine::PictureRequest &request, qint64 pageBytes = 0);
     // The renderer processes that render the PDF pages of every job and preview, one kept for
-    // each of the budget's threads that make work ahead and one for a page at its turn.
+    // each processor's thread that makes work ahead and one for a page at its turn.
     const std::shared_ptr<Renderer::PageRenders> &renderers() const { return renderers_; }
+    // The pages those renderers draw at once, one for each processor's thread that makes work
+    // ahead (Engine::PdfDocument::open).
+    const std::shared_ptr<Engine::RenderSlots> &renderSlots() const { return renderSlots_; }
 
     // Starts work made ahead on one of the budget's threads; the caller checked fits().
     Handle startAhead(Work work, qint64 cost);
@@ -173,6 +190,7 @@ private:
     void tellRenderersRoom();
 
     qint64 bytes_;
+    const int threads_;
     qint64 peak_ = 0;
     int started_ = 0;
     std::vector<Entry> entries_;  // every piece started or waiting and not yet gone
@@ -190,6 +208,7 @@ private:
     std::vector<QFuture<void>> turns_; // the pictures at their turn
     QObject context_;             // receives the workers' notices on this thread
     std::shared_ptr<Renderer::PageRenders> renderers_;
+    std::shared_ptr<Engine::RenderSlots> renderSlots_;
 };
 
 } // namespace Lookahead

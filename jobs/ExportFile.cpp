@@ -52,6 +52,13 @@ QByteArray shortToOpen(const QString &path)
     return error == EMFILE || error == ENFILE || error == ENOMEM ? QByteArray(std::strerror(error)) : QByteArray();
 }
 
+// The work of a request whose turn has come: it starts now, when the budget has room for it.
+Lookahead::Handle startAtTurn(Lookahead::Budget &budget, const PictureRequest &request)
+{
+    const qint64 cost = Lookahead::workingSet(request);
+    return budget.atTurn(budget.preparing(request, Lookahead::pageBytes(cost)), cost);
+}
+
 // A row's picture that nothing is written for is never passed over in silence.
 void sayNotMade(const QString &path, const QByteArray &why)
 {
@@ -231,14 +238,11 @@ QCoro::Task<> ExportFile::convertRaster(const QString &kind)
     co_await makeAtTurn(std::move(work), made);
 }
 
-// Work made ahead for the request is used as it stands; without it the work starts now, when the
-// budget has room for it.
+// Work made ahead for the request is used as it stands; without it the work starts now.
 QCoro::Task<> ExportFile::makeAtTurn(Lookahead::Handle work, PictureRequest request)
 {
-    if (!work) {
-        const qint64 cost = Lookahead::workingSet(request);
-        work = host_.budget().atTurn(host_.budget().preparing(request, Lookahead::pageBytes(cost)), cost);
-    }
+    if (!work)
+        work = startAtTurn(host_.budget(), request);
     turn_ = work;
     startLookahead();
     co_await work->finished();
@@ -286,7 +290,10 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     // Every chosen page is made, also after Cancel: the flag is tested between rows only. Later
     // pages are made ahead on several workers; the files are still written in page order.
     // The look-ahead looks at a bounded number of pages each page, however many the document has.
-    const int workers = lookaheadDepth() > 0 ? QThread::idealThreadCount() : 1;
+    // More pages than processors are made at once where no more than processors render at once.
+    using Kind = Lookahead::Budget::Kind;
+    const Kind pageWork = pdf && pdf->rendersInSlots() ? Kind::Page : Kind::Picture;
+    const int workers = lookaheadDepth() > 0 ? host_.budget().threads(pageWork) : 1;
     Lookahead::PagesAhead ahead(host_.budget(), workers, std::max(lookaheadDepth(), workers));
     int next = PDFstart;
     // Later pages start as workers come free: when a page is taken for its turn, and whenever a
@@ -300,7 +307,10 @@ QCoro::Task<> ExportFile::convertPdf(const QString &kind)
     for (int page = PDFstart; page <= PDFfinish; ++page) {
         PDFpage = page;
         const PictureRequest made = pageRequest(kind, page);
+        // A page not made ahead starts before the later pages, which would take its room.
         Lookahead::Handle work = ahead.take(made);
+        if (!work)
+            work = startAtTurn(host_.budget(), made);
         startLater();
         co_await makeAtTurn(std::move(work), made);
         if (!alive())
@@ -318,8 +328,9 @@ QCoro::Task<std::shared_ptr<Engine::PdfDocument>> ExportFile::openPdf() const
     // The future is made before it is awaited: a lambda's captures inside a co_await expression
     // are destroyed twice by this compiler.
     const QFuture<std::shared_ptr<Engine::PdfDocument>> opening =
-        QtConcurrent::run(&host_.pools().work(), [file = theFile, renders = host_.budget().renderers(), stop = superseded_] {
-            return Engine::PdfDocument::open(file, renders, stop.get());
+        QtConcurrent::run(&host_.pools().work(), [file = theFile, renders = host_.budget().renderers(),
+                                                  pageSlots = host_.budget().renderSlots(), stop = superseded_] {
+            return Engine::PdfDocument::open(file, renders, stop.get(), pageSlots);
         });
     co_return co_await opening;
 }

@@ -33,7 +33,8 @@ Handle *PagesAhead::freeSlot()
 
 bool PagesAhead::canStart(qint64 cost) const
 {
-    return int(entries_.size()) < pages_ && std::any_of(slots_.begin(), slots_.end(), isFree) && budget_.fits(cost);
+    return int(entries_.size()) < pages_ && std::any_of(slots_.begin(), slots_.end(), isFree)
+        && budget_.fits(cost, Budget::Kind::Page);
 }
 
 int PagesAhead::startFrom(int next, int last, const std::function<PictureRequest(int)> &pageRequest)

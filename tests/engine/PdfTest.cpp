@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +38,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Engine;
 
@@ -697,4 +700,86 @@ TEST_F(PdfTest, PopplerSaysAtMostFiveLinesADocumentAcrossItsRenderers)
     EXPECT_EQ(fromRenderer, kOpenings * Renderer::PopplerMessages::kLinesPerDocument);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return !line.isEmpty(); }),
               fromRenderer);
+}
+
+// Pages take a slot each while they render: beyond the slots they wait without reaching a
+// renderer, a waiting page that is stopped gives none, and a slot that comes free goes to a page
+// still waiting.
+TEST_F(PdfTest, PagesRenderNoMoreAtOnceThanTheirSlots)
+{
+    const auto pageSlots = std::make_shared<RenderSlots>(1);
+    const QString file = writeFile("slots.pdf", CraftedPdf::document({CraftedPdf::junkPage(1024), CraftedPdf::plainPage()}));
+    const auto pdf = PdfDocument::open(file, renders, nullptr, pageSlots);
+    ASSERT_TRUE(pdf);
+    std::atomic_bool stopJunk = false;
+    std::atomic_bool stopWaiting = false;
+    QFuture<PdfPage> junk = QtConcurrent::run([&] { return pdf->render(1, {612, 792}, {&stopJunk}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renders->requests() == 1; }, 30'000));
+    QFuture<PdfPage> stopped = QtConcurrent::run([&] { return pdf->render(2, {100, 100}, {&stopWaiting}); });
+    QFuture<PdfPage> next = QtConcurrent::run([&] { return pdf->render(2, {120, 120}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageSlots->waiting() == 2; }, 30'000));
+    EXPECT_EQ(renders->requests(), 1); // neither reached a renderer
+
+    stopWaiting = true;
+    stopped.waitForFinished();
+    EXPECT_TRUE(stopped.result().picture.isNull());
+    EXPECT_EQ(pageSlots->waiting(), 1);
+
+    stopJunk = true;
+    junk.waitForFinished();
+    EXPECT_TRUE(junk.result().picture.isNull());
+    next.waitForFinished();
+    EXPECT_EQ(next.result().picture.size(), QSize(120, 120));
+    EXPECT_EQ(pageSlots->taken(), 0);
+}
+
+// A slot that comes free goes to the page that has waited longest, so that pages reach the
+// renderers in the order they asked.
+TEST(RenderSlots, AFreedSlotGoesToTheLongestWaiting)
+{
+    RenderSlots pageSlots(1);
+    std::optional<RenderSlots::Slot> first = pageSlots.take();
+    ASSERT_TRUE(*first);
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto waiter = [&](int id) {
+        const RenderSlots::Slot slot = pageSlots.take();
+        const std::lock_guard lock(mutex);
+        order.push_back(id);
+    };
+    std::thread second(waiter, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageSlots.waiting() == 1; }, 30'000));
+    std::thread third(waiter, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageSlots.waiting() == 2; }, 30'000));
+    first.reset();
+    second.join();
+    third.join();
+    EXPECT_EQ(order, (std::vector<int>{2, 3}));
+    EXPECT_EQ(pageSlots.taken(), 0);
+}
+
+// The renderers of a long document share its pages as they walk its page tree: its pages ask for
+// renderers without slots.
+TEST_F(PdfTest, OnlyDocumentsOfAtMostSoManyPagesRenderInSlots)
+{
+    const auto pageSlots = std::make_shared<RenderSlots>(1);
+    const struct {
+        const char *what;
+        int pages;
+        std::shared_ptr<RenderSlots> given;
+        bool inSlots;
+    } cases[] = {
+        {"a book", 352, pageSlots, true},
+        {"as many pages as render in slots", PdfDocument::kPagesInSlots, pageSlots, true},
+        {"one page more", PdfDocument::kPagesInSlots + 1, pageSlots, false},
+        {"opened without slots", 352, nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = writeFile(QString("doc-%1.pdf").arg(c.pages), CraftedPdf::claimingPages(c.pages, c.pages));
+        const auto pdf = PdfDocument::open(file, renders, nullptr, c.given);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->pageCount(), c.pages);
+        EXPECT_EQ(pdf->rendersInSlots(), c.inSlots);
+    }
 }

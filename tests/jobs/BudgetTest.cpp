@@ -188,6 +188,26 @@ TEST_F(BudgetTest, WorkMadeAheadWaitsForAFreeThread)
     gates.open(2);
 }
 
+// A PDF page made ahead waits for its renderer most of its time: pages run ahead on half as many
+// threads again as pictures, which keep a processor busy each.
+TEST_F(BudgetTest, PagesMadeAheadRunOnMoreThreadsThanPictures)
+{
+    Budget budget(1000, 2);
+    EXPECT_EQ(budget.threads(Budget::Kind::Picture), 2);
+    EXPECT_EQ(budget.threads(Budget::Kind::Page), 3);
+    budget.startAhead(gates.work(1, 10), 10);
+    budget.startAhead(gates.work(2, 10), 10);
+    EXPECT_TRUE(budget.busy());
+    EXPECT_FALSE(budget.fits(1));
+    EXPECT_TRUE(budget.fits(1, Budget::Kind::Page));
+    budget.startAhead(gates.work(3, 10), 10);
+    EXPECT_TRUE(waitFor([&] { return gates.started(3); })); // on a thread of its own, beside the others
+    EXPECT_TRUE(budget.busy(Budget::Kind::Page));
+    EXPECT_FALSE(budget.fits(1, Budget::Kind::Page));
+    for (int id : {1, 2, 3})
+        gates.open(id);
+}
+
 TEST_F(BudgetTest, ListenersHearOfFinishedWorkWhileTheirGuardLives)
 {
     Budget budget(100, 4);

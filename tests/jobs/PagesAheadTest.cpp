@@ -77,14 +77,16 @@ TEST_F(PagesAheadTest, PagesStartOnlyWithinTheBudgetBesideEverythingItHolds)
         qint64 bytes;
         qint64 heldBeforehand; // a picture of another row, made ahead
         int pages;
+        int threads = 8;
     } cases[] = {
         {"room for two pages", 2 * cost + cost / 2, 0, 2},
         {"a picture holds room for one", 2 * cost + cost / 2, cost, 1},
         {"no room", cost / 2, 0, 0},
+        {"pages run on half as many threads again as pictures", 8 * cost, 0, 3, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Budget budget(c.bytes, 8);
+        Budget budget(c.bytes, c.threads);
         std::atomic_bool release = false;
         if (c.heldBeforehand > 0) {
             budget.startAhead([&release](const std::atomic_bool &stop) {
