@@ -52,9 +52,9 @@ public:
 
     int pageCount() const { return int(sizes_.size()); }
     // Whether its pages render within the slots it was opened with: a document of at most
-    // kPagesInSlots pages. The renderers walk a longer document's page tree to each page and share
-    // its pages as they walk (Renderer::PageRenders), which pays only when every page that is made
-    // asks for a renderer at once.
+    // kPagesInSlots pages. A longer document's pages far into it go to the renderer that walked its
+    // page tree and to copies it makes of itself (Renderer::PageRenders), which are made only while
+    // as many pages as the renderers can take ask for them at once.
     static constexpr int kPagesInSlots = 1000;
     bool rendersInSlots() const { return renderSlots_ != nullptr; }
     // The page's size in points (as shown, rotation applied); invalid for a page it does not have.

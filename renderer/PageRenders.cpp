@@ -385,7 +385,8 @@ PageRenders::Taken PageRenders::awaitKeeper(Render &render)
         const bool idleKeeps = idleThat([&](const Holding &holding) { return holding.keeps(request, now); });
         if (stopped_ || !wanted(render))
             return {};
-        if (idleReaches || (idleKeeps && reachingLocked(request, now) == 0)) {
+        const int reaching = reachingLocked(request, now);
+        if (idleReaches || (idleKeeps && reaching == 0)) {
             render.reaching = true;
             Taken taken = takeIdleLocked(request, false, ended);
             render.holding = taken.holding; // seen as it goes to work
@@ -394,9 +395,9 @@ PageRenders::Taken PageRenders::awaitKeeper(Render &render)
         const int keepers = int(std::count_if(running_.begin(), running_.end(), [&](const std::shared_ptr<Render> &running) {
             return running.get() != &render && (running->process || running->reaching) && ofDocument(running->request);
         }));
-        // A renderer between its work and the idle ones may keep the document, and a copy on its
-        // way does: they are waited for.
-        const bool maybeKept = returning_ > 0 || copying_ > 0 || reachingLocked(request, now) > 0;
+        // A renderer between its work and the idle ones may keep the document, and one that
+        // reaches the page (or its copy on the way) will: they are waited for.
+        const bool maybeKept = returning_ > 0 || reaching > 0;
         const bool walkFits = heldBeyondBaselineLocked() + walk <= room_;
         if (!maybeKept && (keepers == 0 || (walkPays(request.page, render.pagesToCome, keepers) && walkFits))) {
             // Counted from now on, so that the next page's choice sees it.

@@ -2,7 +2,8 @@
 // The host of the renderers: the renderer program, started once without a shell (posix_spawn:
 // never a fork of this threaded program), which sets Poppler up and then makes each renderer as
 // a fork of itself, a single-threaded process. A new renderer so costs a fork, not a program's
-// start and Poppler's set-up: the pages of a document render side by side from the first.
+// start and Poppler's set-up: the pages of a document render side by side from the first. A
+// renderer may also make a copy of itself (PageRenders), which the host takes as its own.
 #include "renderer/RendererProcess.h"
 
 #include <QByteArray>

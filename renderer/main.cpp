@@ -1,10 +1,10 @@
 // The PDF renderer. The program starts it (RendererHost.h) with its own process id, as the host
 // of the renderers: it sets Poppler up, then makes each renderer the program asks for as a fork
-// of itself, handed the socket the program sent for it. A renderer reads the page counts and
-// sizes of documents and renders the pages asked for, one piece of work at a time, each under a
-// limit on its address space and on its processor time, and hands each page back in a memory
-// file (PageTransfer.h). The host ends with the program, each renderer with the host. Not meant
-// to be run by hand.
+// of itself, handed the socket the program sent for it; a renderer may make a copy of itself,
+// which comes to the host too. A renderer reads the page counts and sizes of documents and
+// renders the pages asked for, one piece of work at a time, each under a limit on its address
+// space and on its processor time, and hands each page back in a memory file (PageTransfer.h).
+// The host ends with the program, each renderer with the host. Not meant to be run by hand.
 #include "renderer/Allocations.h"
 #include "renderer/PageTransfer.h"
 #include "renderer/PopplerDocument.h"

@@ -758,8 +758,8 @@ TEST(RenderSlots, AFreedSlotGoesToTheLongestWaiting)
     EXPECT_EQ(pageSlots.taken(), 0);
 }
 
-// The renderers of a long document share its pages as they walk its page tree: its pages ask for
-// renderers without slots.
+// A long document's pages far into it go to copies of the renderer that walked its page tree, made
+// while pages ask for them: its pages ask for renderers without slots.
 TEST_F(PdfTest, OnlyDocumentsOfAtMostSoManyPagesRenderInSlots)
 {
     const auto pageSlots = std::make_shared<RenderSlots>(1);
